@@ -1,0 +1,86 @@
+#pragma once
+// Components are attached to scene objects; scripts are components with behaviour.
+// The world calls the steps below (see docs/ARCHITECTURE.md for the frame order).
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/entity.hpp"
+#include "engine/reflection.hpp"
+#include "engine/routine.hpp"
+
+namespace engine {
+
+class SceneObject;
+class Time;
+
+using RoutineId = std::uint64_t;
+
+class Component : public Entity {
+public:
+    ~Component() override = default;
+
+    SceneObject& object() const { return *object_; }
+    const TypeInfo& type() const { return *type_; }
+    const std::string& kindName() const;
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on);
+    // Enabled and on an object that is active in the hierarchy, not being destroyed.
+    bool isActiveAndEnabled() const;
+
+    // Calls an operation of this component by name (controls, animation events, delayed calls).
+    void call(std::string_view operation, const Arg& arg = {});
+
+    // Timed routines: run at once up to the first wait; end when this component is
+    // deactivated or destroyed. Starting one on an inactive component does nothing.
+    RoutineId startRoutine(Routine routine);
+    void stopRoutine(RoutineId id);
+    void stopAllRoutines();
+
+    // Delayed calls of a no-argument operation by name, in scaled time. They keep
+    // running while the component is inactive and end with its destruction.
+    void callLater(std::string_view operation, double delay);
+    void callRepeating(std::string_view operation, double delay, double interval);
+    void cancelCalls(std::string_view operation);
+    void cancelAllCalls();
+    bool isCallPending(std::string_view operation) const;
+
+    Time& time() const;
+
+protected:
+    Component() = default;
+
+    virtual void onCreate() {}
+    virtual void onActivate() {}
+    virtual void onDeactivate() {}
+    virtual void onFirstFrame() {}
+    virtual void onFrame() {}
+    virtual void onLateFrame() {}
+    virtual void onGui() {}
+    virtual void onTriggerEnter(SceneObject& /*other*/) {}
+    virtual void onTriggerLeave(SceneObject& /*other*/) {}
+    virtual void onDestroy() {}
+    // The application is about to quit.
+    virtual void onQuit() {}
+
+private:
+    friend class World;
+    friend class SceneObject;
+
+    SceneObject* object_ = nullptr;
+    const TypeInfo* type_ = nullptr;
+    bool enabled_ = true;
+    bool created_ = false;
+    bool activated_ = false;
+    bool firstFrameDone_ = false;
+    bool destroyed_ = false;
+    std::vector<RoutineId> routineIds_;
+    std::vector<std::uint64_t> callIds_;
+};
+
+// Scene scripts derive from Script; the name documents intent, the behaviour is Component's.
+using Script = Component;
+
+}  // namespace engine

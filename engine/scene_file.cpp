@@ -1,0 +1,335 @@
+#include "engine/scene_file.hpp"
+
+#include <fstream>
+#include <set>
+
+#include "engine/component.hpp"
+#include "engine/describe.hpp"
+
+namespace engine {
+
+using nlohmann::json;
+
+struct SceneFiles::Context {
+    std::string file;
+    bool isTemplate = false;
+};
+
+namespace {
+
+[[noreturn]] void fail(const std::string& file, const std::string& objPath, const std::string& what) {
+    if (objPath.empty()) throw SceneError(file + ": " + what);
+    throw SceneError(file + ": object '" + objPath + "': " + what);
+}
+
+bool validName(std::string_view name) {
+    return !name.empty() && name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
+           name.find("..") == std::string_view::npos;
+}
+
+json readJson(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) throw SceneError(file.string() + ": cannot be read");
+    try {
+        return json::parse(in);
+    } catch (const json::parse_error& e) {
+        throw SceneError(file.string() + ": malformed JSON: " + e.what());
+    }
+}
+
+std::string childPath(const std::string& parent, const std::string& name) {
+    return parent.empty() ? name : parent + "/" + name;
+}
+
+const ObjectSpec* descend(const ObjectSpec* cur, std::string_view path) {
+    while (cur && !path.empty()) {
+        auto slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        const ObjectSpec* next = nullptr;
+        for (auto& c : cur->children)
+            if (c.name == part) {
+                next = &c;
+                break;
+            }
+        cur = next;
+    }
+    return cur;
+}
+
+ObjectSpec* findSpec(ObjectSpec& root, std::string_view path) {
+    return const_cast<ObjectSpec*>(SceneFiles::resolvePath(root, path));
+}
+
+}  // namespace
+
+std::filesystem::path SceneFiles::scenePath(std::string_view name) const {
+    return contentDir_ / "scenes" / (std::string(name) + ".json");
+}
+
+std::filesystem::path SceneFiles::templatePath(std::string_view name) const {
+    return contentDir_ / "templates" / (std::string(name) + ".json");
+}
+
+const ObjectSpec* SceneFiles::resolvePath(const std::vector<ObjectSpec>& roots, std::string_view path) {
+    auto slash = path.find('/');
+    std::string_view first = path.substr(0, slash);
+    std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    for (auto& r : roots)
+        if (r.name == first)
+            if (auto* f = descend(&r, rest)) return f;
+    return nullptr;
+}
+
+const ObjectSpec* SceneFiles::resolvePath(const ObjectSpec& root, std::string_view path) {
+    if (path.empty() || path == ".") return &root;
+    return descend(&root, path);
+}
+
+SceneSpec SceneFiles::loadScene(std::string_view name) {
+    if (!validName(name)) throw SceneError("'" + std::string(name) + "' is not a scene name");
+    auto file = scenePath(name);
+    return parseScene(readJson(file), name, file);
+}
+
+SceneSpec SceneFiles::parseScene(const json& doc, std::string_view name, const std::filesystem::path& file) {
+    Context ctx{file.string(), false};
+    if (!doc.is_object()) fail(ctx.file, "", "expected an object with \"objects\"");
+    for (auto& [key, v] : doc.items())
+        if (key != "objects") fail(ctx.file, "", "unknown key '" + key + "'");
+    SceneSpec spec;
+    spec.name = std::string(name);
+    spec.file = file;
+    if (!doc.contains("objects")) return spec;
+    const json& objects = doc["objects"];
+    if (!objects.is_array()) fail(ctx.file, "", "\"objects\" must be an array");
+    for (auto& o : objects) spec.objects.push_back(parseObject(o, ctx, "", 0));
+    for (auto& o : spec.objects) checkReferences(o, &spec.objects, ctx, o.name);
+    return spec;
+}
+
+const ObjectSpec& SceneFiles::loadTemplate(std::string_view name) {
+    if (auto it = templates_.find(name); it != templates_.end()) return *it->second;
+    if (!validName(name)) throw SceneError("'" + std::string(name) + "' is not a template name");
+    auto file = templatePath(name);
+    for (auto& loading : loadingTemplates_)
+        if (loading == name) throw SceneError(file.string() + ": template instances itself");
+    loadingTemplates_.emplace_back(name);
+    struct Pop {
+        std::vector<std::string>& v;
+        ~Pop() { v.pop_back(); }
+    } pop{loadingTemplates_};
+    Context ctx{file.string(), true};
+    json doc = readJson(file);
+    auto spec = std::make_unique<ObjectSpec>(parseObject(doc, ctx, "", 0));
+    checkReferences(*spec, nullptr, ctx, spec->name);
+    auto& ref = *spec;
+    templates_[std::string(name)] = std::move(spec);
+    return ref;
+}
+
+ObjectSpec SceneFiles::parseObject(const json& j, Context& ctx, const std::string& parentPath, int depth) {
+    static const std::set<std::string, std::less<>> kKeys = {"name",     "tag",        "layer",    "active",
+                                                             "position", "rotation",   "scale",    "components",
+                                                             "children", "template",   "overrides"};
+    if (!j.is_object()) fail(ctx.file, parentPath, "expected an object, got " + detail::jsonTypeName(j));
+    std::string provisional = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "?";
+    std::string path = childPath(parentPath, provisional);
+    for (auto& [key, v] : j.items())
+        if (!kKeys.contains(key)) fail(ctx.file, path, "unknown key '" + key + "'");
+
+    ObjectSpec spec;
+    bool isInstance = j.contains("template");
+    if (isInstance) {
+        if (!j["template"].is_string()) fail(ctx.file, path, "field 'template': expected a string");
+        std::string templ = j["template"].get<std::string>();
+        try {
+            spec = loadTemplate(templ);
+        } catch (const SceneError& e) {
+            fail(ctx.file, path, std::string("template '") + templ + "': " + e.what());
+        }
+    } else if (j.contains("overrides")) {
+        fail(ctx.file, path, "'overrides' needs a 'template'");
+    }
+
+    if (j.contains("name")) {
+        if (!j["name"].is_string() || j["name"].get<std::string>().empty())
+            fail(ctx.file, path, "field 'name': expected a non-empty string");
+        spec.name = j["name"].get<std::string>();
+    } else if (!isInstance) {
+        fail(ctx.file, path, "field 'name': missing");
+    }
+    path = childPath(parentPath, spec.name);
+
+    auto vec3 = [&](const char* key, Vec3& out) {
+        if (!j.contains(key)) return;
+        try {
+            out = detail::readVec3(j[key]);
+        } catch (const FieldError& e) {
+            fail(ctx.file, path, std::string("field '") + key + "': " + e.what());
+        }
+    };
+    if (j.contains("tag")) {
+        if (!j["tag"].is_string()) fail(ctx.file, path, "field 'tag': expected a string");
+        spec.tag = j["tag"].get<std::string>();
+    }
+    if (j.contains("layer")) {
+        if (!j["layer"].is_number_integer() || j["layer"].get<int>() < 0 || j["layer"].get<int>() > 31)
+            fail(ctx.file, path, "field 'layer': expected an integer from 0 to 31");
+        spec.layer = j["layer"].get<int>();
+    }
+    if (j.contains("active")) {
+        if (!j["active"].is_boolean()) fail(ctx.file, path, "field 'active': expected a boolean");
+        spec.active = j["active"].get<bool>();
+    }
+    vec3("position", spec.position);
+    vec3("rotation", spec.rotation);
+    vec3("scale", spec.scale);
+
+    if (j.contains("components")) {
+        const json& comps = j["components"];
+        if (!comps.is_array()) fail(ctx.file, path, "field 'components': expected an array");
+        for (auto& cj : comps) {
+            ComponentSpec cs;
+            parseComponent(cs, cj, ctx, path, false);
+            for (auto& f : cs.fields) f.contextUp = ctx.isTemplate ? depth : -1;
+            spec.components.push_back(std::move(cs));
+        }
+    }
+    if (j.contains("overrides")) applyOverrides(spec, j["overrides"], ctx, path);
+    // `depth` counts levels below the file's root; overrides and children use it too.
+    if (isInstance && j.contains("overrides") && ctx.isTemplate) {
+        // Override values written in a template resolve from that template's root.
+        std::function<void(ObjectSpec&, int)> fix = [&](ObjectSpec& o, int d) {
+            for (auto& c : o.components)
+                for (auto& f : c.fields)
+                    if (f.contextUp == -2) f.contextUp = depth + d;
+            for (auto& ch : o.children) fix(ch, d + 1);
+        };
+        fix(spec, 0);
+    } else if (isInstance && j.contains("overrides")) {
+        std::function<void(ObjectSpec&)> fix = [&](ObjectSpec& o) {
+            for (auto& c : o.components)
+                for (auto& f : c.fields)
+                    if (f.contextUp == -2) f.contextUp = -1;
+            for (auto& ch : o.children) fix(ch);
+        };
+        fix(spec);
+    }
+
+    if (j.contains("children")) {
+        const json& kids = j["children"];
+        if (!kids.is_array()) fail(ctx.file, path, "field 'children': expected an array");
+        for (auto& k : kids) spec.children.push_back(parseObject(k, ctx, path, depth + 1));
+    }
+    return spec;
+}
+
+void SceneFiles::parseComponent(ComponentSpec& cs, const json& cj, Context& ctx, const std::string& objPath,
+                                bool allowMerge) {
+    if (!cj.is_object()) fail(ctx.file, objPath, "component: expected an object");
+    if (!allowMerge) {
+        for (auto& [key, v] : cj.items())
+            if (key != "kind" && key != "fields") fail(ctx.file, objPath, "component: unknown key '" + key + "'");
+        if (!cj.contains("kind") || !cj["kind"].is_string()) fail(ctx.file, objPath, "component: 'kind' missing");
+        std::string kind = cj["kind"].get<std::string>();
+        cs.kind = types_.find(kind);
+        if (!cs.kind) fail(ctx.file, objPath, "unknown component kind '" + kind + "'");
+    }
+    const json* fields = allowMerge ? &cj : (cj.contains("fields") ? &cj["fields"] : nullptr);
+    if (!fields) return;
+    if (!fields->is_object()) fail(ctx.file, objPath, "component " + cs.kind->name() + ": 'fields' must be an object");
+    std::unique_ptr<Component> scratch;
+    for (auto& [name, value] : fields->items()) {
+        std::string where = "field '" + cs.kind->name() + "." + name + "': ";
+        const FieldInfo* f = cs.kind->field(name);
+        if (!f) fail(ctx.file, objPath, "unknown field '" + cs.kind->name() + "." + name + "'");
+        if (f->isReference) {
+            bool isArray = f->typeName.rfind("array of ", 0) == 0;
+            auto okPath = [](const json& v) { return v.is_null() || v.is_string(); };
+            bool ok = isArray ? value.is_array() && std::all_of(value.begin(), value.end(), okPath) : okPath(value);
+            if (!ok)
+                fail(ctx.file, objPath,
+                     where + (isArray ? "expected an array of reference paths" : "expected a reference path or null") +
+                         ", got " + detail::jsonTypeName(value));
+        } else {
+            if (!scratch) scratch = cs.kind->make();
+            struct NoRefs : RefResolver {
+                SceneObject* resolve(std::string_view) override { return nullptr; }
+            } none;
+            try {
+                f->set(*scratch, value, none);
+            } catch (const FieldError& e) {
+                fail(ctx.file, objPath, where + e.what());
+            }
+        }
+        auto existing = std::find_if(cs.fields.begin(), cs.fields.end(), [&](auto& fs) { return fs.field == f; });
+        FieldSpec fs{f, value, allowMerge ? -2 : -1};
+        if (existing != cs.fields.end())
+            *existing = std::move(fs);
+        else
+            cs.fields.push_back(std::move(fs));
+    }
+}
+
+void SceneFiles::applyOverrides(ObjectSpec& instance, const json& overrides, Context& ctx, const std::string& path) {
+    if (!overrides.is_object()) fail(ctx.file, path, "field 'overrides': expected an object");
+    for (auto& [rel, kinds] : overrides.items()) {
+        std::string target = rel.empty() ? path : path + "/" + rel;
+        ObjectSpec* o = findSpec(instance, rel);
+        if (!o) fail(ctx.file, path, "override '" + rel + "': no such object in the template");
+        if (!kinds.is_object()) fail(ctx.file, target, "override: expected {kind: {field: value}}");
+        for (auto& [kind, fields] : kinds.items()) {
+            if (kind == "active") {
+                if (!fields.is_boolean()) fail(ctx.file, target, "field 'active': expected a boolean");
+                o->active = fields.get<bool>();
+                continue;
+            }
+            auto it = std::find_if(o->components.begin(), o->components.end(),
+                                   [&](auto& c) { return c.kind->isKind(kind); });
+            if (it == o->components.end()) fail(ctx.file, target, "override: no component '" + kind + "' here");
+            parseComponent(*it, fields, ctx, target, true);
+        }
+    }
+}
+
+void SceneFiles::checkReferences(const ObjectSpec& root, const std::vector<ObjectSpec>* sceneRoots, Context& ctx,
+                                 const std::string& rootPath) {
+    std::vector<const ObjectSpec*> chain;
+    std::function<void(const ObjectSpec&, const std::string&)> walk = [&](const ObjectSpec& o, const std::string& p) {
+        chain.push_back(&o);
+        for (auto& c : o.components)
+            for (auto& f : c.fields) {
+                if (!f.field->isReference) continue;
+                bool sceneContext = f.contextUp < 0;
+                if (sceneContext != (sceneRoots != nullptr)) continue;  // checked where it was written
+                const ObjectSpec* base = nullptr;
+                if (!sceneContext) {
+                    if (f.contextUp >= static_cast<int>(chain.size())) continue;
+                    base = chain[chain.size() - 1 - static_cast<std::size_t>(f.contextUp)];
+                }
+                std::vector<const json*> paths;
+                if (f.value.is_array())
+                    for (auto& v : f.value) paths.push_back(&v);
+                else
+                    paths.push_back(&f.value);
+                for (const json* pv : paths) {
+                    if (pv->is_null()) continue;
+                    std::string refPath = pv->get<std::string>();
+                    const ObjectSpec* t = sceneContext ? resolvePath(*sceneRoots, refPath) : resolvePath(*base, refPath);
+                    std::string where = "field '" + c.kind->name() + "." + f.field->name + "': reference '" + refPath;
+                    if (!t) fail(ctx.file, p, where + "' resolves to nothing");
+                    if (f.field->refKind != "SceneObject") {
+                        bool has = std::any_of(t->components.begin(), t->components.end(),
+                                               [&](auto& tc) { return tc.kind->isKind(f.field->refKind); });
+                        if (!has) fail(ctx.file, p, where + "' has no " + f.field->refKind);
+                    }
+                }
+            }
+        for (auto& ch : o.children) walk(ch, p + "/" + ch.name);
+        chain.pop_back();
+    };
+    walk(root, rootPath);
+}
+
+}  // namespace engine

@@ -1,0 +1,72 @@
+#pragma once
+// The persistent key-value settings store: 32-bit int and float values under string
+// keys, one flat namespace. A write is durable when it returns.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+class Log;
+}
+
+namespace platform {
+
+struct StoredValue {
+    enum class Type { Int, Float };
+    Type type = Type::Int;
+    std::int32_t i = 0;
+    float f = 0;
+    bool operator==(const StoredValue&) const = default;
+
+    // Reading across types converts rather than failing: an int reads as the nearest float;
+    // a float reads as the nearest int (halves away from zero), clamped to the int32 range,
+    // and NaN, which has no sensible int, reads as the caller's default.
+    std::int32_t asInt(std::int32_t ifNaN) const;
+    float asFloat() const;
+};
+
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+
+    virtual std::int32_t getInt(std::string_view key, std::int32_t defaultValue) = 0;
+    virtual void setInt(std::string_view key, std::int32_t value) = 0;
+    virtual float getFloat(std::string_view key, float defaultValue) = 0;
+    virtual void setFloat(std::string_view key, float value) = 0;
+    virtual void flush() = 0;
+
+    // What is stored under a key, if anything (automation and tests).
+    virtual std::optional<StoredValue> lookup(std::string_view key) = 0;
+    virtual std::map<std::string, StoredValue> all() = 0;
+};
+
+// For unit tests: nothing touches the disk.
+class MemorySettingsStore final : public SettingsStore {
+public:
+    std::int32_t getInt(std::string_view key, std::int32_t defaultValue) override;
+    void setInt(std::string_view key, std::int32_t value) override;
+    float getFloat(std::string_view key, float defaultValue) override;
+    void setFloat(std::string_view key, float value) override;
+    void flush() override {}
+    std::optional<StoredValue> lookup(std::string_view key) override;
+    std::map<std::string, StoredValue> all() override;
+
+private:
+    std::map<std::string, StoredValue, std::less<>> values_;
+};
+
+// settings.db in the data directory: SQLite, WAL with full sync. Never fails: a damaged
+// file is moved aside (settings.db.corrupt-<n>) and replaced by a fresh one; when no file
+// can be used at all, the store keeps values in memory for this run. Either way the log
+// gets one error line.
+std::unique_ptr<SettingsStore> openSqliteSettingsStore(const std::filesystem::path& dataDir, engine::Log& log);
+
+// $XDG_DATA_HOME/silent-siege, else ~/.local/share/silent-siege.
+std::filesystem::path defaultDataDir();
+
+}  // namespace platform

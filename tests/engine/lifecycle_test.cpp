@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include "tests/engine/probe.hpp"
+
+using engine::SceneObject;
+using testkit::Probe;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Lifecycle : ::testing::Test {
+    testkit::TestWorld t;
+    engine::World& w = t.world;
+    Lines& log = t.journal.lines;
+};
+
+// Spawns a child probe from its per-frame step, once.
+class Spawner : public Probe {
+    ENGINE_KIND(Spawner)
+public:
+    bool spawned = false;
+
+protected:
+    void onFrame() override {
+        Probe::onFrame();
+        if (spawned) return;
+        spawned = true;
+        world().create("spawned").add<Probe>();
+    }
+};
+
+class Thrower : public engine::Script {
+    ENGINE_KIND(Thrower)
+protected:
+    void onFrame() override { throw std::runtime_error("boom"); }
+};
+}  // namespace
+
+#include "engine/describe.hpp"
+ENGINE_DEFINE_KIND(Spawner)
+void Spawner::describe(engine::TypeBuilder<Spawner>& t) { t.inherit<Probe>(); }
+ENGINE_DEFINE_KIND(Thrower)
+void Thrower::describe(engine::TypeBuilder<Thrower>&) {}
+
+namespace {
+
+TEST_F(Lifecycle, SteadyOrderIsParentsFirstAndFirstFrameBeforeFrame) {
+    SceneObject& parent = w.create("parent");
+    SceneObject& child = w.create("child", &parent);
+    child.add<Probe>();
+    parent.add<Probe>();
+    EXPECT_EQ(log, (Lines{"create child", "activate child", "create parent", "activate parent"}));
+    log.clear();
+    t.frames(2);
+    EXPECT_EQ(log, (Lines{"first parent", "first child", "frame parent", "frame child", "late parent", "late child",
+                          "frame parent", "frame child", "late parent", "late child"}));
+}
+
+TEST_F(Lifecycle, ObjectCreatedMidFrameGetsFirstFrameBeforeItsFirstFrameStep) {
+    w.create("spawner").add<Spawner>();
+    t.frames(2);
+    Lines mine;
+    for (auto& l : log)
+        if (l.ends_with(" spawned")) mine.push_back(l);
+    // Nothing else in the frame it was made in: its steps start with the next frame's first-frame step.
+    EXPECT_EQ(mine, (Lines{"create spawned", "activate spawned", "first spawned", "frame spawned", "late spawned"}));
+}
+
+TEST_F(Lifecycle, ActivationWalksTheSubtreeWhoseActiveInHierarchyChanges) {
+    SceneObject& a = w.create("a");
+    SceneObject& b = w.create("b", &a);
+    SceneObject& c = w.create("c", &b);
+    b.add<Probe>();
+    c.add<Probe>();
+    c.setActive(false);
+    log.clear();
+
+    a.setActive(false);  // b goes inactive; c was already
+    EXPECT_EQ(log, (Lines{"deactivate b"}));
+    EXPECT_FALSE(b.activeInHierarchy());
+    EXPECT_TRUE(b.activeSelf());
+
+    log.clear();
+    c.setActive(true);  // parent chain inactive: nothing runs
+    EXPECT_TRUE(log.empty());
+    a.setActive(true);
+    EXPECT_EQ(log, (Lines{"activate b", "activate c"}));
+}
+
+TEST_F(Lifecycle, CreationIsDeferredUntilFirstActivation) {
+    SceneObject& o = w.create("late");
+    o.setActive(false);
+    o.add<Probe>();
+    EXPECT_TRUE(log.empty());
+    o.setActive(true);
+    EXPECT_EQ(log, (Lines{"create late", "activate late"}));
+}
+
+TEST_F(Lifecycle, DisabledComponentIsCreatedButNotActivated) {
+    SceneObject& o = w.create("o");
+    o.setActive(false);
+    Probe& p = o.add<Probe>();
+    p.setEnabled(false);
+    o.setActive(true);
+    EXPECT_EQ(log, (Lines{"create o"}));
+    t.frames(1);
+    EXPECT_EQ(log.size(), 1u);
+    p.setEnabled(true);
+    t.frames(1);
+    EXPECT_EQ(log, (Lines{"create o", "activate o", "first o", "frame o", "late o"}));
+}
+
+TEST_F(Lifecycle, DestructionHappensAtEndOfFrameAndRefsReadEmpty) {
+    SceneObject& o = w.create("doomed");
+    w.create("kid", &o).add<Probe>();
+    Probe& p = o.add<Probe>();
+    engine::Ref<SceneObject> ref(o);
+    engine::Ref<Probe> pref(p);
+    t.frames(1);
+    log.clear();
+
+    w.destroy(o);
+    EXPECT_TRUE(ref);  // still there until the frame ends
+    EXPECT_TRUE(o.destroyRequested());
+    t.frames(1);
+    // No further per-frame steps once destruction was asked for.
+    EXPECT_EQ(log, (Lines{"deactivate doomed", "deactivate kid", "destroy doomed", "destroy kid"}));
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(pref);
+    EXPECT_EQ(w.findPath("doomed"), nullptr);
+    EXPECT_EQ(w.liveObjectCount(), 0u);
+}
+
+TEST_F(Lifecycle, DelayedDestructionCountsScaledTime) {
+    SceneObject& o = w.create("later");
+    engine::Ref<SceneObject> ref(o);
+    w.destroy(o, 0.1);
+    t.frames(4);  // 0.08 s
+    EXPECT_TRUE(ref);
+    w.time().setScale(0);
+    t.frames(50);
+    EXPECT_TRUE(ref);
+    w.time().setScale(1);
+    t.frames(1);
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(Lifecycle, RefFromADestroyedWorldReadsEmpty) {
+    engine::Ref<SceneObject> ref;
+    {
+        testkit::TestWorld other;
+        ref = other.world.create("gone");
+        EXPECT_TRUE(ref);
+    }
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(Lifecycle, FindSkipsInactiveObjectsAndFindAllListsActiveInstances) {
+    SceneObject& a = w.create("same");
+    SceneObject& b = w.create("same");
+    a.add<Probe>().label = "a";
+    b.add<Probe>().label = "b";
+    a.setActive(false);
+    EXPECT_EQ(w.find("same"), &b);
+    auto all = w.findAll<Probe>();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0]->label, "b");
+    EXPECT_EQ(w.findPath("same"), &a);  // paths see inactive objects
+}
+
+TEST_F(Lifecycle, QuitRunsQuitStepsOfLiveScripts) {
+    w.create("q").add<Probe>();
+    t.frames(1);
+    log.clear();
+    w.quit();
+    EXPECT_EQ(log, (Lines{"quit q"}));
+    EXPECT_TRUE(w.quitRequested());
+}
+
+TEST_F(Lifecycle, AFailingStepIsLoggedAndTheFrameGoesOn) {
+    engine::LogCapture capture(w.log());
+    w.create("bad").add<Thrower>();
+    w.create("after").add<Probe>();
+    t.frames(1);
+    EXPECT_TRUE(capture.contains("Thrower.frame on 'bad': boom"));
+    EXPECT_EQ(t.journal.with("frame"), (Lines{"frame after"}));
+}
+
+TEST_F(Lifecycle, CallByNameChecksTheOperationAndItsArgument) {
+    Probe& p = w.create("o").add<Probe>();
+    EXPECT_THROW(p.call("Nope"), engine::OperationError);
+    try {
+        p.call("Nope");
+    } catch (const engine::OperationError& e) {
+        EXPECT_STREQ(e.what(), "unknown operation Probe.Nope");
+    }
+    EXPECT_THROW(p.call("Add", engine::Arg::of(std::string("x"))), engine::OperationError);
+    p.call("Add", engine::Arg::number(3));
+    p.call("Scale", engine::Arg::number(2));  // int converts to float
+    EXPECT_EQ(p.count, 3);
+}
+
+}  // namespace

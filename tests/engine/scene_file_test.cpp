@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include "engine/scene_file.hpp"
+#include "tests/engine/probe.hpp"
+
+using engine::SceneObject;
+using testkit::LoudProbe;
+using testkit::Probe;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Scenes : ::testing::Test {
+    testkit::TestWorld t;
+    engine::World& w = t.world;
+    void loadAndStep(const std::string& name) {
+        w.loadScene(name);
+        t.frames(1);
+    }
+};
+
+TEST_F(Scenes, LoadBuildsObjectsFieldsReferencesAndTemplates) {
+    std::string loaded;
+    w.onSceneLoaded = [&](const std::string& n) { loaded = n; };
+    loadAndStep("First Room");
+    EXPECT_EQ(loaded, "First Room");
+    EXPECT_EQ(w.sceneName(), "First Room");
+
+    SceneObject* keeper = w.findPath("Keeper");
+    ASSERT_NE(keeper, nullptr);
+    EXPECT_EQ(keeper->tag(), "Player");
+    EXPECT_EQ(keeper->position(), (engine::Vec3{1, 2, 3}));
+    EXPECT_NEAR(keeper->eulerAngles().y, 90, 1e-3);
+    auto* p = keeper->get<Probe>();
+    EXPECT_EQ(p->label, "keeper");
+    EXPECT_EQ(p->count, 4);
+    EXPECT_FLOAT_EQ(p->speed, 2.5f);
+    EXPECT_TRUE(p->flag);
+    EXPECT_EQ(p->offset, (engine::Vec3{1, 0, -1}));
+    EXPECT_EQ(p->tint, (engine::Color{1, 0, 0, 1}));
+    EXPECT_EQ(p->values, (std::vector<float>{1, 2.5f}));
+    EXPECT_EQ(p->target.get(), w.findPath("Canvas/Panel"));
+    EXPECT_EQ(p->peer.get(), w.findPath("Canvas/Panel/Label")->get<Probe>());
+    ASSERT_EQ(p->targets.size(), 2u);
+    EXPECT_EQ(p->targets[0].get(), w.findPath("Canvas"));
+    EXPECT_FALSE(p->targets[1]);
+
+    // The inactive panel's script exists but has not been created.
+    EXPECT_FALSE(w.findPath("Canvas/Panel")->activeInHierarchy());
+    EXPECT_EQ(t.journal.with("create Label").size(), 0u);
+
+    // Template instances: references inside resolve within the instance.
+    SceneObject* crateA = w.findPath("Crate A");
+    ASSERT_NE(crateA, nullptr);
+    EXPECT_EQ(crateA->position(), (engine::Vec3{5, 0, 0}));
+    auto* lidA = crateA->findChild("Lid")->get<LoudProbe>();
+    EXPECT_EQ(crateA->get<Probe>()->peer.get(), lidA);  // a LoudProbe is a Probe
+    EXPECT_EQ(lidA->volume, 3);
+    EXPECT_EQ(lidA->count, 9);
+    EXPECT_EQ(lidA->target.get(), keeper);  // override written in the scene: a scene path
+    SceneObject* crate = w.findPath("Crate");
+    ASSERT_NE(crate, nullptr);
+    auto* lid = crate->findChild("Lid")->get<LoudProbe>();
+    EXPECT_EQ(lid->target.get(), crate);  // "" is the template's root
+    EXPECT_EQ(lid->count, 0);
+    EXPECT_EQ(crate->get<Probe>()->peer.get(), lid);
+}
+
+TEST_F(Scenes, LoadHappensAtTheFrameBoundaryAndKeepsMarkedObjects) {
+    loadAndStep("First Room");
+    SceneObject& kept = w.create("Manager");
+    kept.add<Probe>();
+    w.keepAcrossLoads(kept);
+    engine::Ref<SceneObject> keeper(w.findPath("Keeper"));
+
+    w.loadScene("Second Room");
+    EXPECT_EQ(w.sceneName(), "First Room");  // not before the next frame
+    EXPECT_TRUE(keeper);
+    t.journal.lines.clear();
+    t.frames(1);
+    EXPECT_EQ(w.sceneName(), "Second Room");
+    EXPECT_FALSE(keeper);
+    EXPECT_NE(w.findPath("Manager"), nullptr);
+    EXPECT_NE(w.findPath("Door"), nullptr);
+    EXPECT_TRUE(t.journal.with("destroy Manager").empty());
+    auto roots = w.roots();
+    ASSERT_EQ(roots.size(), 2u);
+    EXPECT_EQ(roots[0]->name(), "Manager");  // kept objects first
+}
+
+TEST_F(Scenes, TwoLoadsInOneFrameBothHappenInOrder) {
+    Lines loaded;
+    w.onSceneLoaded = [&](const std::string& n) { loaded.push_back(n); };
+    w.loadScene("Second Room");
+    w.loadScene("First Room");
+    t.frames(1);
+    EXPECT_EQ(loaded, (Lines{"Second Room"}));
+    t.frames(1);
+    EXPECT_EQ(loaded, (Lines{"Second Room", "First Room"}));
+    EXPECT_EQ(w.findPath("Door"), nullptr);
+}
+
+TEST_F(Scenes, BadSceneIsReportedAndTheCurrentSceneStays) {
+    loadAndStep("Second Room");
+    engine::LogCapture capture(w.log());
+    std::string failure;
+    w.onSceneLoadFailed = [&](const std::string&, const std::string& e) { failure = e; };
+    loadAndStep("Broken");
+    EXPECT_EQ(w.sceneName(), "Second Room");
+    EXPECT_NE(w.findPath("Door"), nullptr);
+    EXPECT_NE(failure.find("Broken.json: object 'A': field 'Probe.peer': reference 'Nowhere' resolves to nothing"),
+              std::string::npos)
+        << failure;
+    EXPECT_EQ(capture.lines().size(), 1u);
+    loadAndStep("No Such Scene");
+    EXPECT_TRUE(capture.contains("No Such Scene.json: cannot be read"));
+}
+
+TEST_F(Scenes, InstantiateTemplateUnderParentRunsStepsAtOnce) {
+    SceneObject& parent = w.create("Shelf");
+    SceneObject& c = w.instantiate("Crate", &parent, {1, 1, 1}, {});
+    EXPECT_EQ(c.parent(), &parent);
+    EXPECT_EQ(c.position(), (engine::Vec3{1, 1, 1}));
+    EXPECT_EQ(t.journal.with("create"), (Lines{"create Crate", "create Lid"}));
+    EXPECT_EQ(c.get<Probe>()->peer.get(), c.findChild("Lid")->get<Probe>());
+}
+
+struct ErrorCase {
+    const char* what;
+    const char* json;
+    const char* message;
+};
+
+class SceneErrors : public Scenes, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(SceneErrors, NameFileObjectAndField) {
+    const ErrorCase& c = GetParam();
+    engine::SceneFiles files(TESTS_ENGINE_CONTENT, w.types());
+    try {
+        files.parseScene(nlohmann::json::parse(c.json), "Case", "scenes/Case.json");
+        FAIL() << "accepted: " << c.json;
+    } catch (const engine::SceneError& e) {
+        EXPECT_STREQ(e.what(), c.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SceneErrors,
+    ::testing::Values(
+        ErrorCase{"unknown kind", R"({"objects":[{"name":"A","children":[{"name":"B","components":[{"kind":"Nope"}]}]}]})",
+                  "scenes/Case.json: object 'A/B': unknown component kind 'Nope'"},
+        ErrorCase{"unknown field", R"({"objects":[{"name":"A","components":[{"kind":"Probe","fields":{"lable":"x"}}]}]})",
+                  "scenes/Case.json: object 'A': unknown field 'Probe.lable'"},
+        ErrorCase{"wrong type", R"({"objects":[{"name":"A","components":[{"kind":"Probe","fields":{"count":"3"}}]}]})",
+                  "scenes/Case.json: object 'A': field 'Probe.count': expected an integer, got string"},
+        ErrorCase{"fraction for int", R"({"objects":[{"name":"A","components":[{"kind":"Probe","fields":{"count":2.5}}]}]})",
+                  "scenes/Case.json: object 'A': field 'Probe.count': expected an integer, got 2.5"},
+        ErrorCase{"bad array element", R"({"objects":[{"name":"A","components":[{"kind":"Probe","fields":{"values":[1,"x"]}}]}]})",
+                  "scenes/Case.json: object 'A': field 'Probe.values': element 1: expected a number, got string"},
+        ErrorCase{"dangling ref", R"({"objects":[{"name":"A","components":[{"kind":"Probe","fields":{"target":"A/Gone"}}]}]})",
+                  "scenes/Case.json: object 'A': field 'Probe.target': reference 'A/Gone' resolves to nothing"},
+        ErrorCase{"ref of wrong kind", R"({"objects":[{"name":"A","components":[{"kind":"Probe","fields":{"peer":"B"}}]},{"name":"B"}]})",
+                  "scenes/Case.json: object 'A': field 'Probe.peer': reference 'B' has no Probe"},
+        ErrorCase{"ref not a path", R"({"objects":[{"name":"A","components":[{"kind":"Probe","fields":{"target":3}}]}]})",
+                  "scenes/Case.json: object 'A': field 'Probe.target': expected a reference path or null, got number"},
+        ErrorCase{"unknown object key", R"({"objects":[{"name":"A","positon":[0,0,0]}]})",
+                  "scenes/Case.json: object 'A': unknown key 'positon'"},
+        ErrorCase{"layer out of range", R"({"objects":[{"name":"A","layer":32}]})",
+                  "scenes/Case.json: object 'A': field 'layer': expected an integer from 0 to 31"},
+        ErrorCase{"bad vector", R"({"objects":[{"name":"A","position":[0,0]}]})",
+                  "scenes/Case.json: object 'A': field 'position': expected [x, y, z], got array"},
+        ErrorCase{"missing name", R"({"objects":[{"name":"A","children":[{"tag":"x"}]}]})",
+                  "scenes/Case.json: object 'A/?': field 'name': missing"},
+        ErrorCase{"unknown template", R"({"objects":[{"name":"A","template":"Nope"}]})",
+                  "scenes/Case.json: object 'A': template 'Nope': " TESTS_ENGINE_CONTENT "/templates/Nope.json: cannot be read"},
+        ErrorCase{"template cycle", R"({"objects":[{"name":"A","template":"Loop"}]})",
+                  "scenes/Case.json: object 'A': template 'Loop': " TESTS_ENGINE_CONTENT
+                  "/templates/Loop.json: object '?': template 'Loop': " TESTS_ENGINE_CONTENT
+                  "/templates/Loop.json: template instances itself"},
+        ErrorCase{"bad override target", R"({"objects":[{"template":"Crate","overrides":{"Handle":{"Probe":{"count":1}}}}]})",
+                  "scenes/Case.json: object 'Crate': override 'Handle': no such object in the template"},
+        ErrorCase{"bad override field", R"({"objects":[{"template":"Crate","overrides":{"Lid":{"LoudProbe":{"volume":"up"}}}}]})",
+                  "scenes/Case.json: object 'Crate/Lid': field 'LoudProbe.volume': expected an integer, got string"},
+        ErrorCase{"unknown top key", R"({"object":[]})", "scenes/Case.json: unknown key 'object'"}),
+    [](const auto& info) {
+        std::string n = info.param.what;
+        for (auto& ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+TEST_F(Scenes, MalformedJsonNamesTheFile) {
+    engine::SceneFiles files(TESTS_ENGINE_CONTENT, w.types());
+    try {
+        files.loadScene("Malformed");
+        FAIL();
+    } catch (const engine::SceneError& e) {
+        EXPECT_NE(std::string(e.what()).find("Malformed.json: malformed JSON"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(files.loadScene("../secrets"), engine::SceneError);
+}
+
+TEST_F(Scenes, BuildListNamesTheFirstScene) {
+    EXPECT_EQ(w.buildScenes(), (Lines{"First Room", "Second Room"}));
+}
+
+}  // namespace
