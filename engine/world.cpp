@@ -861,6 +861,24 @@ void World::runScheduler() {
     s.inPass = false;
 }
 
+void World::sendTriggerEnter(SceneObject& self, SceneObject& other) {
+    Ref<SceneObject> otherRef(other);
+    for (std::size_t i = 0; i < self.components_.size(); ++i) {
+        Component& c = *self.components_[i];
+        if (!c.activated_ || c.destroyed_ || self.destroyRequested_ || !otherRef) continue;
+        guard(c, "triggerEnter", [&] { c.onTriggerEnter(other); });
+    }
+}
+
+void World::sendTriggerLeave(SceneObject& self, SceneObject& other) {
+    Ref<SceneObject> otherRef(other);
+    for (std::size_t i = 0; i < self.components_.size(); ++i) {
+        Component& c = *self.components_[i];
+        if (!c.activated_ || c.destroyed_ || self.destroyRequested_ || !otherRef) continue;
+        guard(c, "triggerLeave", [&] { c.onTriggerLeave(other); });
+    }
+}
+
 void World::quit() {
     forEachInOrder([&](Component& c) { guard(c, "quit", [&] { c.onQuit(); }); });
     quitRequested_ = true;

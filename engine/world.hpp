@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/random.hpp"
 #include "engine/reflection.hpp"
@@ -64,6 +65,7 @@ public:
     Log& log() { return log_; }
     Time& time() { return time_; }
     Random& random() { return random_; }
+    Input& input() { return input_; }
     const WorldConfig& config() const { return config_; }
     std::uint64_t serial() const { return serial_; }
 
@@ -114,6 +116,10 @@ public:
 
     // Runs on the frame-loop thread at the start of the next frame; safe from any thread.
     void post(std::function<void()> fn);
+
+    // Trigger volumes (physics) report contacts here; every live script on `self` hears it.
+    void sendTriggerEnter(SceneObject& self, SceneObject& other);
+    void sendTriggerLeave(SceneObject& self, SceneObject& other);
 
     // Quit steps of every live component, then quitRequested() reads true.
     void quit();
@@ -183,6 +189,7 @@ private:
     Log log_;
     Time time_;
     Random random_;
+    Input input_;
     std::unique_ptr<SceneFiles> files_;
 
     std::vector<Slot> slots_;
