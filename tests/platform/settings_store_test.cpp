@@ -1,0 +1,427 @@
+#include "platform/settings_store.hpp"
+
+#include "engine/log.hpp"
+#include "tests/platform/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace platform {
+namespace {
+
+using testing::EnvOverride;
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+std::size_t errorCount(const engine::LogCapture& capture) {
+    std::size_t n = 0;
+    for (const auto& line : capture.lines()) n += line.level == engine::LogLevel::Error;
+    return n;
+}
+
+StoredValue intValue(std::int32_t v) { return {StoredValue::Type::Int, v, 0}; }
+StoredValue floatValue(float v) { return {StoredValue::Type::Float, 0, v}; }
+
+// The behaviour both stores share. For the SQLite store every check reads from a store
+// reopened on the same directory, so it is also a check that values reach the disk.
+class SettingsContract : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { store_ = open(); }
+    void TearDown() override { EXPECT_EQ(errorCount(capture_), 0u); }
+
+    bool persistent() const { return GetParam(); }
+    SettingsStore& store() { return *store_; }
+    SettingsStore& reopened() {
+        if (persistent()) {
+            store_.reset();
+            store_ = open();
+        }
+        return *store_;
+    }
+
+private:
+    std::unique_ptr<SettingsStore> open() {
+        if (persistent()) return openSqliteSettingsStore(dir_.path() / "data", log_);
+        return std::make_unique<MemorySettingsStore>();
+    }
+
+    TempDir dir_;
+    engine::Log log_;
+    engine::LogCapture capture_{log_};
+    std::unique_ptr<SettingsStore> store_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, SettingsContract, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Sqlite" : "Memory"; });
+
+TEST_P(SettingsContract, AbsentKeysReadTheGivenDefault) {
+    store().setInt("present", 1);
+    SettingsStore& s = reopened();
+    EXPECT_EQ(s.getInt("absent", 42), 42);
+    EXPECT_EQ(s.getInt("absent", -7), -7);
+    EXPECT_EQ(s.getFloat("absent", 1.25f), 1.25f);
+    EXPECT_EQ(s.lookup("absent"), std::nullopt);
+    EXPECT_EQ(s.lookup("Present"), std::nullopt) << "keys are case-sensitive";
+    EXPECT_EQ(s.all().size(), 1u);
+}
+
+TEST_P(SettingsContract, ValuesRoundTripExactly) {
+    const std::vector<std::int32_t> ints = {0, 1, -1, 123456, kIntMin, kIntMax};
+    const std::vector<float> floats = {0.0f, -0.0f, 0.1f, -123.456f, 3.0f, std::numeric_limits<float>::min(),
+                                       std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(),
+                                       kInf, -kInf};
+    for (std::size_t i = 0; i < ints.size(); ++i) store().setInt("int" + std::to_string(i), ints[i]);
+    for (std::size_t i = 0; i < floats.size(); ++i) store().setFloat("float" + std::to_string(i), floats[i]);
+    store().flush();
+
+    SettingsStore& s = reopened();
+    for (std::size_t i = 0; i < ints.size(); ++i) {
+        const std::string key = "int" + std::to_string(i);
+        EXPECT_EQ(s.getInt(key, 99), ints[i]) << key;
+        EXPECT_EQ(s.lookup(key), intValue(ints[i])) << key;
+    }
+    for (std::size_t i = 0; i < floats.size(); ++i) {
+        const std::string key = "float" + std::to_string(i);
+        // Bit patterns, so -0 and denormals cannot pass by comparing equal to something else.
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(s.getFloat(key, 99.0f)), std::bit_cast<std::uint32_t>(floats[i])) << key;
+        auto v = s.lookup(key);
+        ASSERT_TRUE(v) << key;
+        EXPECT_EQ(v->type, StoredValue::Type::Float) << key;
+    }
+    EXPECT_EQ(s.all().size(), ints.size() + floats.size());
+}
+
+TEST_P(SettingsContract, OverwritingReplacesValueAndType) {
+    store().setInt("volume", 3);
+    store().setInt("volume", -4);
+    store().setInt("level", 2);
+    store().setFloat("level", 0.5f);
+    store().setFloat("sensitivity", 1.5f);
+    store().setInt("sensitivity", 8);
+
+    EXPECT_EQ(reopened().all(), (std::map<std::string, StoredValue>{
+                                    {"volume", intValue(-4)}, {"level", floatValue(0.5f)}, {"sensitivity", intValue(8)}}));
+}
+
+TEST_P(SettingsContract, ReadingAcrossTypesConverts) {
+    struct Case {
+        const char* name;
+        std::optional<std::int32_t> storedInt;
+        float storedFloat;
+        std::int32_t asInt;
+        float asFloat;
+    };
+    const std::vector<Case> cases = {
+        {"int_as_float", 7, 0, 7, 7.0f},
+        {"negative_int_as_float", -3, 0, -3, -3.0f},
+        {"int_max_as_float", kIntMax, 0, kIntMax, 2147483648.0f},
+        {"float_rounds_down", std::nullopt, 2.4f, 2, 2.4f},
+        {"float_half_rounds_away_from_zero", std::nullopt, 2.5f, 3, 2.5f},
+        {"negative_half_rounds_away_from_zero", std::nullopt, -2.5f, -3, -2.5f},
+        {"small_negative_rounds_to_zero", std::nullopt, -0.4f, 0, -0.4f},
+        {"huge_clamps_high", std::nullopt, 1e10f, kIntMax, 1e10f},
+        {"huge_negative_clamps_low", std::nullopt, -1e10f, kIntMin, -1e10f},
+        {"infinity_clamps_high", std::nullopt, kInf, kIntMax, kInf},
+        {"negative_infinity_clamps_low", std::nullopt, -kInf, kIntMin, -kInf},
+    };
+    for (const auto& c : cases) {
+        if (c.storedInt)
+            store().setInt(c.name, *c.storedInt);
+        else
+            store().setFloat(c.name, c.storedFloat);
+    }
+    SettingsStore& s = reopened();
+    for (const auto& c : cases) {
+        EXPECT_EQ(s.getInt(c.name, 12345), c.asInt) << c.name;
+        EXPECT_EQ(s.getFloat(c.name, 12345.0f), c.asFloat) << c.name;
+    }
+}
+
+TEST_P(SettingsContract, KeysAreStoredVerbatim) {
+    const std::vector<std::string> keys = {
+        "'); DROP TABLE settings; --",
+        "it's",
+        "\"double\" quotes",
+        "key with spaces",
+        "?1",
+        "%s %d {}",
+        "clé-ünïcode-鍵",
+        "",
+        "Robert'); DELETE FROM settings WHERE ('1'='1",
+    };
+    std::map<std::string, StoredValue> expected;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i % 2) {
+            store().setFloat(keys[i], static_cast<float>(i) + 0.5f);
+            expected[keys[i]] = floatValue(static_cast<float>(i) + 0.5f);
+        } else {
+            store().setInt(keys[i], static_cast<std::int32_t>(i) * 10);
+            expected[keys[i]] = intValue(static_cast<std::int32_t>(i) * 10);
+        }
+    }
+    SettingsStore& s = reopened();
+    EXPECT_EQ(s.all(), expected);
+    EXPECT_EQ(s.getInt("'); DROP TABLE settings; --", -1), 0);
+}
+
+TEST(MemorySettingsStore, KeepsNaN) {
+    MemorySettingsStore store;
+    store.setFloat("broken", kNaN);
+    EXPECT_TRUE(std::isnan(store.getFloat("broken", 1.0f)));
+    EXPECT_EQ(store.getInt("broken", 5), 5) << "NaN has no int value, so the default comes back";
+}
+
+class SqliteSettings : public ::testing::Test {
+protected:
+    std::filesystem::path dataDir() const { return dir_.path() / "data dir #1?%"; }
+    std::filesystem::path dbFile() const { return dataDir() / "settings.db"; }
+    std::unique_ptr<SettingsStore> open() { return openSqliteSettingsStore(dataDir(), log_); }
+
+    TempDir dir_;
+    engine::Log log_;
+    engine::LogCapture capture_{log_};
+};
+
+TEST_F(SqliteSettings, CreatesTheDataDirectoryAndFile) {
+    auto store = open();
+    store->setInt("x", 1);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dbFile()));
+    EXPECT_EQ(errorCount(capture_), 0u);
+}
+
+TEST_F(SqliteSettings, WriteIsOnDiskBeforeTheStoreCloses) {
+    auto first = open();
+    first->setInt("coins", 250);
+    first->setFloat("volume", 0.75f);
+    // A second connection sees only committed data: nothing may wait for close or flush.
+    auto second = open();
+    EXPECT_EQ(second->getInt("coins", 0), 250);
+    EXPECT_EQ(second->getFloat("volume", 0), 0.75f);
+    EXPECT_EQ(errorCount(capture_), 0u);
+}
+
+TEST_F(SqliteSettings, NaNIsKeptForTheRunButNotSaved) {
+    {
+        auto store = open();
+        store->setFloat("broken", kNaN);
+        EXPECT_TRUE(std::isnan(store->getFloat("broken", 1.0f)));
+        EXPECT_EQ(errorCount(capture_), 1u);
+        EXPECT_TRUE(capture_.contains("broken"));
+    }
+    EXPECT_EQ(open()->lookup("broken"), std::nullopt);
+}
+
+TEST_F(SqliteSettings, FailedWriteIsLoggedAndStillReadsBackThisRun) {
+    auto store = open();
+    store->setInt("kept", 1);
+
+    // Another connection holding the write lock makes our write give up after the busy timeout.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dbFile().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store->setInt("lost", 5);
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+
+    EXPECT_EQ(errorCount(capture_), 1u);
+    EXPECT_TRUE(capture_.contains("\"lost\""));
+    EXPECT_EQ(store->getInt("lost", 0), 5);
+
+    store->setInt("after", 2);  // the store keeps working once the lock is gone
+    EXPECT_EQ(errorCount(capture_), 1u);
+
+    store.reset();
+    auto reopened = open();
+    EXPECT_EQ(reopened->all(), (std::map<std::string, StoredValue>{{"kept", intValue(1)}, {"after", intValue(2)}}));
+}
+
+// A real settings file whose key index has been overwritten while its rows are intact, so
+// reading every row works and only a check of the whole file notices.
+std::string fileWithDamagedIndex(const std::filesystem::path& scratch) {
+    engine::Log log;
+    {
+        auto store = openSqliteSettingsStore(scratch, log);
+        for (int i = 0; i < 400; ++i) store->setInt("some fairly long key name number " + std::to_string(i), i);
+    }
+    const auto file = scratch / "settings.db";
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    int page = 0, pageSize = 0;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_prepare_v2(db,
+                       "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema"
+                       " WHERE type = 'index' AND tbl_name = 'settings'",
+                       -1, &stmt, nullptr);
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+        page = sqlite3_column_int(stmt, 0);
+        pageSize = sqlite3_column_int(stmt, 1);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    std::string bytes = readFile(file);
+    const auto begin = static_cast<std::size_t>(page - 1) * static_cast<std::size_t>(pageSize);
+    if (page < 2 || bytes.size() < begin + static_cast<std::size_t>(pageSize)) throw std::runtime_error("no index page found");
+    for (std::size_t i = begin + 8; i < begin + static_cast<std::size_t>(pageSize); ++i) bytes[i] = static_cast<char>(0xA5);
+    return bytes;
+}
+
+TEST_F(SqliteSettings, DamagedFileIsMovedAsideAndAFreshStoreWorks) {
+    std::string longGarbage;
+    for (int i = 0; i < 300; ++i) longGarbage += "this is not a database " + std::to_string(i) + "\n";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"text", longGarbage},
+        {"short", "oops"},
+        {"damaged index", fileWithDamagedIndex(dir_.path() / "scratch")},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(dataDir());
+        std::filesystem::create_directories(dataDir());
+        writeFile(dbFile(), bytes);
+        capture_.clear();
+
+        {
+            auto store = open();
+            EXPECT_EQ(errorCount(capture_), 1u);
+            EXPECT_TRUE(capture_.contains("settings.db.corrupt-1"));
+            EXPECT_EQ(store->all().size(), 0u);
+            store->setInt("fresh", 9);
+        }
+        EXPECT_EQ(readFile(dataDir() / "settings.db.corrupt-1"), bytes);
+        for (const auto& line : capture_.lines()) EXPECT_EQ(line.message.find('\n'), std::string::npos) << line.message;
+        auto reopened = open();
+        EXPECT_EQ(reopened->getInt("fresh", 0), 9);
+        EXPECT_EQ(errorCount(capture_), 1u);
+    }
+}
+
+TEST_F(SqliteSettings, DamagedFileIsMovedWithItsLogUntouched) {
+    const auto scratch = dir_.path() / "scratch";
+    std::string db, wal;
+    {
+        engine::Log quiet;
+        auto store = openSqliteSettingsStore(scratch, quiet);
+        for (int i = 0; i < 400; ++i) store->setInt("some fairly long key name number " + std::to_string(i), i);
+        store->flush();
+        for (int i = 0; i < 50; ++i) store->setInt("later " + std::to_string(i), i);
+        // Taken while the store is open, as after a crash: recent writes live only in the log.
+        db = readFile(scratch / "settings.db");
+        wal = readFile(scratch / "settings.db-wal");
+    }
+    ASSERT_GT(db.size(), 2u * 4096);
+    ASSERT_FALSE(wal.empty());
+    for (std::size_t i = 4096; i < 2 * 4096; ++i) db[i] = static_cast<char>(0xA5);
+    std::filesystem::create_directories(dataDir());
+    writeFile(dbFile(), db);
+    writeFile(dataDir() / "settings.db-wal", wal);
+
+    auto store = open();
+    EXPECT_EQ(errorCount(capture_), 1u);
+    EXPECT_EQ(store->all().size(), 0u);
+    store.reset();
+    // Closing a connection normally folds its log into the file; a damaged one must be kept as found.
+    EXPECT_EQ(readFile(dataDir() / "settings.db.corrupt-1"), db);
+    EXPECT_EQ(readFile(dataDir() / "settings.db.corrupt-1-wal"), wal);
+}
+
+TEST_F(SqliteSettings, EarlierDamagedCopiesAreNeverOverwritten) {
+    std::filesystem::create_directories(dataDir());
+    writeFile(dataDir() / "settings.db.corrupt-1", "first copy");
+    writeFile(dataDir() / "settings.db.corrupt-2-wal", "log of the second name");
+    writeFile(dbFile(), std::string(5000, 'x'));
+    writeFile(dataDir() / "settings.db-wal", "stale log");
+
+    auto store = open();
+    store->setInt("fresh", 1);
+
+    EXPECT_EQ(readFile(dataDir() / "settings.db.corrupt-1"), "first copy");
+    EXPECT_EQ(readFile(dataDir() / "settings.db.corrupt-2-wal"), "log of the second name");
+    EXPECT_EQ(readFile(dataDir() / "settings.db.corrupt-3"), std::string(5000, 'x'));
+    // The old log travels with its file so it is never replayed onto the fresh one.
+    EXPECT_EQ(readFile(dataDir() / "settings.db.corrupt-3-wal"), "stale log");
+    EXPECT_EQ(store->getInt("fresh", 0), 1);
+    EXPECT_EQ(errorCount(capture_), 1u);
+}
+
+TEST_F(SqliteSettings, UnusableDataDirectoryFallsBackToMemory) {
+    const auto readOnly = dir_.path() / "read-only #1?%";  // odd characters on purpose
+    struct Case {
+        const char* name;
+        std::filesystem::path dataDir;
+        bool withExistingFile;
+    };
+    const std::vector<Case> cases = {
+        {"empty read-only directory", readOnly, false},
+        {"read-only directory with settings", readOnly, true},
+        {"missing directory below a read-only one", readOnly / "below", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::filesystem::exists(readOnly)) std::filesystem::permissions(readOnly, std::filesystem::perms::owner_all);
+        std::filesystem::remove_all(readOnly);
+        std::filesystem::create_directories(readOnly);
+        std::string saved;
+        if (c.withExistingFile) {
+            openSqliteSettingsStore(readOnly, log_)->setInt("saved", 3);
+            saved = readFile(readOnly / "settings.db");
+        }
+        ASSERT_EQ(chmod(readOnly.c_str(), 0500), 0);
+        if (access(readOnly.c_str(), W_OK) == 0) GTEST_SKIP() << "permissions do not bind this user (root)";
+        capture_.clear();
+
+        auto store = openSqliteSettingsStore(c.dataDir, log_);
+        ASSERT_TRUE(store);
+        EXPECT_EQ(errorCount(capture_), 1u);
+        // What was saved before the directory turned read-only still applies.
+        EXPECT_EQ(store->getInt("saved", -1), c.withExistingFile ? 3 : -1);
+        store->setInt("volume", 4);
+        store->setFloat("sensitivity", 0.25f);
+        store->flush();
+        EXPECT_EQ(store->getInt("volume", 0), 4);
+        EXPECT_EQ(store->getFloat("sensitivity", 0), 0.25f);
+        EXPECT_EQ(errorCount(capture_), 1u) << "one error for the whole run, not one per write";
+        store.reset();
+        if (c.withExistingFile) {
+            EXPECT_EQ(readFile(readOnly / "settings.db"), saved) << "a good file is left alone";
+        }
+    }
+}
+
+TEST(DefaultDataDir, FollowsXdgDataHomeElseHome) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> xdg;
+        std::optional<std::string> home;
+        std::filesystem::path expected;
+    };
+    const std::vector<Case> cases = {
+        {"xdg set", "/data/xdg", "/home/p", "/data/xdg/silent-siege"},
+        {"xdg empty", "", "/home/p", "/home/p/.local/share/silent-siege"},
+        {"xdg unset", std::nullopt, "/home/p", "/home/p/.local/share/silent-siege"},
+        {"xdg relative", "relative/dir", "/home/p", "/home/p/.local/share/silent-siege"},
+    };
+    for (const auto& c : cases) {
+        EnvOverride xdg("XDG_DATA_HOME", c.xdg);
+        EnvOverride home("HOME", c.home);
+        EXPECT_EQ(defaultDataDir(), c.expected) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace platform
