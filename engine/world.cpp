@@ -44,8 +44,6 @@ struct World::Scheduler {
     struct Entry {
         double due = 0;
         std::uint64_t seq = 0;
-        std::uint64_t pass = 0;  // the scheduler pass that created it; 0 = outside a pass
-        bool catchUp = false;    // a repeating call may fire again in the same pass
         Kind kind = Kind::Call;
         std::uint64_t id = 0;
         bool operator>(const Entry& o) const { return due != o.due ? due > o.due : seq > o.seq; }
@@ -74,11 +72,18 @@ struct World::Scheduler {
     std::vector<std::uint64_t> frameWaiters;
     std::uint64_t nextId = 1;
     std::uint64_t nextSeq = 1;
-    std::uint64_t pass = 0;
     bool inPass = false;
 
+    // Entries made while the scheduler runs wait aside until the pass ends, so a zero
+    // wait resumes next frame and never loops; a repeating call's catch-up goes straight in.
+    std::vector<std::pair<Heap*, Entry>> madeInPass;
+
     void push(Heap& h, double due, Kind kind, std::uint64_t id, bool catchUp = false) {
-        h.push(Entry{due, nextSeq++, inPass ? pass : 0, catchUp, kind, id});
+        Entry e{due, nextSeq++, kind, id};
+        if (inPass && !catchUp)
+            madeInPass.emplace_back(&h, e);
+        else
+            h.push(e);
     }
 };
 
@@ -786,18 +791,12 @@ void World::runGui() {
 
 void World::runScheduler() {
     Scheduler& s = *scheduler_;
-    ++s.pass;
     s.inPass = true;
 
     auto drain = [&](Scheduler::Heap& heap, double now) {
-        std::vector<Scheduler::Entry> later;
         while (!heap.empty() && heap.top().due <= now + kTimeEpsilon) {
             Scheduler::Entry e = heap.top();
             heap.pop();
-            if (e.pass == s.pass && !e.catchUp) {
-                later.push_back(e);  // scheduled during this pass: next frame at the earliest
-                continue;
-            }
             switch (e.kind) {
                 case Scheduler::Kind::Routine:
                     resumeRoutine(e.id);
@@ -833,7 +832,6 @@ void World::runScheduler() {
                 }
             }
         }
-        for (auto& e : later) heap.push(e);
     };
     drain(s.scaled, time_.total());
     drain(s.unscaled, time_.unscaledTotal());
@@ -859,6 +857,8 @@ void World::runScheduler() {
         }
     }
     s.inPass = false;
+    for (auto& [heap, e] : s.madeInPass) heap->push(e);
+    s.madeInPass.clear();
 }
 
 void World::sendTriggerEnter(SceneObject& self, SceneObject& other) {
