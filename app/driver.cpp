@@ -1,0 +1,110 @@
+#include "app/driver.hpp"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "engine/world.hpp"
+#include "platform/settings_store.hpp"
+
+namespace app {
+
+Driver::Driver(engine::World& world, platform::SettingsStore& store, EventStream& events, Automation automation,
+               double step)
+    : world_(world),
+      store_(store),
+      events_(events),
+      automation_(std::move(automation)),
+      step_(step),
+      device_(world.log()) {
+    if (!(step_ > 0) || step_ > engine::Time::kMaxFrameStep)
+        throw std::invalid_argument("the step must be above 0 and at most " +
+                                    std::to_string(engine::Time::kMaxFrameStep) + " s");
+    device_.onOpen = [this](const std::string& address) { events_.emit({{"type", "open"}, {"address", address}}); };
+    // The game may ask to quit in the middle of a frame; the quit happens once control is
+    // back with the driver, as the platform would after the frame.
+    device_.onQuit = [this] { deviceQuit_ = true; };
+    world_.services().set<platform::SettingsStore>(&store_);
+    world_.services().set<platform::Device>(&device_);
+}
+
+Driver::~Driver() {
+    world_.services().set<platform::Device>(nullptr);
+    world_.services().set<platform::SettingsStore>(nullptr);
+}
+
+void Driver::emitError(int line, const std::string& message) {
+    events_.emit({{"type", "error"}, {"line", line}, {"message", message}});
+}
+
+bool Driver::checkQuit() {
+    if (!finished_ && (deviceQuit_ || world_.quitRequested())) quit();
+    return finished_;
+}
+
+void Driver::quit() {
+    if (finished_) return;
+    if (!world_.quitRequested()) world_.quit();
+    events_.emit({{"type", "quit"}});
+    finished_ = true;
+}
+
+void Driver::frame() {
+    if (finished_) return;
+    world_.frame(step_);
+    checkQuit();
+}
+
+void Driver::frames(std::int64_t n) {
+    for (std::int64_t i = 0; i < n && !finished_; ++i) frame();
+}
+
+std::int64_t Driver::framesFor(double seconds) const {
+    if (seconds <= 0) return 0;
+    // The tolerance keeps 1 s at 1/60 s from becoming 61 frames through rounding.
+    return static_cast<std::int64_t>(std::ceil(seconds / step_ - 1e-6));
+}
+
+int Driver::runScript(std::string_view text) {
+    std::vector<ScriptLine> lines;
+    try {
+        lines = parseScript(text);
+    } catch (const ScriptError& e) {
+        emitError(e.line, e.what());
+        return kExitCommandFailed;
+    }
+    std::vector<const Command*> commands;
+    for (const ScriptLine& l : lines) {
+        const Command* c = automation_.commands.find(l.command);
+        if (!c) {
+            emitError(l.number, "unknown command '" + l.command + "'");
+            return kExitCommandFailed;
+        }
+        if (l.args.size() < c->minArgs || l.args.size() > c->maxArgs) {
+            emitError(l.number, "usage: " + c->usage);
+            return kExitCommandFailed;
+        }
+        commands.push_back(c);
+    }
+    for (std::size_t i = 0; i < lines.size() && !finished_; ++i) {
+        line_ = lines[i].number;
+        try {
+            commands[i]->run(*this, CommandArgs(lines[i]));
+        } catch (const std::exception& e) {
+            // Engine errors (unknown operation, bad argument) and game exceptions alike.
+            emitError(line_, e.what());
+            line_ = 0;
+            return kExitCommandFailed;
+        }
+        checkQuit();
+    }
+    line_ = 0;
+    return kExitOk;
+}
+
+int Driver::runFor(double seconds) {
+    frames(framesFor(seconds));
+    return kExitOk;
+}
+
+}  // namespace app

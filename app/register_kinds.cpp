@@ -1,0 +1,15 @@
+#include "app/register_kinds.hpp"
+
+#include "app/demo_kinds.hpp"
+#include "engine/reflection.hpp"
+
+namespace app {
+
+void registerKinds(engine::TypeRegistry& types) {
+    types.of<demo::DemoLabel>();
+    types.of<demo::DemoSpinner>();
+    types.of<demo::DemoDirector>();
+    types.of<demo::DemoKeepAlive>();
+}
+
+}  // namespace app
