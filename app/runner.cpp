@@ -107,6 +107,11 @@ int runHeadless(const RunOptions& o, std::ostream& eventsOut, std::ostream& err)
     if (o.events) platform::addConsoleSink(world.log());
     auto store = platform::openSqliteSettingsStore(o.dataDir, world.log());
     Driver driver(world, *store, events, standardAutomation(), o.step);
+    // Declared last, so the scene's destruction steps run while the store and stream exist.
+    struct ClearFirst {
+        engine::World& world;
+        ~ClearFirst() { world.clear(); }
+    } clearFirst{world};
 
     std::vector<std::string> scenes;
     try {

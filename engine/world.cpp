@@ -106,11 +106,17 @@ World::World(WorldConfig config)
     slots_.emplace_back();  // index 0 is never handed out
 }
 
-World::~World() {
+void World::clear() {
+    pendingLoads_.clear();
     // Scripts get their deactivation and destruction steps, kept objects last.
-    for (auto& list : {sceneRoots_, keptRoots_})
-        for (Handle h : std::vector<Handle>(list))
+    for (auto* list : {&sceneRoots_, &keptRoots_})
+        for (Handle h : std::vector<Handle>(*list))
             if (auto* o = static_cast<SceneObject*>(lookup(h))) destroyNow(*o);
+    processDestroyQueue();
+}
+
+World::~World() {
+    clear();
     for (auto& [id, r] : scheduler_->routines)
         if (r.h) r.h.destroy();
     std::lock_guard lock(gLiveMutex);

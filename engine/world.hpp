@@ -121,6 +121,10 @@ public:
     void sendTriggerEnter(SceneObject& self, SceneObject& other);
     void sendTriggerLeave(SceneObject& self, SceneObject& other);
 
+    // Destroys every object now, scene and kept, with their deactivation and destruction
+    // steps; the application calls it while its services still exist.
+    void clear();
+
     // Quit steps of every live component, then quitRequested() reads true.
     void quit();
     bool quitRequested() const { return quitRequested_; }

@@ -169,6 +169,17 @@ TEST_F(Lifecycle, FindSkipsInactiveObjectsAndFindAllListsActiveInstances) {
     EXPECT_EQ(w.findPath("same"), &a);  // paths see inactive objects
 }
 
+TEST_F(Lifecycle, ClearDestroysSceneThenKeptObjectsWithTheirSteps) {
+    SceneObject& kept = w.create("kept");
+    kept.add<Probe>();
+    w.keepAcrossLoads(kept);
+    w.create("scene").add<Probe>();
+    log.clear();
+    w.clear();
+    EXPECT_EQ(log, (Lines{"deactivate scene", "destroy scene", "deactivate kept", "destroy kept"}));
+    EXPECT_EQ(w.liveObjectCount(), 0u);
+}
+
 TEST_F(Lifecycle, QuitRunsQuitStepsOfLiveScripts) {
     w.create("q").add<Probe>();
     t.frames(1);
