@@ -1,0 +1,60 @@
+#include "engine/ui/picture_catalog.hpp"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace engine::ui {
+
+using nlohmann::json;
+
+PictureCatalog PictureCatalog::load(const std::filesystem::path& file) {
+    PictureCatalog catalog;
+    std::ifstream in(file);
+    if (!in) {
+        if (!std::filesystem::exists(file)) return catalog;
+        throw CatalogError(file.string() + ": cannot be read");
+    }
+    json doc;
+    try {
+        doc = json::parse(in);
+    } catch (const json::parse_error& e) {
+        throw CatalogError(file.string() + ": malformed JSON: " + e.what());
+    }
+    auto fail = [&](const std::string& what) { throw CatalogError(file.string() + ": " + what); };
+    if (!doc.is_object() || doc.size() != 1 || !doc.contains("pictures") || !doc["pictures"].is_object())
+        fail("expected {\"pictures\": {name: {width, height, file}}}");
+    for (auto& [name, entry] : doc["pictures"].items()) {
+        std::string where = "picture '" + name + "': ";
+        if (!entry.is_object()) fail(where + "expected {width, height, file}");
+        for (auto& [key, v] : entry.items())
+            if (key != "width" && key != "height" && key != "file") fail(where + "unknown key '" + key + "'");
+        Picture p;
+        p.name = name;
+        auto size = [&](const char* key) {
+            if (!entry.contains(key) || !entry[key].is_number_integer() || entry[key].get<long long>() <= 0 ||
+                entry[key].get<long long>() > 1 << 16)
+                fail(where + "'" + key + "' must be a positive whole number of pixels");
+            return entry[key].get<int>();
+        };
+        p.width = size("width");
+        p.height = size("height");
+        if (entry.contains("file")) {
+            if (!entry["file"].is_string()) fail(where + "'file' must be a string");
+            p.file = entry["file"].get<std::string>();
+        }
+        catalog.add(std::move(p));
+    }
+    return catalog;
+}
+
+void PictureCatalog::add(Picture picture) {
+    std::string key = picture.name;
+    pictures_[key] = std::move(picture);
+}
+
+const Picture* PictureCatalog::find(std::string_view name) const {
+    auto it = pictures_.find(name);
+    return it == pictures_.end() ? nullptr : &it->second;
+}
+
+}  // namespace engine::ui

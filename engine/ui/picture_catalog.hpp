@@ -1,0 +1,42 @@
+#pragma once
+// The pictures the UI may show, by name, with their natural pixel size.
+//
+// content/pictures/catalog.json:
+//   {"pictures": {"musicOn": {"width": 96, "height": 96, "file": "icons/music_on.png"}, ...}}
+// "file" (relative to content/pictures/) is for the windowed build's renderer; headless
+// runs need only the sizes.
+
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace engine::ui {
+
+// A bad catalog file; the message names the file and the entry.
+struct CatalogError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Picture {
+    std::string name;
+    int width = 0;
+    int height = 0;
+    std::string file;
+};
+
+class PictureCatalog {
+public:
+    // A missing file is an empty catalog; a malformed one throws CatalogError.
+    static PictureCatalog load(const std::filesystem::path& file);
+
+    void add(Picture picture);
+    const Picture* find(std::string_view name) const;
+    std::size_t size() const { return pictures_.size(); }
+
+private:
+    std::map<std::string, Picture, std::less<>> pictures_;
+};
+
+}  // namespace engine::ui

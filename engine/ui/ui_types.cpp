@@ -1,0 +1,24 @@
+#include "engine/ui/ui_types.hpp"
+
+#include <array>
+
+namespace engine::ui {
+
+namespace {
+constexpr std::array<const char*, 9> kAlignNames = {"upperLeft",  "upperCenter",  "upperRight",
+                                                    "middleLeft", "middleCenter", "middleRight",
+                                                    "lowerLeft",  "lowerCenter",  "lowerRight"};
+}
+
+const char* textAlignName(TextAlign a) { return kAlignNames[static_cast<std::size_t>(a)]; }
+
+bool parseTextAlign(std::string_view name, TextAlign& out) {
+    for (std::size_t i = 0; i < kAlignNames.size(); ++i)
+        if (name == kAlignNames[i]) {
+            out = static_cast<TextAlign>(i);
+            return true;
+        }
+    return false;
+}
+
+}  // namespace engine::ui

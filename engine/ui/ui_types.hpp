@@ -1,0 +1,45 @@
+#pragma once
+// Plain value types of the UI model. Screen space is in pixels with the origin at the
+// top-left corner and y growing downwards, the way touch input and the GUI pass see it;
+// canvas space is the same with the canvas's scale factor divided out.
+
+#include <string>
+#include <string_view>
+
+namespace engine::ui {
+
+struct Vec2 {
+    float x = 0, y = 0;
+    constexpr bool operator==(const Vec2&) const = default;
+};
+
+struct Rect {
+    float x = 0, y = 0, width = 0, height = 0;
+    constexpr bool operator==(const Rect&) const = default;
+
+    constexpr float right() const { return x + width; }
+    constexpr float bottom() const { return y + height; }
+    constexpr Vec2 center() const { return {x + width / 2, y + height / 2}; }
+    // Left and top edges belong to the rectangle, right and bottom ones to the next.
+    constexpr bool contains(Vec2 p) const { return p.x >= x && p.x < right() && p.y >= y && p.y < bottom(); }
+    constexpr Rect scaled(float s) const { return {x * s, y * s, width * s, height * s}; }
+};
+
+// Where text sits in its rectangle; scene files spell these out ("upperLeft" ...).
+enum class TextAlign {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
+};
+
+const char* textAlignName(TextAlign a);
+// False when the name is none of textAlignName's.
+bool parseTextAlign(std::string_view name, TextAlign& out);
+
+}  // namespace engine::ui
