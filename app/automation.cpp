@@ -2,6 +2,7 @@
 
 #include "app/driver.hpp"
 #include "engine/scene_object.hpp"
+#include "engine/ui/ui_system.hpp"
 
 namespace app {
 
@@ -17,11 +18,17 @@ void Automation::setStateContributor(const std::string& name, StateContributor c
 Automation standardAutomation() {
     Automation a;
     addCoreCommands(a.commands);
-    a.click = [](Driver&, engine::SceneObject& o) {
-        throw CommandError("cannot click '" + o.path() + "': buttons come with the UI toolkit");
+    // A player's tap and drag, refused for the reasons the UI system names.
+    a.click = [](Driver& d, engine::SceneObject& o) {
+        auto* ui = d.world().services().find<engine::ui::UiSystem>();
+        if (!ui) throw CommandError("cannot click '" + o.path() + "': this world has no UI system");
+        if (auto r = ui->click(&o); !r) throw CommandError("cannot click '" + o.path() + "': " + r.error);
     };
-    a.slide = [](Driver&, engine::SceneObject& o, double) {
-        throw CommandError("cannot slide '" + o.path() + "': sliders come with the UI toolkit");
+    a.slide = [](Driver& d, engine::SceneObject& o, double value) {
+        auto* ui = d.world().services().find<engine::ui::UiSystem>();
+        if (!ui) throw CommandError("cannot slide '" + o.path() + "': this world has no UI system");
+        if (auto r = ui->slide(&o, static_cast<float>(value)); !r)
+            throw CommandError("cannot slide '" + o.path() + "': " + r.error);
     };
     a.setStateContributor("listener", [](Driver&, nlohmann::json& s) {
         s["listenerVolume"] = 1;

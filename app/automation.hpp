@@ -38,7 +38,7 @@ struct Automation {
     void setStateContributor(const std::string& name, StateContributor contributor);
 };
 
-// Core commands; click and slide answer that controls come with the UI toolkit; the
+// Core commands; click and slide go to the world's engine::ui::UiSystem; the
 // "listener" contributor reports volume 1, not paused, until there is an audio listener.
 Automation standardAutomation();
 

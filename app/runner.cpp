@@ -4,11 +4,13 @@
 #include <charconv>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include "app/driver.hpp"
 #include "app/event_stream.hpp"
 #include "app/register_kinds.hpp"
+#include "engine/ui/ui_system.hpp"
 #include "engine/world.hpp"
 #include "platform/console_log.hpp"
 #include "platform/settings_store.hpp"
@@ -107,6 +109,13 @@ int runHeadless(const RunOptions& o, std::ostream& eventsOut, std::ostream& err)
     if (o.events) platform::addConsoleSink(world.log());
     auto store = platform::openSqliteSettingsStore(o.dataDir, world.log());
     Driver driver(world, *store, events, standardAutomation(), o.step);
+    std::unique_ptr<engine::ui::UiSystem> ui;
+    try {
+        ui = std::make_unique<engine::ui::UiSystem>(world);
+    } catch (const engine::ui::CatalogError& e) {
+        world.log().error(e.what());
+        return kExitCommandFailed;
+    }
     // Declared last, so the scene's destruction steps run while the store and stream exist.
     struct ClearFirst {
         engine::World& world;

@@ -118,8 +118,8 @@ TEST(DriverErrors, KeysAndControls) {
         {"frames 1\nclick Nowhere", 2, "no object at 'Nowhere'"},
         {"frames 1\nclick Canvas/Hidden", 2, "'Canvas/Hidden' is inactive"},
         {"frames 1\nclick Canvas/Hidden/Inner", 2, "'Canvas/Hidden/Inner' is inactive"},
-        {"frames 1\nclick Board", 2, "cannot click 'Board': buttons come with the UI toolkit"},
-        {"frames 1\nslide Board 0.5", 2, "cannot slide 'Board': sliders come with the UI toolkit"},
+        {"frames 1\nclick Board", 2, "cannot click 'Board': this world has no UI system"},
+        {"frames 1\nslide Board 0.5", 2, "cannot slide 'Board': this world has no UI system"},
         {"frames 1\nslide Board loud", 2, "VALUE must be a number"},
         {"frames 1\nslide Canvas/Hidden 1", 2, "is inactive"},
     };
