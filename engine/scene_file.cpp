@@ -230,11 +230,16 @@ void SceneFiles::parseComponent(ComponentSpec& cs, const json& cj, Context& ctx,
     if (!cj.is_object()) fail(ctx.file, objPath, "component: expected an object");
     if (!allowMerge) {
         for (auto& [key, v] : cj.items())
-            if (key != "kind" && key != "fields") fail(ctx.file, objPath, "component: unknown key '" + key + "'");
+            if (key != "kind" && key != "fields" && key != "enabled")
+                fail(ctx.file, objPath, "component: unknown key '" + key + "'");
         if (!cj.contains("kind") || !cj["kind"].is_string()) fail(ctx.file, objPath, "component: 'kind' missing");
         std::string kind = cj["kind"].get<std::string>();
         cs.kind = types_.find(kind);
         if (!cs.kind) fail(ctx.file, objPath, "unknown component kind '" + kind + "'");
+        if (cj.contains("enabled")) {
+            if (!cj["enabled"].is_boolean()) fail(ctx.file, objPath, "component " + kind + ": 'enabled' must be a boolean");
+            cs.enabled = cj["enabled"].get<bool>();
+        }
     }
     const json* fields = allowMerge ? &cj : (cj.contains("fields") ? &cj["fields"] : nullptr);
     if (!fields) return;
@@ -288,6 +293,14 @@ void SceneFiles::applyOverrides(ObjectSpec& instance, const json& overrides, Con
             auto it = std::find_if(o->components.begin(), o->components.end(),
                                    [&](auto& c) { return c.kind->isKind(kind); });
             if (it == o->components.end()) fail(ctx.file, target, "override: no component '" + kind + "' here");
+            if (fields.is_object() && fields.contains("enabled")) {
+                if (!fields["enabled"].is_boolean()) fail(ctx.file, target, "component " + kind + ": 'enabled' must be a boolean");
+                it->enabled = fields["enabled"].get<bool>();
+                json rest = fields;
+                rest.erase("enabled");
+                parseComponent(*it, rest, ctx, target, true);
+                continue;
+            }
             parseComponent(*it, fields, ctx, target, true);
         }
     }

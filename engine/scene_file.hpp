@@ -6,7 +6,7 @@
 // content/templates/<name>.json: OBJECT
 // OBJECT: {"name": "Door", "tag": "Untagged", "layer": 0, "active": true,
 //          "position": [x,y,z], "rotation": [x,y,z] (Euler degrees), "scale": [x,y,z],
-//          "components": [{"kind": "Spinner", "fields": {"speed": 90, "target": "Door/Hinge"}}],
+//          "components": [{"kind": "Spinner", "enabled": true, "fields": {"speed": 90, "target": "Door/Hinge"}}],
 //          "children": [OBJECT, ...]}
 //   or a template instance:
 //         {"template": "Enemy", "name": ..., "active": ..., "position": ..., (any of the above)
@@ -46,6 +46,7 @@ struct FieldSpec {
 
 struct ComponentSpec {
     const TypeInfo* kind = nullptr;
+    bool enabled = true;
     std::vector<FieldSpec> fields;
 };
 

@@ -84,6 +84,7 @@ Vec3 SceneObject::position() const {
 
 void SceneObject::setPosition(Vec3 p) {
     localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
+    transformChanged();
 }
 
 Quat SceneObject::rotation() const {
@@ -92,7 +93,10 @@ Quat SceneObject::rotation() const {
 
 void SceneObject::setRotation(Quat q) {
     localRotation_ = parent_ ? (parent_->rotation().inverse() * q).normalized() : q.normalized();
+    transformChanged();
 }
+
+void SceneObject::transformChanged() { world().transformChanged(); }
 
 Vec3 SceneObject::lossyScale() const {
     return parent_ ? Vec3::scaled(parent_->lossyScale(), localScale_) : localScale_;

@@ -44,13 +44,13 @@ public:
 
     // Transform. Rotations are unit quaternions; Euler helpers use degrees.
     Vec3 localPosition() const { return localPosition_; }
-    void setLocalPosition(Vec3 p) { localPosition_ = p; }
+    void setLocalPosition(Vec3 p) { localPosition_ = p; transformChanged(); }
     Quat localRotation() const { return localRotation_; }
-    void setLocalRotation(Quat q) { localRotation_ = q.normalized(); }
+    void setLocalRotation(Quat q) { localRotation_ = q.normalized(); transformChanged(); }
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
+    void setLocalScale(Vec3 s) { localScale_ = s; transformChanged(); }
     Vec3 localEulerAngles() const { return localRotation_.toEuler(); }
-    void setLocalEulerAngles(Vec3 d) { localRotation_ = Quat::euler(d); }
+    void setLocalEulerAngles(Vec3 d) { localRotation_ = Quat::euler(d); transformChanged(); }
 
     Vec3 position() const;
     void setPosition(Vec3 p);
@@ -84,6 +84,7 @@ public:
 private:
     friend class World;
     SceneObject() = default;
+    void transformChanged();  // bumps the world's transform epoch
 
     std::string name_;
     std::string tag_ = "Untagged";

@@ -117,6 +117,7 @@ void World::clear() {
 
 World::~World() {
     clear();
+    while (!adopted_.empty()) adopted_.pop_back();
     for (auto& [id, r] : scheduler_->routines)
         if (r.h) r.h.destroy();
     std::lock_guard lock(gLiveMutex);
@@ -294,6 +295,7 @@ void World::reparent(SceneObject& object, SceneObject* parent) {
         sceneRoots_.push_back(object.handle());
     }
     orderDirty_ = true;
+    ++transformEpoch_;
     refreshActivation(object);
 }
 
@@ -623,6 +625,7 @@ SceneObject& World::build(const ObjectSpec& spec, SceneObject* parent, std::vect
     o.localScale_ = spec.scale;
     for (const ComponentSpec& cs : spec.components) {
         Component& c = o.add(*cs.kind);
+        c.enabled_ = cs.enabled;
         for (const FieldSpec& f : cs.fields) {
             if (f.field->isReference) {
                 refs.push_back({c.handle(), &f, o.handle()});

@@ -117,6 +117,15 @@ public:
     // Runs on the frame-loop thread at the start of the next frame; safe from any thread.
     void post(std::function<void()> fn);
 
+    // Bumped by every change of an object's transform or parent, so systems mirroring
+    // poses (physics) can skip re-reading them while nothing has moved.
+    std::uint64_t transformEpoch() const { return transformEpoch_; }
+    void transformChanged() { ++transformEpoch_; }
+
+    // Keeps a service a subsystem created on demand alive until the world ends: it is
+    // destroyed after every object (whose last steps may still reach it), newest first.
+    void adopt(std::shared_ptr<void> service) { adopted_.push_back(std::move(service)); }
+
     // Trigger volumes (physics) report contacts here; every live script on `self` hears it.
     void sendTriggerEnter(SceneObject& self, SceneObject& other);
     void sendTriggerLeave(SceneObject& self, SceneObject& other);
@@ -209,6 +218,8 @@ private:
     std::vector<Handle> snapshot_;
     std::vector<System*> systems_;
     double fixedAccumulator_ = 0;
+    std::uint64_t transformEpoch_ = 0;
+    std::vector<std::shared_ptr<void>> adopted_;
     bool quitRequested_ = false;
     bool building_ = false;
 

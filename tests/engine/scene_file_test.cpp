@@ -82,7 +82,12 @@ TEST_F(Scenes, LoadHappensAtTheFrameBoundaryAndKeepsMarkedObjects) {
     EXPECT_EQ(w.sceneName(), "Second Room");
     EXPECT_FALSE(keeper);
     EXPECT_NE(w.findPath("Manager"), nullptr);
-    EXPECT_NE(w.findPath("Door"), nullptr);
+    SceneObject* door = w.findPath("Door");
+    ASSERT_NE(door, nullptr);
+    // A component switched off in the file is created but not activated.
+    EXPECT_FALSE(door->get<LoudProbe>()->enabled());
+    EXPECT_EQ(t.journal.with("activate Door").size(), 1u);
+    EXPECT_EQ(t.journal.with("create Door").size(), 2u);
     EXPECT_TRUE(t.journal.with("destroy Manager").empty());
     auto roots = w.roots();
     ASSERT_EQ(roots.size(), 2u);
