@@ -11,8 +11,8 @@ namespace engine::ui {
 
 ENGINE_DEFINE_KIND(Image)
 void Image::describe(TypeBuilder<Image>& t) {
-    t.field("picture", &Image::picture_)
-        .field("overridePicture", &Image::override_)
+    t.field("sprite", &Image::picture_)
+        .field("overrideSprite", &Image::override_)
         .field("color", &Image::color_)
         .field("filled", &Image::filled_)
         .field("raycastTarget", &Image::raycastTarget_)

@@ -4,7 +4,7 @@
 // override is cleared. A filled image draws only fillAmount (0 to 1) of itself, from the
 // left, for progress and stat bars.
 //
-// Scene fields: picture, overridePicture ("" for none), color, filled, fillAmount (clamped
+// Scene fields: sprite, overrideSprite ("" for none), color, filled, fillAmount (clamped
 // to 0..1), raycastTarget (true: the image takes taps, so it blocks what lies below).
 // Operation by name: SetNativeSize.
 
