@@ -22,16 +22,17 @@ TEST_F(Content, SceneFilePlayersUseClipAndControllerFiles) {
     SceneObject* lamp = w.findPath("Tower/Lamp");
     ASSERT_TRUE(heli && lamp);
     auto* animator = heli->get<Animator>();
+    EXPECT_EQ(animator->currentState(), "Parked");  // started in frame 1's scene load: no time passed yet
+    frames(1);
     EXPECT_EQ(animator->currentState(), "TakeOff");  // "fly" is set by the scene
-    // Both started in frame 1's scene load, so their times count from there.
-    frames(13);
+    frames(12);
     EXPECT_FALSE(lamp->activeSelf());  // 0.26 s into Blink, a looping 0.5 s clip
     frames(12);
     EXPECT_TRUE(lamp->activeSelf());  // its second loop
-    EXPECT_NEAR(heli->localPosition().y, 5, 1e-3);
+    EXPECT_NEAR(heli->localPosition().y, 4.8, 1e-3);
     frames(34);
-    // Blink fires 0.25 s into each loop; TakeOff's end event comes at 1 s.
-    EXPECT_EQ(marks(), (Lines{"blink@14", "blink@39", "airborne@51"}));
+    // Blink fires 0.25 s into each loop; TakeOff, entered in frame 2, ends with an event at 1 s.
+    EXPECT_EQ(marks(), (Lines{"blink@14", "blink@39", "airborne@52"}));
     EXPECT_EQ(animator->currentState(), "Hover");
     EXPECT_NEAR(heli->localPosition().y, 10, 1e-3);
 

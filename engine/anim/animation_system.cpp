@@ -1,0 +1,106 @@
+#include "engine/anim/animation_system.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/anim/animation.hpp"
+#include "engine/anim/animator.hpp"
+
+namespace engine::anim {
+
+void registerKinds(TypeRegistry& types) {
+    types.of<Animator>();
+    types.of<Animation>();
+}
+
+AnimationSystem::AnimationSystem(World& world) : world_(world) {
+    registerKinds(world_.types());
+    world_.addSystem(this);
+    world_.services().set<AnimationSystem>(this);
+    // Players that activated before the system existed join now, from this moment on.
+    for (Player* p : world_.findAll<Player>()) {
+        if (!p->isActiveAndEnabled() || p->registered_) continue;
+        p->restartClock();
+        add(*p);
+    }
+}
+
+AnimationSystem::~AnimationSystem() {
+    for (Handle h : players_)
+        if (auto* p = static_cast<Player*>(world_.lookup(h))) p->registered_ = false;
+    if (world_.services().find<AnimationSystem>() == this) world_.services().set<AnimationSystem>(nullptr);
+    world_.removeSystem(this);
+}
+
+void AnimationSystem::add(Player& p) {
+    if (p.registered_) return;
+    p.registered_ = true;
+    players_.push_back(p.handle());
+}
+
+void AnimationSystem::remove(Player& p) {
+    if (!p.registered_) return;
+    p.registered_ = false;
+    std::erase(players_, p.handle());
+}
+
+std::size_t AnimationSystem::playerCount() const { return players_.size(); }
+
+void AnimationSystem::animate() {
+    // A snapshot: players started by an event begin with the next frame.
+    std::vector<Handle> snapshot = players_;
+    for (Handle h : snapshot) {
+        auto* p = static_cast<Player*>(world_.lookup(h));
+        if (p && p->registered_) p->step();
+    }
+}
+
+std::filesystem::path AnimationSystem::file(std::string_view name) const {
+    return world_.config().contentDir / "animations" / (std::string(name) + ".json");
+}
+
+const AnimationSystem::Entry& AnimationSystem::load(std::string_view name) {
+    if (auto it = cache_.find(name); it != cache_.end()) return it->second;
+    Entry e;
+    auto path = file(name);
+    try {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) throw ClipError(path.string() + ": cannot be read");
+        nlohmann::json doc;
+        try {
+            doc = nlohmann::json::parse(in);
+        } catch (const nlohmann::json::parse_error& pe) {
+            throw ClipError(path.string() + ": not valid JSON: " + pe.what());
+        }
+        if (doc.is_object() && doc.contains("states")) {
+            auto c = std::make_shared<Controller>(Controller::parse(doc, path.string()));
+            c->name = std::string(name);
+            e.controller = std::move(c);
+        } else {
+            auto c = std::make_shared<Clip>(Clip::parse(doc, path.string()));
+            c->name = std::string(name);
+            e.clip = std::move(c);
+        }
+    } catch (const ClipError& err) {
+        e.error = err.what();
+    }
+    return cache_.emplace(std::string(name), std::move(e)).first->second;
+}
+
+ClipPtr AnimationSystem::clip(std::string_view name) {
+    const Entry& e = load(name);
+    if (!e.error.empty()) throw ClipError(e.error);
+    if (!e.clip) throw ClipError(file(name).string() + ": is a controller, not a clip");
+    return e.clip;
+}
+
+ControllerPtr AnimationSystem::controller(std::string_view name) {
+    const Entry& e = load(name);
+    if (!e.error.empty()) throw ClipError(e.error);
+    if (!e.controller) throw ClipError(file(name).string() + ": is a clip, not a controller");
+    return e.controller;
+}
+
+}  // namespace engine::anim
