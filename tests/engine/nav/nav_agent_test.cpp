@@ -99,6 +99,33 @@ TEST_F(Agents, APathIsPendingUntilTheSearchStepAndSearchesQueueOverFrames) {
     EXPECT_EQ(t.nav.waitingSearches(), 0u);
 }
 
+TEST_F(Agents, ATargetMovingAShortWayInTheOpenCostsNoSearch) {
+    NavAgent& a = t.agent({-8, 0, 4.8f});
+    a.setDestination({-4, 0, 4.8f});
+    ASSERT_GT(t.walk(a, 200), 0);
+    const std::uint64_t searches = t.nav.searchesRun();
+
+    // 1.5 m on, in plain sight: the path is drawn on at once.
+    a.setDestination({-2.5f, 0, 4.8f});
+    EXPECT_FALSE(a.pathPending());
+    EXPECT_EQ(t.nav.searchesRun(), searches);
+    EXPECT_LT(flatDistance(a.corners().back(), {-2.5f, 0, 4.8f}), 1e-3f);
+    ASSERT_GT(t.walk(a, 200), 0);
+    EXPECT_LT(flatDistance(a.object().position(), {-2.5f, 0, 4.8f}), 1e-3f);
+    // A path drawn on like that is searched afresh once, a while later, to straighten it.
+    t.frames(t.nav.refreshFrames);
+    EXPECT_EQ(t.nav.searchesRun(), searches + 1);
+
+    // Around the end of the wall is not in plain sight: that takes a search.
+    a.setDestination({-1.2f, 0, 4.6f});
+    ASSERT_GT(t.walk(a, 200), 0);
+    a.setDestination({1.2f, 0, 3});
+    EXPECT_TRUE(a.pathPending());
+    bool clearOfWall = true;
+    ASSERT_GT(t.walk(a, 200, [&] { clearOfWall = clearOfWall && !navtest::nearWall(a.object().position(), 0.1f); }), 0);
+    EXPECT_TRUE(clearOfWall);
+}
+
 TEST_F(Agents, StandStillWhileTimeIsStoppedAndStillGetTheirPaths) {
     NavAgent& a = t.agent({-8, 0, 6});
     a.setDestination({8, 0, 6});
