@@ -42,9 +42,7 @@ ClipPtr Animation::clip() {
             bound_ = inline_;
         } else {
             if (clipName.empty()) throw ClipError("no clip set");
-            auto* system = AnimationSystem::of(world());
-            if (!system) throw ClipError("no animation system to read '" + clipName + "'");
-            bound_ = system->clip(clipName);
+            bound_ = AnimationSystem::of(world()).clip(clipName);
         }
     } catch (const ClipError& e) {
         bindFailed_ = true;

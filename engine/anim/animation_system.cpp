@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <stdexcept>
 
 #include "engine/anim/animation.hpp"
 #include "engine/anim/animator.hpp"
@@ -15,16 +15,19 @@ void registerKinds(TypeRegistry& types) {
     types.of<Animation>();
 }
 
+AnimationSystem& AnimationSystem::of(World& world) {
+    if (auto* s = find(world)) return *s;
+    auto owned = std::make_shared<AnimationSystem>(world);
+    AnimationSystem& ref = *owned;
+    world.adopt(std::move(owned));
+    return ref;
+}
+
 AnimationSystem::AnimationSystem(World& world) : world_(world) {
+    if (find(world_)) throw std::logic_error("this world has an animation system already");
     registerKinds(world_.types());
     world_.addSystem(this);
     world_.services().set<AnimationSystem>(this);
-    // Players that activated before the system existed join now, from this moment on.
-    for (Player* p : world_.findAll<Player>()) {
-        if (!p->isActiveAndEnabled() || p->registered_) continue;
-        p->restartClock();
-        add(*p);
-    }
 }
 
 AnimationSystem::~AnimationSystem() {

@@ -2,11 +2,9 @@
 // The animation system of one world: advances every live Animator and Animation in
 // frame step 6 and caches the clips and controllers read from content/animations/.
 //
-//   engine::World world(config);
-//   engine::anim::AnimationSystem animation(world);  // after the world, gone before it
-//
-// Constructing it registers the Animator and Animation kinds, hooks it into the frame
-// and makes it the world's service; players find it there when they activate.
+// A player that activates creates it on demand (AnimationSystem::of), and the world keeps
+// it until after its last object is gone. It registers the Animator and Animation kinds;
+// whoever loads scene files before any player exists calls registerKinds first.
 
 #include <map>
 #include <string>
@@ -26,12 +24,15 @@ void registerKinds(TypeRegistry& types);
 
 class AnimationSystem final : public System {
 public:
+    // The world's system, created and handed to the world on first use.
+    static AnimationSystem& of(World& world);
+    static AnimationSystem* find(World& world) { return world.services().find<AnimationSystem>(); }
+
+    // Use of(); one system per world (a second one throws std::logic_error).
     explicit AnimationSystem(World& world);
     ~AnimationSystem() override;
     AnimationSystem(const AnimationSystem&) = delete;
     AnimationSystem& operator=(const AnimationSystem&) = delete;
-
-    static AnimationSystem* of(World& world) { return world.services().find<AnimationSystem>(); }
 
     // content/animations/<name>.json, read once per world (a failure too); throw ClipError
     // naming the file and key.

@@ -116,16 +116,17 @@ ControllerPtr Animator::controller() {
     return bound_;
 }
 
+std::string Animator::who() const { return "Animator on '" + object().path() + "': "; }
+
 bool Animator::bind() {
     if (bound_) return true;
     if (bindFailed_) return false;
-    const std::string who = "Animator on '" + object().path() + "': ";
-    auto* system = AnimationSystem::of(world());
+    const std::string who = this->who();
+    AnimationSystem& system = AnimationSystem::of(world());
     ControllerPtr c = inline_;
     try {
         if (!c && controllerName.empty()) throw ClipError("no controller set");
-        if (!c && !system) throw ClipError("no animation system to read '" + controllerName + "'");
-        if (!c) c = system->controller(controllerName);
+        if (!c) c = system.controller(controllerName);
     } catch (const ClipError& e) {
         bindFailed_ = true;
         world().log().error(who + e.what());
@@ -147,8 +148,7 @@ bool Animator::bind() {
         ClipPtr clip = s.clip.inlineClip;
         if (!clip && !s.clip.name.empty()) {
             try {
-                if (!system) throw ClipError("no animation system to read '" + s.clip.name + "'");
-                clip = system->clip(s.clip.name);
+                clip = system.clip(s.clip.name);
             } catch (const ClipError& e) {
                 world().log().error(who + "state '" + s.name + "': " + e.what());
             }
@@ -159,13 +159,12 @@ bool Animator::bind() {
 }
 
 ParamValue& Animator::parameter(std::string_view name, bool wantBool) {
-    const std::string who = "Animator on '" + object().path() + "': ";
-    if (!bind()) throw ParameterError(who + "no controller, so no parameter '" + std::string(name) + "'");
+    if (!bind()) throw ParameterError(who() + "no controller, so no parameter '" + std::string(name) + "'");
     auto it = params_.find(name);
     if (it == params_.end())
-        throw ParameterError(who + "no parameter '" + std::string(name) + "' in controller '" + bound_->name + "'");
+        throw ParameterError(who() + "no parameter '" + std::string(name) + "' in controller '" + bound_->name + "'");
     if (std::holds_alternative<bool>(it->second) != wantBool)
-        throw ParameterError(who + "parameter '" + std::string(name) + "' is " + typeName(it->second));
+        throw ParameterError(who() + "parameter '" + std::string(name) + "' is " + typeName(it->second));
     return it->second;
 }
 
@@ -194,10 +193,9 @@ void Animator::setIntOp(std::string arg) {
 void Animator::playOp(std::string state) { play(state); }
 
 void Animator::play(std::string_view state) {
-    const std::string who = "Animator on '" + object().path() + "': ";
-    if (!bind()) throw ParameterError(who + "no controller, so no state '" + std::string(state) + "'");
+    if (!bind()) throw ParameterError(who() + "no controller, so no state '" + std::string(state) + "'");
     int s = bound_->stateIndex(state);
-    if (s < 0) throw ParameterError(who + "no state '" + std::string(state) + "' in controller '" + bound_->name + "'");
+    if (s < 0) throw ParameterError(who() + "no state '" + std::string(state) + "' in controller '" + bound_->name + "'");
     if (!isActiveAndEnabled()) {
         startState_ = std::string(state);
         return;
@@ -224,7 +222,7 @@ void Animator::begin() {
     if (!startState_.empty()) {
         s = bound_->stateIndex(startState_);
         if (s < 0) {
-            world().log().error("Animator on '" + object().path() + "': no state '" + startState_ +
+            world().log().error(who() + "no state '" + startState_ +
                                 "'; starting in '" + bound_->states[static_cast<std::size_t>(bound_->defaultState)].name +
                                 "'");
             s = bound_->defaultState;

@@ -60,7 +60,8 @@ public:
     // The current state's name; empty while inactive or without a controller.
     const std::string& currentState() const;
     double stateTime() const { return playback_.time(); }
-    bool stateEnded() const { return playback_.ended(); }
+    // The current state's clip reached its end (a state without a clip: at once).
+    bool stateEnded() const { return state_ >= 0 && (!playback_.running() || playback_.ended()); }
 
     // Operations by name: "name=value".
     void setBoolOp(std::string arg);
@@ -75,6 +76,7 @@ protected:
 private:
     bool bind();
     void controllerChanged();
+    std::string who() const;  // the start of a diagnostic line
     ParamValue& parameter(std::string_view name, bool wantBool);
     void enter(int state);
 

@@ -24,6 +24,12 @@
 //     ]
 //   }
 // Unknown keys are errors, so a misspelt key never silently does nothing.
+//
+// An event fires once each time playback reaches its time: several in one frame in time
+// order, one at the length when a clip ends, and in a looping clip once every loop (an
+// event at 0 also at the start). A failing call is logged with the clip, time and
+// operation; the rest play on. Once an event stops, restarts, deactivates or destroys its
+// own player, the rest of that frame's events don't fire.
 
 #include <memory>
 #include <nlohmann/json_fwd.hpp>

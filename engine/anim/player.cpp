@@ -23,16 +23,11 @@ void Player::onActivate() {
     restartClock();
     started_ = true;
     begin();
-    if (auto* system = AnimationSystem::of(world())) {
-        system->add(*this);
-    } else if (!warnedNoSystem_) {
-        warnedNoSystem_ = true;
-        world().log().error(kindName() + " on '" + object().path() + "': no animation system in this world; it stands still");
-    }
+    AnimationSystem::of(world()).add(*this);
 }
 
 void Player::onDeactivate() {
-    if (auto* system = AnimationSystem::of(world())) system->remove(*this);
+    if (auto* system = AnimationSystem::find(world())) system->remove(*this);
     registered_ = false;
     started_ = false;
     end();

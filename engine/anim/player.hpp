@@ -13,6 +13,9 @@ enum class UpdateMode {
     Unscaled,  // real time: plays on while the game is frozen (tutorial hints)
 };
 
+// A player's clip starts when the component activates, counting from that moment (like
+// a delayed call: started mid-frame, it first advances in the next frame; its pose and
+// events of time 0 come in step 6 of the frame it started in, even at time scale 0).
 class Player : public Component {
 public:
     UpdateMode updateMode = UpdateMode::Scaled;
@@ -43,7 +46,6 @@ private:
     double lastUnscaled_ = 0;
     bool registered_ = false;
     bool started_ = false;
-    bool warnedNoSystem_ = false;
 };
 
 }  // namespace engine::anim

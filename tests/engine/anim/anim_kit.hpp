@@ -38,7 +38,7 @@ struct AnimTest : ::testing::Test {
     AnimTest();
     testkit::TestWorld t{TESTS_ANIM_CONTENT};
     engine::World& w = t.world;
-    engine::anim::AnimationSystem system{w};
+    engine::anim::AnimationSystem& system = engine::anim::AnimationSystem::of(w);
     engine::LogCapture log{w.log()};
 
     const Lines& marks() const { return t.journal.lines; }

@@ -41,6 +41,13 @@ TEST_F(Content, SceneFilePlayersUseClipAndControllerFiles) {
     EXPECT_EQ(kind.field("parameters")->get(*animator), nlohmann::json::parse(R"({"fly": true})"));
     EXPECT_EQ(kind.field("updateMode")->get(*heli->get<Animator>()), "scaled");
     EXPECT_EQ(system.clip("Blink"), system.clip("Blink"));  // read once per world
+
+    // Switched off in the scene, the bomb's cut scene waits until it is enabled.
+    auto* bomb = w.findPath("Bomb")->get<Animation>();
+    EXPECT_FALSE(bomb->isPlaying());
+    bomb->setEnabled(true);
+    frames(25);
+    EXPECT_EQ(marks().back(), "defused@85");
     EXPECT_TRUE(log.lines().empty());
 }
 
@@ -127,20 +134,23 @@ TEST_F(Content, MalformedInlineClipFailsTheSceneLoadNamingFileObjectAndField) {
     EXPECT_EQ(w.findPath("Door"), nullptr);
 }
 
-TEST(AnimationSystemInstall, PlayersActiveBeforeTheSystemJoinIt) {
+TEST(AnimationSystemOnDemand, TheFirstPlayerToStartCreatesItAndTheWorldKeepsIt) {
     testkit::TestWorld t{TESTS_ANIM_CONTENT};
-    engine::anim::registerKinds(t.world.types());
     t.world.types().of<Marker>();
-    engine::LogCapture log(t.world.log());
+    EXPECT_EQ(engine::anim::AnimationSystem::find(t.world), nullptr);
     SceneObject& o = t.world.create("early");
+    o.setActive(false);
     o.add<Marker>();
-    o.add<Animation>().setClip(clip(R"({"length": 1, "events": [{"time": 0.1, "operation": "Mark", "arg": "x"}]})"));
-    EXPECT_TRUE(log.contains("Animation on 'early': no animation system in this world"));
-    t.frames(3);
-    engine::anim::AnimationSystem system(t.world);
-    EXPECT_EQ(system.playerCount(), 1u);
-    t.frames(5);  // its clock starts when the system arrives
-    EXPECT_EQ(t.journal.lines, (Lines{"x@8"}));
+    auto& a = o.add<Animation>();
+    a.setClip(clip(R"({"length": 1, "events": [{"time": 0.1, "operation": "Mark", "arg": "x"}]})"));
+    o.setActive(true);
+    auto* system = engine::anim::AnimationSystem::find(t.world);
+    ASSERT_NE(system, nullptr);
+    EXPECT_NE(t.world.types().find("Animator"), nullptr);
+    EXPECT_THROW(engine::anim::AnimationSystem second(t.world), std::logic_error);
+    t.frames(5);
+    EXPECT_EQ(t.journal.lines, (Lines{"x@5"}));
+    EXPECT_EQ(system->playerCount(), 1u);
 }
 
 }  // namespace

@@ -33,7 +33,6 @@ TEST(EventTiming, FireOnceOnTheFrameThatReachesTheirTime) {
     std::string controllerJson = std::string(R"({"states": [{"name": "Only", "clip": )") + kOneSecondEvent + "}]}";
     for (const auto& c : cases) {
         testkit::TestWorld tw{TESTS_ANIM_CONTENT};
-        engine::anim::AnimationSystem sys{tw.world};
         tw.world.types().of<Marker>();
         engine::SceneObject& o = tw.world.create("o");
         o.setActive(false);
