@@ -16,13 +16,12 @@ namespace {
 using engine::Vec3;
 
 void appendBox(engine::TriangleMesh& out, Vec3 c, Vec3 s) {
-    static const int faces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
-                                    {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+    static const int faces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
     for (const auto& f : faces) {
         int base = static_cast<int>(out.vertices.size());
         for (int i : f)
-            out.vertices.push_back(c + Vec3{(i & 1 ? 0.5f : -0.5f) * s.x, (i & 2 ? 0.5f : -0.5f) * s.y,
-                                            (i & 4 ? 0.5f : -0.5f) * s.z});
+            out.vertices.push_back(
+                c + Vec3{(i & 1 ? 0.5f : -0.5f) * s.x, (i & 2 ? 0.5f : -0.5f) * s.y, (i & 4 ? 0.5f : -0.5f) * s.z});
         for (int i : {0, 1, 2, 0, 2, 3}) out.indices.push_back(base + i);
     }
 }
@@ -42,7 +41,8 @@ engine::TriangleMesh level() {
     engine::TriangleMesh ramp;
     appendBox(ramp, {0, 0, 0}, {4, 0.2f, 8});
     const float a = 0.25f;  // about 14 degrees
-    for (Vec3& v : ramp.vertices) v = Vec3{v.x + 40, v.y * std::cos(a) + v.z * std::sin(a) + 1, -v.y * std::sin(a) + v.z * std::cos(a) + 30};
+    for (Vec3& v : ramp.vertices)
+        v = Vec3{v.x + 40, v.y * std::cos(a) + v.z * std::sin(a) + 1, -v.y * std::sin(a) + v.z * std::cos(a) + 30};
     for (int& i : ramp.indices) i += static_cast<int>(out.vertices.size());
     out.vertices.insert(out.vertices.end(), ramp.vertices.begin(), ramp.vertices.end());
     out.indices.insert(out.indices.end(), ramp.indices.begin(), ramp.indices.end());

@@ -94,8 +94,7 @@ float NavAgent::tolerance(Vec3 point) const {
 }
 
 bool NavAgent::hasPath() const {
-    return computed_ && !corners_.empty() &&
-           (status_ == NavPathStatus::Complete || status_ == NavPathStatus::Partial);
+    return computed_ && !corners_.empty() && (status_ == NavPathStatus::Complete || status_ == NavPathStatus::Partial);
 }
 
 float NavAgent::remainingDistance() const {

@@ -30,12 +30,12 @@ class NavigationSystem;
 class NavAgent : public Component {
     ENGINE_KIND(NavAgent)
 public:
-    float speed = 3.5f;            // m/s, the top walking speed
-    float angularSpeed = 120.0f;   // degrees/s, turning to face the motion; 0 never turns
-    float acceleration = 8.0f;     // m/s², speeding up and slowing down; 0 or less: at once
-    float stoppingDistance = 0.0f; // stops this far short of the destination
-    bool autoBraking = true;       // slows down so as to stop at the end, instead of arriving at full speed
-    bool isStopped = false;        // slows to a halt and keeps its path until cleared
+    float speed = 3.5f;             // m/s, the top walking speed
+    float angularSpeed = 120.0f;    // degrees/s, turning to face the motion; 0 never turns
+    float acceleration = 8.0f;      // m/s², speeding up and slowing down; 0 or less: at once
+    float stoppingDistance = 0.0f;  // stops this far short of the destination
+    bool autoBraking = true;        // slows down so as to stop at the end, instead of arriving at full speed
+    bool isStopped = false;         // slows to a halt and keeps its path until cleared
 
     void setDestination(Vec3 point);
     // Forgets the destination and the path; the agent halts.

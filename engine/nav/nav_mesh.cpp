@@ -1,12 +1,11 @@
 #include "engine/nav/nav_mesh.hpp"
 
+#include <DetourCommon.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>
 #include <DetourNode.h>
 #include <Recast.h>
-
-#include <DetourCommon.h>
 
 #include <algorithm>
 #include <cmath>
@@ -113,14 +112,16 @@ public:
             const float* b = &triBounds[t * 4];
             int x0 = cellX(b[0]), x1 = cellX(b[2]), z0 = cellZ(b[1]), z1 = cellZ(b[3]);
             for (int z = z0; z <= z1; ++z)
-                for (int x = x0; x <= x1; ++x) visit(static_cast<std::size_t>(z) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x));
+                for (int x = x0; x <= x1; ++x)
+                    visit(static_cast<std::size_t>(z) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x));
         };
         for (std::size_t t : walkable) cellsOf(t, [&](std::size_t c) { ++start_[c + 1]; });
         for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
         items_.resize(static_cast<std::size_t>(start_.back()));
         std::vector<int> fill(start_.begin(), start_.end() - 1);
         for (std::size_t i = 0; i < walkable.size(); ++i)
-            cellsOf(walkable[i], [&](std::size_t c) { items_[static_cast<std::size_t>(fill[c]++)] = static_cast<int>(i); });
+            cellsOf(walkable[i],
+                    [&](std::size_t c) { items_[static_cast<std::size_t>(fill[c]++)] = static_cast<int>(i); });
     }
 
     // The height of the highest walkable triangle under (x, z) that lies within [lo, hi].
@@ -291,8 +292,7 @@ bool NavMesh::Impl::buildTile(BuildContext& ctx, const rcConfig& base, int tx, i
     if (tileAreas.empty()) return true;
 
     Heightfield hf(rcAllocHeightfield());
-    if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
-        return false;
+    if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) return false;
     if (!rcRasterizeTriangles(&ctx, verts.data(), static_cast<int>(verts.size() / 3), tileTris.data(), tileAreas.data(),
                               static_cast<int>(tileAreas.size()), *hf, cfg.walkableClimb))
         return false;
@@ -308,8 +308,8 @@ bool NavMesh::Impl::buildTile(BuildContext& ctx, const rcConfig& base, int tx, i
     if (!rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) return false;
 
     ContourSet cset(rcAllocContourSet());
-    if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset,
-                                  RC_CONTOUR_TESS_WALL_EDGES))
+    if (!cset ||
+        !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset, RC_CONTOUR_TESS_WALL_EDGES))
         return false;
     if (cset->nconts == 0) return true;
 
@@ -502,7 +502,8 @@ NavPath NavMesh::plan(const NavLocation& from, Vec3 to) const {
     put(goal, end.point);
     dtPolyRef polys[kMaxPathPolys];
     int polyCount = 0;
-    dtStatus st = m.query->findPath(from.polygon, end.polygon, start, goal, &m.filter, polys, &polyCount, kMaxPathPolys);
+    dtStatus st =
+        m.query->findPath(from.polygon, end.polygon, start, goal, &m.filter, polys, &polyCount, kMaxPathPolys);
     if (dtStatusFailed(st) || polyCount == 0) return out;
     const bool partial = polys[polyCount - 1] != end.polygon;
     if (partial) {
@@ -548,8 +549,8 @@ NavLocation NavMesh::straightTo(const NavLocation& from, Vec3 to) const {
     put(goal, end.point);
     dtPolyRef visited[kMaxVisited * 4];
     int visitedCount = 0;
-    dtStatus st = m.query->raycast(from.polygon, start, goal, &m.filter, &t, normal, visited, &visitedCount,
-                                   kMaxVisited * 4);
+    dtStatus st =
+        m.query->raycast(from.polygon, start, goal, &m.filter, &t, normal, visited, &visitedCount, kMaxVisited * 4);
     // t stays at its largest value when nothing stopped the ray.
     if (dtStatusFailed(st) || t < std::numeric_limits<float>::max() || visitedCount == 0 ||
         visited[visitedCount - 1] != end.polygon)
@@ -565,8 +566,8 @@ NavLocation NavMesh::moveAlong(const NavLocation& from, Vec3 to) const {
     put(end, to);
     dtPolyRef visited[kMaxVisited];
     int visitedCount = 0;
-    dtStatus st = m.query->moveAlongSurface(from.polygon, start, end, &m.filter, result, visited, &visitedCount,
-                                            kMaxVisited);
+    dtStatus st =
+        m.query->moveAlongSurface(from.polygon, start, end, &m.filter, result, visited, &visitedCount, kMaxVisited);
     if (dtStatusFailed(st) || visitedCount == 0) return from;
     dtPolyRef ref = visited[visitedCount - 1];
     return {ref, m.onSurface(ref, vec(result))};

@@ -12,8 +12,7 @@ std::uint64_t keyOf(Handle h) { return (static_cast<std::uint64_t>(h.index) << 3
 
 }  // namespace
 
-NavigationSystem::NavigationSystem(World& world, NavMeshSettings settings)
-    : world_(world), settings_(settings) {
+NavigationSystem::NavigationSystem(World& world, NavMeshSettings settings) : world_(world), settings_(settings) {
     world_.types().of<NavAgent>();
     world_.addSystem(this);
     world_.services().set<NavigationSystem>(this);

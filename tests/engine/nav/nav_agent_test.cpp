@@ -245,8 +245,7 @@ TEST_F(Agents, AnAgentMovedBySomeoneElseWalksOnFromWhereItWasPut) {
     EXPECT_LT(flatDistance(a.object().position(), {-2, 0, -6}), 0.1f);
     EXPECT_LT(flatDistance(a.corners().back(), {8, 0, 6}), 1e-3f);
     bool clearOfWall = true;
-    EXPECT_GT(t.walk(a, 400, [&] { clearOfWall = clearOfWall && !navtest::nearWall(a.object().position(), 0.1f); }),
-              0);
+    EXPECT_GT(t.walk(a, 400, [&] { clearOfWall = clearOfWall && !navtest::nearWall(a.object().position(), 0.1f); }), 0);
     EXPECT_TRUE(clearOfWall);
 }
 

@@ -11,11 +11,11 @@ struct Part {
     Vec3 center, size;
 };
 const Part kYard[] = {
-    {{0, -0.5f, 0}, {20, 1, 20}},      // floor
-    {kWallCenter, kWallSize},          // wall
-    {{6, 0.15f, -7}, {4, 0.3f, 4}},    // low step
-    {{-6, 0.3f, -7}, {4, 0.6f, 4}},    // high step
-    {{30, -0.5f, 0}, {6, 1, 6}},       // island
+    {{0, -0.5f, 0}, {20, 1, 20}},    // floor
+    {kWallCenter, kWallSize},        // wall
+    {{6, 0.15f, -7}, {4, 0.3f, 4}},  // low step
+    {{-6, 0.3f, -7}, {4, 0.6f, 4}},  // high step
+    {{30, -0.5f, 0}, {6, 1, 6}},     // island
 };
 }  // namespace
 

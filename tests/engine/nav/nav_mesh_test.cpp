@@ -1,8 +1,9 @@
+#include "engine/nav/nav_mesh.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "engine/nav/nav_mesh.hpp"
 #include "tests/engine/nav/nav_fixture.hpp"
 
 using engine::NavMesh;
@@ -30,7 +31,8 @@ TEST(NavMeshBuild, GeometryWithNothingToStandOnLeavesTheMeshEmpty) {
         {"index count", {{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 2}}, "multiple of three"},
         {"a wall alone", {{{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 3, 0}}, {0, 1, 2, 0, 2, 3}}, "no walkable surface"},
         // 60 degrees: steeper than the 45 an agent walks up.
-        {"a steep ramp", {{{0, 0, 0}, {4, 0, 0}, {4, 6.93f, 4}, {0, 6.93f, 4}}, {0, 2, 1, 0, 3, 2}},
+        {"a steep ramp",
+         {{{0, 0, 0}, {4, 0, 0}, {4, 6.93f, 4}, {0, 6.93f, 4}}, {0, 2, 1, 0, 3, 2}},
          "no walkable surface"},
     };
     for (const Case& c : cases) {
