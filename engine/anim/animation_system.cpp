@@ -52,7 +52,7 @@ void AnimationSystem::remove(Player& p) {
 std::size_t AnimationSystem::playerCount() const { return players_.size(); }
 
 void AnimationSystem::animate() {
-    // A snapshot: players started by an event begin with the next frame.
+    // A snapshot, so each player steps at most once per frame even if an event restarts it.
     std::vector<Handle> snapshot = players_;
     for (Handle h : snapshot) {
         auto* p = static_cast<Player*>(world_.lookup(h));
