@@ -1,0 +1,24 @@
+#pragma once
+// Where sound goes. The silent backend (headless runs, tests) only times clips; the
+// windowed build adds one that plays them.
+
+#include <cstdint>
+#include <string_view>
+
+namespace engine::audio {
+
+using VoiceId = std::uint64_t;
+
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+    // Seconds the clip plays at pitch 1. Throws ClipError when it cannot be played.
+    virtual double clipLength(std::string_view clip) = 0;
+    virtual void start(VoiceId voice, std::string_view clip, bool loop, float pitch, float volume,
+                       double offsetSeconds) = 0;
+    virtual void stop(VoiceId voice) = 0;
+    virtual void setPitch(VoiceId voice, float pitch) = 0;
+    virtual void setListener(float volume, bool paused) = 0;
+};
+
+}  // namespace engine::audio

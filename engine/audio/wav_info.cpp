@@ -1,0 +1,71 @@
+#include "engine/audio/wav_info.hpp"
+
+#include <array>
+#include <fstream>
+#include <string>
+
+namespace engine::audio {
+
+namespace {
+
+std::uint32_t le32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+}  // namespace
+
+WavInfo readWavInfo(const std::filesystem::path& file) {
+    auto fail = [&](const std::string& why) -> WavInfo { throw ClipError(file.string() + ": " + why); };
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fail("cannot be read");
+
+    std::array<unsigned char, 12> riff{};
+    if (!in.read(reinterpret_cast<char*>(riff.data()), riff.size()) ||
+        std::string(riff.begin(), riff.begin() + 4) != "RIFF" || std::string(riff.begin() + 8, riff.end()) != "WAVE")
+        return fail("not a RIFF/WAVE file");
+
+    WavInfo info;
+    std::uint32_t byteRate = 0;
+    bool haveFormat = false;
+    for (;;) {
+        std::array<unsigned char, 8> head{};
+        if (!in.read(reinterpret_cast<char*>(head.data()), head.size()))
+            return fail(haveFormat ? "no data chunk" : "no fmt chunk");
+        std::string id(head.begin(), head.begin() + 4);
+        std::uint32_t size = le32(head.data() + 4);
+        if (id == "fmt ") {
+            if (size < 16) return fail("fmt chunk too short");
+            std::array<unsigned char, 16> fmt{};
+            if (!in.read(reinterpret_cast<char*>(fmt.data()), fmt.size())) return fail("fmt chunk cut short");
+            std::uint16_t format = le16(fmt.data());
+            // 1 PCM, 3 float, 0xFFFE extensible (its sub-format follows; the rates above still hold).
+            if (format != 1 && format != 3 && format != 0xFFFE)
+                return fail("sample format " + std::to_string(format) + " is not PCM or float");
+            info.channels = le16(fmt.data() + 2);
+            info.sampleRate = static_cast<int>(le32(fmt.data() + 4));
+            byteRate = le32(fmt.data() + 8);
+            info.bitsPerSample = le16(fmt.data() + 14);
+            if (info.channels == 0 || info.sampleRate == 0 || byteRate == 0) return fail("fmt chunk gives no rate");
+            haveFormat = true;
+            in.seekg(static_cast<std::streamoff>(size - 16 + (size & 1)), std::ios::cur);
+        } else if (id == "data") {
+            if (!haveFormat) return fail("data chunk before the fmt chunk");
+            // A file cut short (or written by a stream that never went back to fix the size)
+            // plays what it holds.
+            auto here = in.tellg();
+            in.seekg(0, std::ios::end);
+            auto remaining = static_cast<std::uint64_t>(in.tellg() - here);
+            if (size > remaining) size = static_cast<std::uint32_t>(remaining);
+            info.dataBytes = size;
+            info.seconds = static_cast<double>(size) / byteRate;
+            return info;
+        } else {
+            // Chunks are padded to an even size.
+            in.seekg(static_cast<std::streamoff>(size) + (size & 1), std::ios::cur);
+        }
+        if (!in) return fail(haveFormat ? "no data chunk" : "no fmt chunk");
+    }
+}
+
+}  // namespace engine::audio

@@ -1,0 +1,26 @@
+#pragma once
+// What the audio code needs to know of a sound file before it can play it: its length.
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+
+namespace engine::audio {
+
+// A clip that cannot be played; the message names the file and the fault.
+struct ClipError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct WavInfo {
+    int channels = 0;
+    int sampleRate = 0;
+    int bitsPerSample = 0;
+    std::uint32_t dataBytes = 0;
+    double seconds = 0;
+};
+
+// Reads the header of a RIFF/WAVE file (PCM or float samples); throws ClipError.
+WavInfo readWavInfo(const std::filesystem::path& file);
+
+}  // namespace engine::audio
