@@ -1,0 +1,89 @@
+#pragma once
+// The game-state object: the one script that lives for the whole run. It is placed in
+// the splash scene, kept across scene loads, and reached by every other script through
+// GameManager::Instance(). It holds the little state that crosses scenes (the chosen
+// mission and gun, the pending rewarded-video request, the audio levels), wraps the
+// saved-progress keys, owns the loading and input-block overlays and the scene loads,
+// and forwards rewarded-video requests to the ad service.
+//
+// Money, energy, unlocked missions, ratings and the tutorial stage are never cached:
+// every read goes to the settings store, so a value written anywhere is seen at once.
+
+#include <string>
+
+#include "engine/audio/audio_source.hpp"
+#include "engine/component.hpp"
+#include "engine/handle.hpp"
+#include "engine/routine.hpp"
+
+namespace game {
+
+class GameManager : public engine::Script {
+    ENGINE_KIND(GameManager)
+public:
+    // Child 0 the loading panel, child 1 the input block panel; kept with the manager.
+    engine::Ref<engine::SceneObject> canvas;
+    int levelNo = 0;    // 0-based mission index, selected or running
+    int gunNumber = 0;  // 0-based gun last chosen on the weapon screen
+    bool healthRewardCheck = false;
+    bool coinsRewardCheck500 = false;
+    bool doubleRewardCheck = false;
+    int addIndexLevelRestart = 0;  // restarts of mission 0 since its last interstitial
+    float musicIntensity = 0.8f;
+    float soundIntensity = 0.5f;
+    engine::Ref<engine::audio::AudioSource> aud;  // background music, on the manager's object
+    // The game's page in the app store, opened by RateUs.
+    std::string storePageAddress = "https://play.google.com/store/apps/details?id=com.silentsiege.game";
+
+    // Empty until the splash scene has created the first manager.
+    static GameManager* Instance() { return instance_.get(); }
+
+    // "Money"; a stored 0 reads as 1000, written first.
+    float Money();
+    void Money(float value);
+    void UpdatingEnergy(int pow);
+    int GettingEnery();
+    // "Level Rating" + levelNo: the running mission's rating.
+    void UpdatingRating(float rat);
+    float GettingRating(int no);
+    // Raises "UnlockedLevel" by 1, flushes the store, logs the new count.
+    void UpdatingUnlockedLevel();
+    int GettingUnlockedLevels();
+    int GetttingFTU();
+
+    void InitializeAdService();
+    // Shows the loading panel; one second of game time later the scene is replaced.
+    void LoadLevel(std::string sceneName);
+    void ActiveLoading();
+    void InActiveLoading();
+    void ActiveBlockPannel();
+    void InActiveBlockPannel();
+    void ActiveMusic();
+    void InActiveMusic();
+
+    // Call points kept for the screens; the ads they once placed come from placement scripts.
+    void ShowInterstitialAdd() {}
+    void LoadInterstitialAdd() {}
+    void HideBanner() {}
+    void ShowBanner(int /*index*/) {}
+
+    void LoadRewardedAdd();
+    void ShowRewardedAdd();
+    // The ad service reports an earned video: grants the highest pending reward.
+    void onRewardedVideoCompleted();
+    void RateUs();
+
+protected:
+    void onCreate() override;
+    void onFirstFrame() override;
+    void onQuit() override;
+
+private:
+    engine::Routine loadAfterWait(std::string sceneName);
+    void setPanel(int child, bool visible);
+    bool isInstance() const { return instance_.get() == this; }
+
+    static inline engine::Ref<GameManager> instance_;
+};
+
+}  // namespace game

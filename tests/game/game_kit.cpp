@@ -1,0 +1,74 @@
+#include "tests/game/game_kit.hpp"
+
+#include "engine/ui/kinds.hpp"
+#include "game/ads/mediation_settings.hpp"
+#include "game/game_state/kinds.hpp"
+#include "game/game_state/scene_flow.hpp"
+
+namespace gametest {
+
+GameKit::GameKit(platform::SettingsStore* storeOverride) : store(storeOverride ? *storeOverride : memoryStore) {
+    game::registerGameStateKinds(world.types());
+    engine::ui::registerKinds(world.types());
+    world.services().set<platform::SettingsStore>(&store);
+    world.services().set<platform::AnalyticsClient>(&analytics);
+    world.services().set<platform::Device>(&device);
+    world.services().set<platform::AdNetwork>(&ads);
+    ads.setCallObserver([this](const std::string& call, const nlohmann::json& args) {
+        adCalls.push_back({{"call", call}, {"args", args}});
+    });
+    // The ad configuration is static: every test starts from a run that has not asked yet.
+    game::MediationSettings::userConsent = false;
+}
+
+GameKit::~GameKit() { world.clear(); }
+
+void GameKit::start() {
+    world.loadScene(std::string(game::scenes::Splash));
+    frames(1);
+}
+
+void GameKit::startIn(const std::string& scene) {
+    start();
+    world.loadScene(scene);
+    frames(1);
+}
+
+game::GameManager& GameKit::makeManager() {
+    engine::SceneObject& o = world.create("GameManager");
+    engine::SceneObject& canvas = world.create("Overlay Canvas", &o);
+    world.create("Loading Panel", &canvas).setActive(false);
+    world.create("Input Block Panel", &canvas).setActive(false);
+    auto& gm = o.add<game::GameManager>();
+    gm.canvas = canvas.ref();
+    return gm;
+}
+
+game::GameManager& GameKit::manager() {
+    game::GameManager* gm = game::GameManager::Instance();
+    if (!gm) throw std::runtime_error("no GameManager");
+    return *gm;
+}
+
+engine::SceneObject& GameKit::at(const std::string& path) {
+    engine::SceneObject* o = world.findPath(path);
+    if (!o) throw std::runtime_error("no object at " + path);
+    return *o;
+}
+
+bool GameKit::loadingShown() { return manager().canvas->child(0)->activeSelf(); }
+
+std::vector<std::string> GameKit::adCallNames() const {
+    std::vector<std::string> out;
+    for (auto& c : adCalls) out.push_back(c["call"]);
+    return out;
+}
+
+std::vector<std::string> GameKit::errorLines() const {
+    std::vector<std::string> out;
+    for (auto& l : logs.lines())
+        if (l.level == engine::LogLevel::Error) out.push_back(l.message);
+    return out;
+}
+
+}  // namespace gametest

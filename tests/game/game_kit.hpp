@@ -1,0 +1,68 @@
+#pragma once
+// A world on the shipped content with every service the game reaches, in memory: the
+// settings store, a capturing analytics client, a recording device, the simulated ad
+// network (its calls noted) and the silent audio system. Frames step a fixed 1/8 s, so
+// times add up exactly.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_system.hpp"
+#include "engine/world.hpp"
+#include "game/game_state/game_manager.hpp"
+#include "platform/ads.hpp"
+#include "platform/analytics.hpp"
+#include "platform/device.hpp"
+#include "platform/settings_store.hpp"
+#include "tests/engine/probe.hpp"
+
+namespace gametest {
+
+using Events = std::vector<platform::AnalyticsEvent>;
+
+// The three shapes, for writing expected events briefly.
+inline platform::AnalyticsEvent group(std::string g) {
+    return {platform::AnalyticsClient::kEventJoinGroup, {{platform::AnalyticsClient::kParameterGroupId, std::move(g)}}};
+}
+inline platform::AnalyticsEvent withParam(std::string name, std::string param, std::string value) {
+    return {std::move(name), {{std::move(param), std::move(value)}}};
+}
+inline platform::AnalyticsEvent bare(std::string name) { return {std::move(name), {}}; }
+
+struct GameKit {
+    static constexpr double kStep = 0.125;
+
+    explicit GameKit(platform::SettingsStore* storeOverride = nullptr);
+    ~GameKit();
+
+    void frames(int n) { t.frames(n, kStep); }
+    void advance(double seconds) { frames(static_cast<int>(seconds / kStep + 0.5)); }
+    // Loads the splash scene and runs its first frame.
+    void start();
+    // Starts, then goes straight to a scene, leaving the splash's timer behind.
+    void startIn(const std::string& scene);
+    // A manager built in code with its overlay canvas (loading panel, block panel).
+    game::GameManager& makeManager();
+
+    game::GameManager& manager();
+    engine::SceneObject& at(const std::string& path);
+    bool loadingShown();
+    std::vector<std::string> adCallNames() const;
+    std::vector<std::string> errorLines() const;
+
+    platform::MemorySettingsStore memoryStore;
+    platform::SettingsStore& store;
+    platform::CapturingAnalytics analytics;
+    testkit::TestWorld t{SS_CONTENT_DIR};
+    engine::World& world = t.world;
+    engine::LogCapture logs{world.log()};
+    platform::RecordingDevice device{world.log()};
+    platform::SimulatedAdNetwork ads{[this] { return world.time().unscaledTotal(); }};
+    engine::audio::AudioSystem audio{world};
+    std::vector<nlohmann::json> adCalls;  // {"call": ..., "args": [...]}
+};
+
+}  // namespace gametest
