@@ -9,6 +9,7 @@
 //
 // Fields set in scene files are plain members. Changes made by code through the setters
 // take effect at once; a field written directly takes effect at the next fixed step.
+// Box edges are rounded by at most 4 cm (Bullet's collision margin); faces are exact.
 
 #include <array>
 #include <cstdint>

@@ -11,7 +11,9 @@
 //      first, then pairs that began, each in the order the colliders entered the world
 //      (trigger first). Each report reaches the scripts of both objects, the trigger's
 //      object first: World::sendTriggerEnter/Leave(triggerObject, otherObject), then
-//      (otherObject, triggerObject). Two overlapping triggers report too, once.
+//      (otherObject, triggerObject). Two overlapping triggers report too, once; so
+//      does scenery overlapping a trigger, so scripts test what entered (tag, layer,
+//      currentContact()).
 // A collider disabled, deactivated or destroyed while inside a trigger reports its
 // leave at once (after the report being delivered, if any).
 //
@@ -32,6 +34,7 @@ namespace engine::physics {
 class Collider;
 class RigidBody;
 
+// Registers the collider, body and motor kinds; scene files naming them need it first.
 void registerKinds(TypeRegistry& types);
 
 // The pair being reported, while a trigger step runs.

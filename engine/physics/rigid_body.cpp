@@ -69,6 +69,8 @@ void RigidBody::addTorque(Vec3 torque, ForceMode mode) {
 }
 
 void RigidBody::addExplosionForce(float force, Vec3 center, float radius, float upwardsModifier, ForceMode mode) {
+    // Measured from where the body is now, even if a script moved it this frame.
+    if (auto* pw = PhysicsWorld::find(world())) pw->syncTransforms();
     if (!body_ || !moves() || radius <= 0) return;
     const Vec3 at = worldCenterOfMass();
     const float d = distance(at, center);

@@ -168,3 +168,28 @@ TEST_F(PhysicsTest, ACapsuleSweepStopsAtTheFirstSurfaceItMovesInto) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PhysicsTest, FieldsWrittenDirectlyTakeEffectAtTheNextFixedStep) {
+    // What a scene tool or the automation driver does: set the member, no setter.
+    auto& b = box("b", {0, 0, 5});
+    steps();
+    b.size = {1, 1, 3};
+    b.isTrigger = true;
+    steps();
+    EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 0, 1}));
+    auto h = physics.raycast({0, 0, 0}, {0, 0, 1}, PhysicsWorld::kFar, kAllLayers, true);
+    ASSERT_TRUE(h);
+    EXPECT_NEAR(h->distance, 3.5f, 1e-4f);
+
+    auto& rb = sphere("ball", {5, 10, 0}, 0.5f).object().add<RigidBody>();
+    steps();
+    rb.isKinematic = true;
+    steps();
+    const float y = rb.object().position().y;
+    steps(5);
+    EXPECT_FLOAT_EQ(rb.object().position().y, y);
+}
+
+}  // namespace
