@@ -2,13 +2,19 @@
 
 #include "engine/ui/kinds.hpp"
 #include "game/ads/mediation_settings.hpp"
+#include "game/ads/placements.hpp"
 #include "game/game_state/kinds.hpp"
+#include "game/menus/kinds.hpp"
 #include "game/game_state/scene_flow.hpp"
+#include "game/game_state/splash.hpp"
 
 namespace gametest {
 
-GameKit::GameKit(platform::SettingsStore* storeOverride) : store(storeOverride ? *storeOverride : memoryStore) {
+GameKit::GameKit(platform::SettingsStore* storeOverride, const std::string& contentDir)
+    : store(storeOverride ? *storeOverride : memoryStore), t(contentDir) {
     game::registerGameStateKinds(world.types());
+    game::registerMenuKinds(world.types());
+    game::registerAdPlacementKinds(world.types());
     engine::ui::registerKinds(world.types());
     world.services().set<platform::SettingsStore>(&store);
     world.services().set<platform::AnalyticsClient>(&analytics);
@@ -28,10 +34,9 @@ void GameKit::start() {
     frames(1);
 }
 
-void GameKit::startIn(const std::string& scene) {
+void GameKit::startAndStay() {
     start();
-    world.loadScene(scene);
-    frames(1);
+    world.findFirst<game::Splash>()->cancelCalls("LoadMainMenu");
 }
 
 game::GameManager& GameKit::makeManager() {

@@ -1,0 +1,119 @@
+#include "game/menus/level_selection.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+#include "engine/describe.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/image.hpp"
+#include "engine/ui/rect_layout.hpp"
+#include "engine/world.hpp"
+#include "game/game_state/game_events.hpp"
+#include "game/game_state/game_manager.hpp"
+#include "game/game_state/scene_flow.hpp"
+
+namespace game {
+
+int starsForRating(float rating) {
+    if (rating >= 75) return 3;
+    if (rating >= 50) return 2;
+    if (rating >= 25) return 1;
+    return 0;
+}
+
+float stripScrollX(float stripWidth, float referenceWidth, int levelCount, int unlocked) {
+    const float overhang = stripWidth - referenceWidth;
+    if (unlocked >= 18) return -overhang;
+    // No missions, or a tampered count below one: the strip's start.
+    if (levelCount <= 0 || unlocked <= 1) return 0;
+    return -((overhang / static_cast<float>(levelCount)) * static_cast<float>(unlocked - 1));
+}
+
+ENGINE_DEFINE_KIND(LevelSelection)
+
+void LevelSelection::describe(engine::TypeBuilder<LevelSelection>& t) {
+    t.inherit<MenuScreen>()
+        .field("bannerObject", &LevelSelection::bannerObject)
+        .field("levels", &LevelSelection::levels)
+        .field("levelsParent", &LevelSelection::levelsParent)
+        .field("chapters", &LevelSelection::chapters)
+        .field("chapter1Levels", &LevelSelection::chapter1Levels)
+        .field("chapter2Levels", &LevelSelection::chapter2Levels)
+        .field("shinyStar", &LevelSelection::shinyStar)
+        .field("unlockLevelNum", &LevelSelection::unlockLevelNum)
+        .operation("LevelClick", &LevelSelection::LevelClick)
+        .operation("ChapterClick", &LevelSelection::ChapterClick)
+        .operation("Back", &LevelSelection::Back)
+        .operation("ActivatingStars", &LevelSelection::ActivatingStars)
+        .operation("focusUnlockedLevelOnStart", &LevelSelection::focusUnlockedLevelOnStart);
+}
+
+int LevelSelection::unlockedButtons() const {
+    return std::clamp(unlockLevelNum, 0, static_cast<int>(levels.size()));
+}
+
+void LevelSelection::onFirstFrame() {
+    GameManager& gm = manager();
+    gm.ShowBanner(0);
+    gm.InActiveLoading();
+    // The first mission is always open, also on the very first visit.
+    if (gm.GettingUnlockedLevels() == 0) gm.UpdatingUnlockedLevel();
+    unlockLevelNum = gm.GettingUnlockedLevels();
+    for (int i = 0; i < unlockedButtons(); ++i)
+        if (engine::SceneObject* level = levels[static_cast<std::size_t>(i)].get())
+            if (auto* button = level->get<engine::ui::Button>()) button->setInteractable(true);
+    removeHudNavigationCanvas(world());
+    EneryBarObjHandler();
+    CheckSoundOnStarting();
+    ActivatingStars();
+    focusUnlockedLevelOnStart();
+    showCoins();
+    if (bannerObject) bannerObject->setActive(true);
+    analytics::screenShown(world(), analytics::kCampaignSelection);
+}
+
+void LevelSelection::ActivatingStars() {
+    GameManager& gm = manager();
+    for (int i = 0; i < unlockedButtons(); ++i) {
+        engine::SceneObject* level = levels[static_cast<std::size_t>(i)].get();
+        if (!level) continue;
+        const int stars = starsForRating(gm.GettingRating(i));
+        // Only ever set: a slot the layout already shows lit stays lit.
+        for (int slot = 0; slot < stars && slot < level->childCount(); ++slot)
+            if (auto* image = level->child(slot)->get<engine::ui::Image>()) image->setPicture(shinyStar);
+    }
+}
+
+void LevelSelection::focusUnlockedLevelOnStart() {
+    if (!levelsParent) return;
+    const engine::ui::Canvas* canvas = engine::ui::nearestCanvas(levelsParent->object());
+    const float reference = canvas ? canvas->referenceResolution.x : 0.0f;
+    const float width = levelsParent->rectWidth();
+    levelsParent->anchoredPosition.x =
+        stripScrollX(width, reference, static_cast<int>(levels.size()), unlockLevelNum);
+}
+
+void LevelSelection::LevelClick(std::string lvl) {
+    int mission = 0;
+    auto [end, ec] = std::from_chars(lvl.data(), lvl.data() + lvl.size(), mission);
+    if (lvl.empty() || ec != std::errc() || end != lvl.data() + lvl.size()) {
+        world().log().error("LevelSelection.LevelClick: '" + lvl + "' is not a mission number");
+        return;
+    }
+    GameManager& gm = manager();
+    gm.levelNo = mission;
+    // Mission 0 skips the weapon screen; mission 9 opens with its cut scene.
+    const char* scene = mission == 0 ? "Game Play" : mission == 9 ? "Starting CutScene" : "Weapon Selection";
+    gm.LoadLevel(scene);
+}
+
+void LevelSelection::ChapterClick(int lvl) {
+    if (chapters) chapters->setActive(false);
+    engine::SceneObject* page = lvl == 1 ? chapter1Levels.get() : chapter2Levels.get();
+    if (page) page->setActive(true);
+}
+
+void LevelSelection::Back() { manager().LoadLevel("Main Menu"); }
+
+}  // namespace game

@@ -1,0 +1,159 @@
+// The mission map: locks, stars, the strip's scroll and where a mission leads.
+
+#include "engine/ui/rect_layout.hpp"
+#include "game/menus/level_selection.hpp"
+#include "tests/game/menus/menu_kit.hpp"
+
+namespace menutest {
+namespace {
+
+std::string levelPath(int mission) { return "Canvas/Map/Level Strip/Level " + std::to_string(mission + 1); }
+
+int shinyStars(MenuKit& k, int mission) {
+    int n = 0;
+    for (int slot = 0; slot < 3; ++slot)
+        n += k.at(levelPath(mission)).child(slot)->get<engine::ui::Image>()->picture() == "starShiny" ? 1 : 0;
+    return n;
+}
+
+float stripX(MenuKit& k) { return k.get<engine::ui::RectLayout>("Canvas/Map/Level Strip").anchoredPosition.x; }
+
+TEST(LevelStars, ThresholdsAreInclusiveAtTheBottom) {
+    const std::pair<float, int> cases[] = {{100, 3}, {75, 3},    {74.99f, 2}, {50, 2}, {49.99f, 1},
+                                           {25, 1},  {24.99f, 0}, {0, 0},      {-5, 0}};
+    for (auto [rating, stars] : cases) EXPECT_EQ(game::starsForRating(rating), stars) << rating;
+}
+
+TEST(LevelStrip, ScrollsOneLthOfTheOverhangPerUnlockedMission) {
+    const std::pair<int, float> cases[] = {{1, 0},     {2, -100},    {5, -400},   {17, -1600},
+                                           {18, -2000}, {20, -2000}, {40, -2000}, {0, 0},     {-3, 0}};
+    for (auto [unlocked, x] : cases) EXPECT_EQ(game::stripScrollX(3280, 1280, 20, unlocked), x) << unlocked;
+    // Single precision, in the order difference, division, product: 1000 / 3 * 2 rounds as float.
+    EXPECT_EQ(game::stripScrollX(2280, 1280, 3, 3), -((1000.0f / 3.0f) * 2.0f));
+}
+
+TEST(LevelSelection, TheFirstVisitUnlocksTheFirstMissionOnly) {
+    MenuKit k;
+    k.open("Level Selection");
+    EXPECT_EQ(k.store.getInt("UnlockedLevel", -1), 1);
+    EXPECT_EQ(k.get<game::LevelSelection>("Screen").unlockLevelNum, 1);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(k.interactable(levelPath(i)), i == 0) << i;
+        EXPECT_EQ(shinyStars(k, i), 0) << i;
+    }
+    EXPECT_EQ(stripX(k), 0);
+    EXPECT_TRUE(k.shown("Canvas/Banner"));
+    const auto errors = k.errors();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), std::string("New level unlocked 1")), 1);
+}
+
+TEST(LevelSelection, UnlockedMissionsShowTheStarsOfTheirRatings) {
+    MenuKit k;
+    k.store.setInt("UnlockedLevel", 7);
+    const float ratings[] = {75, 74.99f, 50, 49.99f, 25, 24.99f, 0};
+    for (int i = 0; i < 7; ++i) k.store.setFloat("Level Rating" + std::to_string(i), ratings[i]);
+    k.store.setFloat("Level Rating7", 100);  // locked: not looked at
+    k.open("Level Selection");
+    const int stars[] = {3, 2, 2, 1, 1, 0, 0, 0};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(shinyStars(k, i), stars[i]) << i;
+    EXPECT_TRUE(k.interactable(levelPath(6)));
+    EXPECT_FALSE(k.interactable(levelPath(7)));
+    EXPECT_EQ(k.store.getInt("UnlockedLevel", -1), 7);
+}
+
+TEST(LevelSelection, TheShippedStripScrollsTowardTheLastUnlockedMission) {
+    // The shipped strip is 2000 wider than the reference width of its canvas.
+    const std::pair<int, float> cases[] = {{5, -400}, {17, -1600}, {18, -2000}, {20, -2000}};
+    for (auto [unlocked, x] : cases) {
+        MenuKit k;
+        k.store.setInt("UnlockedLevel", unlocked);
+        k.open("Level Selection");
+        EXPECT_EQ(stripX(k), x) << unlocked;
+        EXPECT_EQ(k.get<engine::ui::RectLayout>("Canvas/Map/Level Strip").anchoredPosition.y, 0);
+    }
+}
+
+TEST(LevelSelection, MoreUnlocksThanButtonsOpenEveryButtonAndNothingPast) {
+    MenuKit k;
+    k.store.setInt("UnlockedLevel", 50);
+    for (int i = 0; i < 50; ++i) k.store.setFloat("Level Rating" + std::to_string(i), 80);
+    k.open("Level Selection");
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(k.interactable(levelPath(i))) << i;
+    EXPECT_EQ(shinyStars(k, 19), 3);
+    EXPECT_EQ(stripX(k), -2000);
+}
+
+TEST(LevelSelection, AClickStoresTheMissionAndLoadsItsScene) {
+    struct Case {
+        const char* lvl;
+        int levelNo;
+        const char* scene;
+    };
+    const Case cases[] = {{"0", 0, "Game Play"},
+                          {"9", 9, "Starting CutScene"},
+                          {"1", 1, "Weapon Selection"},
+                          {"19", 19, "Weapon Selection"}};
+    for (const Case& c : cases) {
+        MenuKit k;
+        k.open("Level Selection");
+        k.scenesAsked.clear();
+        k.get<game::LevelSelection>("Screen").LevelClick(c.lvl);
+        EXPECT_EQ(k.manager().levelNo, c.levelNo);
+        EXPECT_TRUE(k.loadingShown());
+        k.advance(1.125);
+        EXPECT_EQ(k.scenesAsked, std::vector<std::string>{c.scene}) << c.lvl;
+        // Choosing spends nothing.
+        EXPECT_FLOAT_EQ(k.store.getFloat("Money", 0), 1000);
+        EXPECT_EQ(k.store.getInt("TotalEnergy", 0), 10);
+    }
+}
+
+TEST(LevelSelection, ANumberThatIsNotAMissionLoadsNothing) {
+    MenuKit k;
+    k.open("Level Selection");
+    k.scenesAsked.clear();
+    k.manager().levelNo = 4;
+    for (const char* bad : {"", "two", "3a", " 3"}) k.get<game::LevelSelection>("Screen").LevelClick(bad);
+    k.advance(1.5);
+    EXPECT_EQ(k.scenesAsked, std::vector<std::string>{});
+    EXPECT_EQ(k.manager().levelNo, 4);
+}
+
+TEST(LevelSelection, ALockedMissionCannotBeClickedAndAnOpenOneCanOnceItsChapterIsChosen) {
+    MenuKit k;
+    k.open("Level Selection");
+    // The chapter chooser covers the map until a chapter is chosen.
+    EXPECT_FALSE(k.ui.click(&k.at(levelPath(0))).ok());
+    k.click("Canvas/Chapters/Chapter 1 Button");
+    auto refused = k.ui.click(&k.at(levelPath(1)));
+    EXPECT_NE(refused.error.find("not interactable"), std::string::npos) << refused.error;
+    k.click(levelPath(0));
+    EXPECT_EQ(k.manager().levelNo, 0);
+}
+
+TEST(LevelSelection, AChapterButtonReplacesTheChooserWithItsPage) {
+    const std::pair<int, const char*> cases[] = {
+        {1, "Canvas/Chapter 1 Levels"}, {2, "Canvas/Chapter 2 Levels"}, {0, "Canvas/Chapter 2 Levels"},
+        {7, "Canvas/Chapter 2 Levels"}};
+    for (auto [lvl, page] : cases) {
+        MenuKit k;
+        k.open("Level Selection");
+        ASSERT_TRUE(k.shown("Canvas/Chapters"));
+        k.get<game::LevelSelection>("Screen").ChapterClick(lvl);
+        EXPECT_FALSE(k.shown("Canvas/Chapters"));
+        EXPECT_TRUE(k.shown(page)) << lvl;
+        const char* other = std::string(page) == "Canvas/Chapter 1 Levels" ? "Canvas/Chapter 2 Levels"
+                                                                           : "Canvas/Chapter 1 Levels";
+        EXPECT_FALSE(k.shown(other)) << lvl;
+    }
+    // The layout leads back from a page to the chooser.
+    MenuKit k;
+    k.open("Level Selection");
+    k.click("Canvas/Chapters/Chapter 2 Button");
+    k.click("Canvas/Chapter 2 Levels/Chapters Button");
+    EXPECT_TRUE(k.shown("Canvas/Chapters"));
+    EXPECT_FALSE(k.shown("Canvas/Chapter 2 Levels"));
+}
+
+}  // namespace
+}  // namespace menutest

@@ -1,0 +1,203 @@
+// The main menu on its shipped layout.
+
+#include "game/menus/main_menu.hpp"
+#include "tests/game/menus/menu_kit.hpp"
+
+namespace menutest {
+namespace {
+
+const std::string kFacebook = "Canvas/Facebook Button";
+const std::string kYoutube = "Canvas/YouTube Button";
+const std::string kRateForCoins = "Canvas/Rate For Coins Button";
+const std::string kRate = "Canvas/Rate Button";
+const std::string kCoins = "Canvas/Top Bar/Coins/Coins Text";
+
+struct MainMenu : ::testing::Test {
+    platform::MemorySettingsStore disk;  // outlives a run of the game, like the settings file
+    std::unique_ptr<MenuKit> run = start();
+
+    std::unique_ptr<MenuKit> start() {
+        auto k = std::make_unique<MenuKit>(&disk);
+        k->open("Main Menu");
+        return k;
+    }
+    void restart() {
+        run.reset();
+        run = start();
+    }
+    MenuKit& k() { return *run; }
+    game::MainMenuG& menu() { return k().get<game::MainMenuG>("Screen"); }
+    std::map<std::string, bool> usable() {
+        return {{kFacebook, k().interactable(kFacebook)},
+                {kYoutube, k().interactable(kYoutube)},
+                {kRateForCoins, k().interactable(kRateForCoins)},
+                {kRate, k().interactable(kRate)}};
+    }
+};
+
+TEST_F(MainMenu, AFirstStartShowsTheStartingCoinsAndFullEnergyWithEveryButtonUsable) {
+    EXPECT_EQ(k().text(kCoins), "1000");
+    EXPECT_EQ(k().text("Canvas/Top Bar/Energy/Energy Text"), "10/10");
+    for (auto& [path, on] : usable()) EXPECT_TRUE(on) << path;
+}
+
+TEST_F(MainMenu, EachDoneKeyDisablesItsButtonsWhenTheMenuIsCreated) {
+    struct Case {
+        const char* key;
+        int value;
+        std::vector<std::string> disabled;
+    };
+    const Case cases[] = {
+        {"FacebookLikedForCoins", 2, {kFacebook}},
+        {"YoutubeSubscribed", 2, {kYoutube}},
+        {"RateUsForCoins", 2, {kRateForCoins, kRate}},  // also what the mission screen's rate writes
+        {"FacebookLikedForCoins", 1, {}},
+        {"RateUsForCoins", 0, {}},
+    };
+    for (const Case& c : cases) {
+        disk = {};
+        disk.setInt(c.key, c.value);
+        restart();
+        for (auto& [path, on] : usable()) {
+            bool off = std::find(c.disabled.begin(), c.disabled.end(), path) != c.disabled.end();
+            EXPECT_EQ(on, !off) << c.key << "=" << c.value << ": " << path;
+        }
+    }
+}
+
+TEST_F(MainMenu, AOnceOnlyButtonIsDisabledAtOnceAndAfterRestarts) {
+    k().click(kFacebook);
+    EXPECT_FALSE(k().interactable(kFacebook));
+    EXPECT_EQ(disk.getInt("FacebookLikedForCoins", 1), 2);
+    EXPECT_EQ(k().device.opened, std::vector<std::string>{menu().fb_link});
+    EXPECT_TRUE(k().shown("Canvas/Congrats Dialog"));  // the layout thanks the player with coins
+    EXPECT_FALSE(k().ui.click(&k().at(kFacebook)).ok());
+
+    for (int i = 0; i < 2; ++i) {
+        restart();
+        EXPECT_FALSE(k().interactable(kFacebook));
+        EXPECT_TRUE(k().interactable(kYoutube));
+        EXPECT_TRUE(k().interactable(kRateForCoins));
+    }
+    k().click(kYoutube);
+    EXPECT_EQ(k().device.opened, std::vector<std::string>{menu().youtube_Link});
+    EXPECT_EQ(disk.getInt("YoutubeSubscribed", 1), 2);
+    restart();
+    EXPECT_FALSE(k().interactable(kYoutube));
+}
+
+TEST_F(MainMenu, RatingForCoinsDisablesBothRateButtonsButRatingAloneDisablesNothing) {
+    const std::string store = k().manager().storePageAddress;
+    k().click(kRate);
+    EXPECT_EQ(k().device.opened, std::vector<std::string>{store});
+    EXPECT_TRUE(k().interactable(kRate));
+    EXPECT_TRUE(k().interactable(kRateForCoins));
+
+    k().click(kRateForCoins);
+    EXPECT_EQ(k().device.opened, (std::vector<std::string>{store, store}));
+    EXPECT_FALSE(k().interactable(kRate));
+    EXPECT_FALSE(k().interactable(kRateForCoins));
+    EXPECT_EQ(disk.getInt("RateUsForCoins", 1), 2);
+}
+
+TEST_F(MainMenu, CollectPaysFiveHundredPerClickAndClosesItsDialog) {
+    k().at("Canvas/Congrats Dialog").setActive(true);
+    k().click("Canvas/Congrats Dialog/Window/Collect Button");
+    EXPECT_FALSE(k().shown("Canvas/Congrats Dialog"));
+    EXPECT_EQ(k().text(kCoins), "1500");
+    EXPECT_FALSE(k().ui.click(&k().at("Canvas/Congrats Dialog/Window/Collect Button")).ok());  // one showing pays once
+    menu().collectButtonClicked();
+    EXPECT_FLOAT_EQ(disk.getFloat("Money", 0), 2000);
+    EXPECT_EQ(k().text(kCoins), "2000");
+}
+
+TEST_F(MainMenu, TheBannerAndTheFirstVideoRequestComeOneSecondAfterTheFirstFrame) {
+    EXPECT_FALSE(k().shown("Canvas/Banner"));
+    k().advance(0.875);
+    EXPECT_FALSE(k().shown("Canvas/Banner"));
+    EXPECT_EQ(k().adCallNames(), std::vector<std::string>{});
+    k().frames(1);
+    EXPECT_TRUE(k().shown("Canvas/Banner"));
+    EXPECT_EQ(k().adCallNames(), (std::vector<std::string>{"requestBannerAd", "showBannerAd", "requestRewardedVideo"}));
+}
+
+TEST_F(MainMenu, EveryEarnedVideoForCoinsPaysFiveHundredOnce) {
+    k().advance(1 + 2);  // the request, then the simulated network's load time
+    for (int video = 1; video <= 2; ++video) {
+        SCOPED_TRACE(video);
+        ASSERT_TRUE(k().ads.rewardedReady());
+        k().click("Canvas/Free Coins Button");
+        k().click("Canvas/Free Coins Dialog/Window/Watch Button");
+        EXPECT_TRUE(k().manager().coinsRewardCheck500);
+        ASSERT_TRUE(k().ads.finishRewarded());
+        k().frames(1);
+        EXPECT_FALSE(k().shown("Canvas/Free Coins Dialog"));
+        EXPECT_FALSE(k().manager().coinsRewardCheck500);
+        EXPECT_EQ(k().text(kCoins), std::to_string(1000 + 500 * video));
+        k().advance(3);  // the next video, asked for as this one opened
+    }
+    auto events = k().analytics.events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), platform::AnalyticsEvent{"Rewarded500Coins1", {}}), 2);
+}
+
+TEST_F(MainMenu, AVideoThatIsNotThereGrantsNothingAndKeepsTheRequest) {
+    k().click("Canvas/Free Coins Button");
+    k().click("Canvas/Free Coins Dialog/Window/Watch Button");
+    k().frames(2);
+    EXPECT_TRUE(k().shown("Canvas/Free Coins Dialog"));
+    EXPECT_TRUE(k().manager().coinsRewardCheck500);
+    EXPECT_EQ(k().text(kCoins), "1000");
+}
+
+TEST_F(MainMenu, TheInstanceIsTheLiveMenuAndEmptyOnceItIsGone) {
+    EXPECT_EQ(game::MainMenuG::Instance(), &menu());
+    k().open("Level Selection");
+    k().frames(1);
+    EXPECT_EQ(game::MainMenuG::Instance(), nullptr);
+    k().open("Main Menu");
+    EXPECT_EQ(game::MainMenuG::Instance(), &menu());
+    // The coins of a later video go to the new menu.
+    k().manager().coinsRewardCheck500 = true;
+    k().manager().onRewardedVideoCompleted();
+    EXPECT_EQ(k().text(kCoins), "1500");
+}
+
+TEST_F(MainMenu, QuittingGoesThroughTheExitDialog) {
+    k().click("Canvas/Exit Button");
+    EXPECT_TRUE(k().shown("Canvas/Exit Dialog"));
+    k().click("Canvas/Exit Dialog/Window/No Button");
+    EXPECT_FALSE(k().shown("Canvas/Exit Dialog"));
+    EXPECT_EQ(k().device.quitCount, 0);
+    // The back key does not quit here.
+    k().world.input().setKey("escape", true);
+    k().frames(2);
+    EXPECT_EQ(k().device.quitCount, 0);
+    k().world.input().setKey("escape", false);
+    k().click("Canvas/Exit Button");
+    k().click("Canvas/Exit Dialog/Window/Yes Button");
+    EXPECT_EQ(k().device.quitCount, 1);
+}
+
+TEST_F(MainMenu, OutsidePagesAreHttpsSettingsOfTheLayout) {
+    k().click("Canvas/More Games Button");
+    k().click("Canvas/Privacy Button");
+    ASSERT_EQ(k().device.opened.size(), 2u);
+    EXPECT_EQ(k().device.opened[0], menu().moreGamesLink);
+    EXPECT_EQ(k().device.opened[1], menu().privacyPolicyLink);
+    for (const std::string& a : {menu().moreGamesLink, menu().privacyPolicyLink, menu().fb_link, menu().youtube_Link})
+        EXPECT_TRUE(a.starts_with("https://")) << a;
+}
+
+TEST_F(MainMenu, TheScreenButtonsLeadToTheirScenes) {
+    k().click("Canvas/Character Button");
+    EXPECT_TRUE(k().loadingShown());
+    k().advance(1.125);
+    EXPECT_EQ(k().world.sceneName(), "Character Selection");
+    k().open("Main Menu");
+    k().click("Canvas/Play Button");
+    k().advance(1.125);
+    EXPECT_EQ(k().world.sceneName(), "Level Selection");
+}
+
+}  // namespace
+}  // namespace menutest
