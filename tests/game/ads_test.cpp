@@ -21,7 +21,7 @@ struct AdService : ::testing::Test {
     std::thread::id earnedOn;
 
     AdService() {
-        k.startIn("Game Play");
+        k.startAndStay();
         // A listener of our own, the way the game-state object joins.
         auto& listener = k.world.create("Listener").add<testkit::Probe>();
         plugin().onCompleteRewardedVideo.add(listener, "count", [this] {

@@ -35,15 +35,16 @@ inline platform::AnalyticsEvent bare(std::string name) { return {std::move(name)
 struct GameKit {
     static constexpr double kStep = 0.125;
 
-    explicit GameKit(platform::SettingsStore* storeOverride = nullptr);
+    // contentDir: the shipped content unless a test brings scenes of its own.
+    explicit GameKit(platform::SettingsStore* storeOverride = nullptr, const std::string& contentDir = SS_CONTENT_DIR);
     ~GameKit();
 
     void frames(int n) { t.frames(n, kStep); }
     void advance(double seconds) { frames(static_cast<int>(seconds / kStep + 0.5)); }
     // Loads the splash scene and runs its first frame.
     void start();
-    // Starts, then goes straight to a scene, leaving the splash's timer behind.
-    void startIn(const std::string& scene);
+    // Starts and stays in the splash: its timed move to the main menu is called off.
+    void startAndStay();
     // A manager built in code with its overlay canvas (loading panel, block panel).
     game::GameManager& makeManager();
 
@@ -56,7 +57,7 @@ struct GameKit {
     platform::MemorySettingsStore memoryStore;
     platform::SettingsStore& store;
     platform::CapturingAnalytics analytics;
-    testkit::TestWorld t{SS_CONTENT_DIR};
+    testkit::TestWorld t;
     engine::World& world = t.world;
     engine::LogCapture logs{world.log()};
     platform::RecordingDevice device{world.log()};

@@ -47,7 +47,7 @@ struct Rewards : ::testing::Test {
     Rewards() {
         k.world.types().of<LevelManager>();
         k.world.types().of<MainMenuG>();
-        k.startIn("Game Play");
+        k.startAndStay();
         k.analytics.clear();
     }
     game::GameManager& gm() { return k.manager(); }

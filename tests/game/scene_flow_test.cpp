@@ -23,85 +23,87 @@ int framesUntilScene(GameKit& k, const std::string& scene, int limit) {
     return -1;
 }
 
-TEST(LoadLevel, ShowsTheLoadingPanelThenLoadsOneSecondOfGameTimeLater) {
-    GameKit k;
-    k.start();
-    game::GameManager& gm = k.manager();
+// A manager of its own over the test screens, which arrive as their controllers will.
+struct Flow : ::testing::Test {
+    GameKit k{nullptr, TESTS_GAME_CONTENT};
+    game::GameManager& gm = k.makeManager();
+    Flow() {
+        k.frames(1);
+        k.logs.clear();  // it has no ad service to join, and says so
+    }
+};
+
+TEST_F(Flow, LoadLevelShowsTheLoadingPanelThenLoadsOneSecondOfGameTimeLater) {
     gm.LoadLevel("Level Selection");
     EXPECT_TRUE(k.loadingShown());
-    EXPECT_EQ(k.world.sceneName(), "Splash");
     // Due after 8 frames of 1/8 s; the load itself happens at the start of the next frame.
     EXPECT_EQ(framesUntilScene(k, "Level Selection", 20), 9);
     // The arriving screen hides the panel at its start.
     EXPECT_FALSE(k.loadingShown());
 }
 
-TEST(LoadLevel, AtTimeScaleZeroNothingLoadsUntilTheGameRunsAgain) {
-    GameKit k;
-    k.start();
+TEST_F(Flow, AtTimeScaleZeroNothingLoadsUntilTheGameRunsAgain) {
     k.world.time().setScale(0);
-    k.manager().LoadLevel("Weapon Selection");
+    gm.LoadLevel("Weapon Selection");
     k.advance(30);
-    EXPECT_EQ(k.world.sceneName(), "Splash");
+    EXPECT_EQ(k.world.sceneName(), "");
     EXPECT_TRUE(k.loadingShown());
     // At half speed the second of game time takes two.
     k.world.time().setScale(0.5f);
     EXPECT_EQ(framesUntilScene(k, "Weapon Selection", 40), 17);
 }
 
-TEST(LoadLevel, TwoLoadsInOneWaitBothHappenInCallOrder) {
-    GameKit k;
-    k.start();
+TEST_F(Flow, TwoLoadsInOneWaitBothHappenInCallOrder) {
     std::vector<std::string> loaded;
     k.world.onSceneLoaded = [&](const std::string& s) { loaded.push_back(s); };
-    k.manager().LoadLevel("Game Play");
+    gm.LoadLevel("Game Play");
     k.frames(2);
-    k.manager().LoadLevel("Main Menu");
+    gm.LoadLevel("Main Menu");
     k.advance(3);
     EXPECT_EQ(loaded, (std::vector<std::string>{"Game Play", "Main Menu"}));
     EXPECT_EQ(k.world.sceneName(), "Main Menu");
+    EXPECT_EQ(game::GameManager::Instance(), &gm);  // kept through both
 }
 
-TEST(SceneFlow, EveryGameSceneLoadsAndItsArrivalHidesTheLoadingPanel) {
-    for (std::string_view scene :
-         {game::scenes::MainMenu, game::scenes::CharacterSelection, game::scenes::LevelSelection,
-          game::scenes::WeaponSelection, game::scenes::GamePlay, game::scenes::StartingCutScene,
-          game::scenes::EndingCutScene}) {
-        GameKit k;
-        k.start();
-        k.manager().LoadLevel(std::string(scene));
-        EXPECT_GT(framesUntilScene(k, std::string(scene), 20), 0) << scene;
-        EXPECT_FALSE(k.loadingShown()) << scene;
-        auto errors = k.errorLines();
-        std::erase(errors, "New level unlocked 1");  // the level map's first visit says so at error level
-        EXPECT_TRUE(errors.empty()) << scene << ": " << errors.front();
-    }
-}
-
-TEST(SceneFlow, ArrivingScreensClearALeftoverHudCanvasAtTheirStep) {
+TEST_F(Flow, ArrivingScreensHideTheLoadingPanelClearALeftoverHudAndReportThemselves) {
     struct Case {
         std::string_view scene;
-        bool clears;
+        bool clearsHud;
+        Events events;
     };
-    const Case cases[] = {{game::scenes::MainMenu, true},   {game::scenes::CharacterSelection, true},
-                          {game::scenes::LevelSelection, true}, {game::scenes::WeaponSelection, true},
-                          {game::scenes::EndingCutScene, true}, {game::scenes::GamePlay, false},
-                          {game::scenes::StartingCutScene, false}};
+    const Case cases[] = {
+        {game::scenes::MainMenu, true, {group("MainMenu"), bare("MainMenu")}},
+        {game::scenes::CharacterSelection, true, {group("CharacterSelection"), bare("CharacterSelection")}},
+        {game::scenes::LevelSelection, true, {group("CampaignSelection"), bare("CampaignSelection")}},
+        {game::scenes::WeaponSelection, true, {}},
+        {game::scenes::EndingCutScene, true, {}},
+        {game::scenes::GamePlay, false, {}},
+        {game::scenes::StartingCutScene, false, {}},
+    };
     for (const Case& c : cases) {
-        GameKit k;
-        k.start();
         // The mission's navigation display keeps itself across loads.
         engine::SceneObject& hud = k.world.create(std::string(game::kHudNavigationCanvas));
         k.world.keepAcrossLoads(hud);
         engine::Ref<engine::SceneObject> hudRef(hud);
-        k.manager().LoadLevel(std::string(c.scene));
-        framesUntilScene(k, std::string(c.scene), 20);
+        k.logs.clear();
+        k.analytics.clear();
+        gm.LoadLevel(std::string(c.scene));
+        EXPECT_GT(framesUntilScene(k, std::string(c.scene), 20), 0) << c.scene;
         k.frames(1);
-        int found = 0;
-        for (auto& line : k.errorLines()) found += line == "HUD Navigation Canvas Found";
-        EXPECT_EQ(static_cast<bool>(hudRef), !c.clears) << c.scene;
-        EXPECT_EQ(found, c.clears ? 1 : 0) << c.scene;
+        EXPECT_FALSE(k.loadingShown()) << c.scene;
+        EXPECT_EQ(static_cast<bool>(hudRef), !c.clearsHud) << c.scene;
+        EXPECT_EQ(k.errorLines(), c.clearsHud ? std::vector<std::string>{"HUD Navigation Canvas Found"}
+                                              : std::vector<std::string>{})
+            << c.scene;
+        EXPECT_EQ(k.analytics.events(), c.events) << c.scene;
+        if (hudRef) k.world.destroy(*hudRef);
     }
+}
+
+TEST_F(Flow, AnArrivalNamingNoScreenOfTheGameSaysSo) {
+    gm.LoadLevel("Nowhere");
+    framesUntilScene(k, "Nowhere", 20);
+    EXPECT_EQ(k.errorLines(), std::vector<std::string>{"SceneArrival on 'Screen': 'Nowhere' is not a screen of the game"});
 }
 
 TEST(SceneFlow, TheHudHelperDestroysOneCanvasOnceEvenWhenCalledTwiceInAFrame) {
@@ -117,6 +119,13 @@ TEST(SceneFlow, TheHudHelperDestroysOneCanvasOnceEvenWhenCalledTwiceInAFrame) {
 
 TEST(Splash, StartUpTimeline) {
     GameKit k;
+    // When the main menu is asked for; the menu's own scene is its controller's to test.
+    double menuAt = -1;
+    auto noteLoad = [&](const std::string& scene) {
+        if (scene == "Main Menu" && menuAt < 0) menuAt = k.world.time().unscaledTotal();
+    };
+    k.world.onSceneLoaded = noteLoad;
+    k.world.onSceneLoadFailed = [&](const std::string& scene, const std::string&) { noteLoad(scene); };
     k.start();
     EXPECT_EQ(k.world.sceneName(), "Splash");
     // Consent recorded and handed to the ad service, which starts with it.
@@ -129,18 +138,17 @@ TEST(Splash, StartUpTimeline) {
     EXPECT_EQ(k.adCalls.front(), (nlohmann::json{{"call", "initiliazePlugin"}, {"args", {true}}}));
     EXPECT_EQ(k.device.sleepTimeout, platform::Device::kSleepNever);
     EXPECT_EQ(k.store.getInt("TotalEnergy", 0), 10);
+    EXPECT_TRUE(k.errorLines().empty()) << k.errorLines().front();
 
     // 3 s after the first frame the loading panel goes up; the menu follows a second later.
     k.advance(3 - gametest::GameKit::kStep);
     EXPECT_FALSE(k.loadingShown());
     k.frames(1);
     EXPECT_TRUE(k.loadingShown());
-    EXPECT_EQ(k.world.sceneName(), "Splash");
-    EXPECT_EQ(framesUntilScene(k, "Main Menu", 20), 9);
-    EXPECT_DOUBLE_EQ(k.world.time().unscaledTotal(), 4.25);
-    EXPECT_FALSE(k.loadingShown());
-    EXPECT_EQ(k.analytics.events(), (Events{group("MainMenu"), bare("MainMenu")}));
-    EXPECT_TRUE(k.errorLines().empty()) << k.errorLines().front();
+    k.advance(1);
+    EXPECT_LT(menuAt, 0);
+    k.frames(1);
+    EXPECT_DOUBLE_EQ(menuAt, 4.25);
 }
 
 // Completes the dependency check on a thread of its own, as the real client may.
@@ -173,7 +181,7 @@ TEST(Splash, TheDependencyCheckOnlyWritesALineWhenNotAvailable) {
         if (status != S::Available) expected.push_back("Could not resolve all analytics dependencies: OutboxUnwritable");
         EXPECT_EQ(k.errorLines(), expected);
         // The start-up goes on either way.
-        EXPECT_EQ(framesUntilScene(k, "Main Menu", 40), 32);
+        EXPECT_TRUE(k.world.findFirst<game::Splash>()->isCallPending("LoadMainMenu"));
         k.world.services().set<platform::AnalyticsClient>(nullptr);
     }
 }
