@@ -10,9 +10,22 @@
 #include "game/ads/placements.hpp"
 #include "game/menus/kinds.hpp"
 #include "game/mission/cut_scene_manager.hpp"
+#include "game/mission/level_manager.hpp"
+#include "game/mission/mission_framework.hpp"
 #include "tests/game/game_kit.hpp"
 
 namespace scenariotest {
+
+// The shooter framework as far as the mission start reaches it.
+struct RecordingFramework : game::MissionFramework {
+    std::vector<int> handedOver;
+    void handOverWeapon(engine::SceneObject&, int slot) override { handedOver.push_back(slot); }
+    int huntPlayerWithAllEnemies() override { return 0; }
+    void killAllEnemies() override {}
+    void armSpawnedEnemy(engine::SceneObject&, const game::SpawnedEnemyStats&) override {}
+    void refillPlayerHealth() override {}
+};
+
 
 struct ContentKit : gametest::GameKit {
     ContentKit() {
@@ -21,6 +34,15 @@ struct ContentKit : gametest::GameKit {
         game::registerAdPlacementKinds(world.types());
         engine::physics::registerKinds(world.types());
         engine::render::registerRenderKinds(world.types());
+        game::registerMissionKinds(world.types());
+        world.services().set<game::MissionFramework>(&framework);
+    }
+    ~ContentKit() { world.clear(); }  // before the framework goes
+    // From the splash straight into a scene; the splash's own timer goes with it.
+    void startIn(const std::string& scene) {
+        start();
+        world.loadScene(scene);
+        frames(1);
     }
     bool blockShown() { return manager().canvas->child(1)->activeSelf(); }
     // Frames until the scene is `scene`: the seconds of game time that took, or -1.
@@ -32,6 +54,7 @@ struct ContentKit : gametest::GameKit {
         return -1;
     }
     engine::ui::UiSystem ui{world};
+    RecordingFramework framework;
 };
 
 }  // namespace scenariotest

@@ -1,0 +1,667 @@
+#!/usr/bin/env python3
+"""Writes the mission content: the "Game Play" scene with all 20 missions, the two cut
+scene scenes and their animations. The generated JSON is committed; the build never runs
+this. Run it after changing the tables below:
+
+    python3 tools/gen_mission_content.py [--content DIR]
+
+Mission roots (Levels/Level N, inactive until the mission controller picks one) keep one
+layout, so the controller can address children by position:
+    0 Start Point    the player's start position and facing
+    1 Geometry       floor, walls, crates, buildings
+    2 Enemies        placed enemies; run-time spawns of missions 11, 12 and 15 land here
+    3 Objective      mission 11: switched on at start (its lift intro);
+                     mission 15: the bomb mission's five spawn points
+    4 Extras         missions 5 and 15: switched on at start (their intros)
+    5 Range Zones    detection zones tagged "range"
+    6 Hazards        empty: mines, the bomb, traps, hostages and pickups go here
+"""
+
+import argparse
+import json
+import math
+import os
+
+MISSIONS = 20
+TOTAL_TIME = 240.0
+# Missions sit side by side along x; the lift missions share the lift's site.
+SPACING = 120.0
+LIFT_SITE = (0.0, 0.0, -160.0)
+LIFT_MISSIONS = (5, 11, 12, 15)
+STEALTH = (0, 17)
+
+# Kill target per mission index; for 11 and 12 also the lift spawn count, for 15 the most
+# the bomb spawner creates.
+ENEMIES_PER_LEVEL = [2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 5, 4, 5, 6, 6, 6, 6, 3, 7, 8]
+# Missions whose enemies all come at run time.
+SPAWNED_ONLY = (11, 12, 15)
+
+STATEMENTS = [
+    "Slip into the compound and take out the two guards without raising the alarm.",
+    "Clear the three sentries watching the supply road.",
+    "Eliminate the patrol guarding the fuel depot.",
+    "The yard is mined. Watch your step and neutralise the three guards.",
+    "Four mercenaries hold the warehouse. Take them down.",
+    "Ride the lift to the rooftop and eliminate the four snipers.",
+    "Wipe out the convoy escort before it reaches the border.",
+    "Five hostiles are guarding the radio mast. Silence them.",
+    "Clear the harbour of the five smugglers.",
+    "Take out the five bodyguards around the safe house.",
+    "Laser tripwires cover the lab. Avoid them and eliminate the five guards.",
+    "Reinforcements are coming down the lift. Stop all four of them.",
+    "Hold the lobby while five enemies come down the lift.",
+    "Six gunmen hold the train yard. Leave none standing.",
+    "Storm the checkpoint and eliminate its six defenders.",
+    "Defuse the bomb before time runs out while enemies keep coming.",
+    "Break the siege of the embassy: six attackers must fall.",
+    "Stay in the dark, spring the trap and reach the hostage.",
+    "Seven elite troops guard the airstrip. Take them all out.",
+    "The final assault: eliminate the eight commanders of the siege.",
+]
+
+UPGRADE_TEXTS = [
+    "Stay out of the red zones and pick your shots carefully.",
+    "The shotgun would make short work of these enemies. Upgrade your weapon!",
+    "The MP5 fires faster and hits harder. Upgrade your weapon!",
+    "Only the AKM can stand up to this siege. Upgrade your weapon!",
+]
+
+# Intro cut scenes: mission index -> (root child it sits in, clip, ending event).
+INTROS = {
+    5: (4, "IntroLiftArrival", "UpLiftDoorsClose", 17.5),
+    11: (3, "IntroLiftDescent", "UpLiftDoorsClose", 9.25),
+    15: (4, "IntroBombSite", "InactiveObj", 17.5),
+}
+
+GREY = [0.55, 0.55, 0.58, 1]
+FLOOR = [0.32, 0.36, 0.3, 1]
+WALL = [0.62, 0.6, 0.55, 1]
+CRATE = [0.6, 0.45, 0.25, 1]
+BUILDING = [0.45, 0.48, 0.55, 1]
+ENEMY = [0.7, 0.15, 0.12, 1]
+RANGE = [1, 0, 0, 0.3]
+PANEL = [0, 0, 0, 0.78]
+BUTTON = [0.18, 0.45, 0.75, 1]
+WHITE = [1, 1, 1, 1]
+
+
+def comp(kind, fields=None, enabled=True):
+    c = {"kind": kind}
+    if not enabled:
+        c["enabled"] = False
+    if fields:
+        c["fields"] = fields
+    return c
+
+
+def obj(name, pos=None, rot=None, scale=None, comps=None, children=None, active=True, tag=None, layer=None):
+    o = {"name": name}
+    if tag:
+        o["tag"] = tag
+    if layer is not None:
+        o["layer"] = layer
+    if not active:
+        o["active"] = False
+    if pos is not None:
+        o["position"] = [round(v, 3) for v in pos]
+    if rot is not None:
+        o["rotation"] = rot
+    if scale is not None:
+        o["scale"] = scale
+    if comps:
+        o["components"] = comps
+    if children:
+        o["children"] = children
+    return o
+
+
+def box(name, pos, size, color, solid=True, rot=None):
+    comps = [comp("MeshRenderer", {"mesh": "box", "color": color})]
+    if solid:
+        comps.append(comp("BoxCollider", {"size": [1, 1, 1]}))
+    return obj(name, pos, rot=rot, scale=size, comps=comps)
+
+
+# --- UI ------------------------------------------------------------------------------
+
+def rect(anchor_min, anchor_max, pos=(0, 0), size=(0, 0)):
+    return comp("RectLayout", {"anchorMin": list(anchor_min), "anchorMax": list(anchor_max),
+                               "anchoredPosition": list(pos), "sizeDelta": list(size)})
+
+
+def centred(pos, size):
+    return rect((0.5, 0.5), (0.5, 0.5), pos, size)
+
+
+def full():
+    return rect((0, 0), (1, 1))
+
+
+def label(name, text, layout, font=28, align="middleCenter", color=WHITE):
+    return obj(name, comps=[layout, comp("Label", {"text": text, "fontSize": font, "color": color, "alignment": align})])
+
+
+def call(target, kind, operation, arg=None):
+    t = {"target": target, "kind": kind, "operation": operation}
+    if arg is not None:
+        t["arg"] = arg
+    return t
+
+
+def button(name, text, layout, targets, color=BUTTON):
+    return obj(name, comps=[layout, comp("Image", {"color": color}), comp("Button", {"onClick": targets})],
+               children=[label("Text", text, full(), 26)])
+
+
+def panel(name, children, active=False, color=PANEL):
+    return obj(name, active=active, comps=[full(), comp("Image", {"color": color})], children=children)
+
+
+LM = "Level Manager"
+
+
+def lm(operation, arg=None):
+    return call(LM, "LevelManager", operation, arg)
+
+
+def close_with_inactive_onj(path):
+    return [lm("InActiveOnj", {"object": path})]
+
+
+def dialog_box(children, size=(760, 420)):
+    return obj("Box", comps=[centred((0, 0), size), comp("Image", {"color": [0.12, 0.14, 0.18, 1]})], children=children)
+
+
+def controls(kind):
+    # The framework drives these; here they are where a thumb finds them.
+    pads = [
+        obj(kind + " Move Pad", active=False, comps=[rect((0, 0), (0, 0), (180, 180), (260, 260)),
+                                                      comp("Image", {"color": [1, 1, 1, 0.18]})]),
+        obj(kind + " Look Area", active=False, comps=[rect((0.5, 0), (1, 1)), comp("Image", {"color": [1, 1, 1, 0]})]),
+    ]
+    if kind == "Stealth":
+        pads.append(obj("Stealth Crouch Button", active=False,
+                        comps=[rect((1, 0), (1, 0), (-120, 120), (120, 120)), comp("Image", {"color": [1, 1, 1, 0.3]})]))
+        pads.append(obj("Stealth Use Button", active=False,
+                        comps=[rect((1, 0), (1, 0), (-260, 120), (120, 120)), comp("Image", {"color": [1, 1, 1, 0.3]})]))
+    else:
+        for i, n in enumerate(["Fire", "Aim", "Reload", "Use"]):
+            pads.append(obj(kind + " " + n + " Button", active=False,
+                            comps=[rect((1, 0), (1, 0), (-120 - 140 * (i % 2), 120 + 140 * (i // 2)), (120, 120)),
+                                   comp("Image", {"color": [1, 1, 1, 0.3]})]))
+    return obj(kind + " Controls", comps=[full()], children=pads)
+
+
+
+def game_play_canvas():
+    c = "HUD Canvas"
+    hud = [
+        label("Enemies Killed Text", "0", rect((0, 1), (0, 1), (120, -40), (120, 50)), 34),
+        label("Enemies Separator", "/", rect((0, 1), (0, 1), (175, -40), (30, 50)), 34),
+        label("Total Enemies Text", "0", rect((0, 1), (0, 1), (230, -40), (120, 50)), 34),
+        label("Countdown Text", "0:00", rect((0.5, 1), (0.5, 1), (0, -40), (200, 56)), 40),
+        label("Currency Text", "0", rect((1, 1), (1, 1), (-140, -40), (200, 50)), 30, "middleRight"),
+        obj("Pause Button", comps=[rect((1, 1), (1, 1), (-50, -110), (70, 70)), comp("Image", {"color": BUTTON}),
+                                   comp("Button", {"onClick": [lm("Pause")]})],
+            children=[label("Text", "II", full(), 30)]),
+        obj("Sound Button", comps=[rect((1, 1), (1, 1), (-130, -110), (70, 70)),
+                                   comp("Image", {"sprite": "soundOn", "color": WHITE}),
+                                   comp("Button", {"onClick": [lm("Sound")]})]),
+        obj("Hand", active=False, comps=[centred((0, -120), (120, 120)), comp("Image", {"color": [1, 0.9, 0.75, 0.9]})]),
+        obj("Rewarded PopUp", active=False,
+            comps=[rect((0, 0.5), (0, 0.5), (150, 60), (240, 90)), comp("Image", {"color": [0.1, 0.55, 0.2, 0.9]}),
+                   comp("Button", {"onClick": [lm("RewardedRefill")]})],
+            children=[label("Text", "Refill health", full(), 26)]),
+    ]
+
+    root = c + "/"
+    mission = panel("Mission Pannel", [
+        dialog_box([
+            label("Statement", "", centred((0, 60), (680, 200)), 30),
+            button("Start Button", "START", centred((0, -140), (260, 80)), [lm("MissionStart")]),
+        ]),
+    ])
+    pause = panel("Pause Pannel", [
+        obj("Content Holder", comps=[full()], children=[
+            dialog_box([
+                label("Title", "PAUSED", centred((0, 150), (400, 60)), 40),
+                button("Resume Button", "RESUME", centred((0, 50), (300, 70)), [lm("Resume")]),
+                button("Restart Button", "RESTART", centred((0, -40), (300, 70)), [lm("Restart")]),
+                button("Home Button", "HOME", centred((0, -130), (300, 70)), [lm("Home")]),
+            ]),
+        ]),
+    ])
+    fail = panel("Level Fail Pannel", [
+        dialog_box([
+            label("Title", "MISSION FAILED", centred((0, 160), (600, 60)), 44, color=[1, 0.3, 0.25, 1]),
+            label("Upgrade Weapon Text", "", centred((0, 80), (680, 80)), 26),
+            obj("Gun Image", comps=[centred((-220, -20), (200, 100)), comp("Image", {"color": WHITE})]),
+            button("Upgrade Gun Button", "UPGRADE", centred((120, -20), (260, 70)), [lm("buyUpgradedWeaponButtonClicked")]),
+            button("Restart Button", "RESTART", centred((-140, -140), (240, 70)), [lm("Restart")]),
+            button("Home Button", "HOME", centred((140, -140), (240, 70)), [lm("Home")]),
+        ], size=(800, 460)),
+    ])
+    stars = [obj("Star %d" % (i + 1), active=False,
+                 comps=[centred((-110 + 110 * i, 150), (90, 90)), comp("Image", {"sprite": "starShiny", "color": [1, 0.85, 0.2, 1]})])
+             for i in range(3)]
+    complete = panel("Level Complete Pannel", [
+        dialog_box(stars + [
+            label("Title", "MISSION COMPLETE", centred((0, 75), (600, 60)), 44, color=[0.4, 1, 0.4, 1]),
+            label("Mission Reward Text", "0", centred((0, 15), (400, 50)), 34),
+            button("Double Reward Button", "", centred((-150, -65), (260, 70)), [lm("DoubleReward")]),
+            button("Rate Us Button", "RATE US", centred((150, -65), (260, 70)), [lm("RateUs")]),
+            button("Continue Button", "CONTINUE", centred((-150, -160), (260, 70)), [lm("Continue")]),
+            button("Home Button", "HOME", centred((150, -160), (260, 70)), [lm("Home")]),
+        ], size=(800, 480)),
+    ])
+    # The double reward button's own label is the doubled amount.
+    complete["children"][0]["children"][5]["children"][0]["name"] = "Double Reward Text"
+    rewarded = panel("Rewarded Pannel", [
+        dialog_box([
+            label("Question", "Watch a video to refill your health?", centred((0, 60), (680, 120)), 30),
+            button("Yes Button", "YES", centred((-140, -100), (240, 70)), [lm("AddToRefillYes")]),
+            button("No Button", "NO", centred((140, -100), (240, 70)), close_with_inactive_onj(root + "Rewarded Pannel")),
+        ]),
+    ])
+    upgrade = panel("Upgrade Weapon Panel", [
+        dialog_box([
+            label("Suggest Weapon Text", "", centred((0, 60), (680, 140)), 28),
+            button("Buy Button", "UPGRADE", centred((-140, -110), (240, 70)), [lm("buyUpgradedWeaponButtonClicked")]),
+            button("Close Button", "LATER", centred((140, -110), (240, 70)), [lm("closeUpgradeWeaponClicked")]),
+        ]),
+    ])
+    congrats = panel("Congrats Dialouge", [
+        dialog_box([
+            label("Text", "Congratulations! Reward collected.", centred((0, 60), (680, 120)), 30),
+            button("Collect Button", "COLLECT", centred((0, -100), (260, 70)), close_with_inactive_onj(root + "Congrats Dialouge")),
+        ]),
+    ])
+    new_gun = panel("New Gun Unlock Dialouge", [
+        dialog_box([
+            label("New Weapon Unlock Text", "", centred((0, 60), (680, 120)), 30),
+            button("Ok Button", "OK", centred((0, -100), (260, 70)), close_with_inactive_onj(root + "New Gun Unlock Dialouge")),
+        ]),
+    ])
+
+    def tutorial(name, text):
+        return panel(name, [
+            dialog_box([
+                label("Text", text, centred((0, 50), (680, 200)), 28),
+                button("Ok Button", "GOT IT", centred((0, -130), (260, 70)), close_with_inactive_onj(root + name)),
+            ]),
+        ], color=[0, 0, 0, 0.4])
+
+    tutorials = [
+        tutorial("FTU Pannel 1", "Drag on the left to move, on the right to look. Stay out of the red zones!"),
+        tutorial("FTU Pannel 2", "Aim at an enemy and press fire. Headshots kill at once."),
+        tutorial("Mine FTU Pannel", "Mines! Step around them or they will blow you up."),
+        tutorial("Laser FTU Pannel", "Laser tripwires raise the alarm. Crouch under them."),
+        tutorial("Enemy FTU Panel", "An enemy is close. Take him down before he sees you."),
+        tutorial("Health FTU Panel", "Your health is low. Watch a video to refill it."),
+    ]
+    children = hud + [controls("Stealth"), controls("Other")] + tutorials + [
+        mission, upgrade, rewarded, pause, fail, complete, congrats, new_gun]
+    return obj(c, comps=[comp("Canvas", {"sortingOrder": 1, "scaleMode": "fitReference",
+                                         "referenceResolution": [1280, 720], "matchHeight": 0.5})],
+               children=children)
+
+
+# --- missions ------------------------------------------------------------------------
+
+def origin_of(m):
+    if m in LIFT_MISSIONS:
+        return LIFT_SITE
+    return (SPACING * (m + 1), 0.0, 0.0)
+
+
+def arena(m):
+    """Floor, walls and cover for mission m, in the root's local space. The player starts
+    at the south end (z = -18) facing north; the enemies stand in the north half."""
+    size = 44.0 if m < 10 else 52.0
+    half = size / 2
+    g = [box("Floor", (0, -0.5, 0), [size, 1, size], FLOOR)]
+    for name, pos, sc in [("Wall North", (0, 2, half), [size, 4, 1]), ("Wall South", (0, 2, -half), [size, 4, 1]),
+                          ("Wall East", (half, 2, 0), [1, 4, size]), ("Wall West", (-half, 2, 0), [1, 4, size])]:
+        g.append(box(name, pos, sc, WALL))
+    # Cover: a deterministic scatter that keeps the line from start to enemies open.
+    for i in range(4 + m % 4):
+        a = (i * 137.5 + m * 29) % 360
+        r = 8 + (i * 5 + m) % 9
+        x, z = r * math.cos(math.radians(a)), r * math.sin(math.radians(a))
+        if abs(x) < 4:
+            x += 6 if x >= 0 else -6
+        g.append(box("Crate %d" % (i + 1), (x, 0.75, z), [1.5, 1.5, 1.5], CRATE))
+    for i in range(1 + m % 3):
+        side = -1 if i % 2 == 0 else 1
+        g.append(box("Building %d" % (i + 1), (side * (half - 7), 3, 6 - 10 * i), [8, 6, 8], BUILDING))
+    if m in LIFT_MISSIONS:
+        g.append(box("Lift Shaft Back", (0, 6, half - 1.5), [6, 12, 0.5], GREY))
+    return g
+
+
+def enemy_positions(m):
+    n = 0 if m in SPAWNED_ONLY else ENEMIES_PER_LEVEL[m]
+    out = []
+    for i in range(n):
+        x = -12 + 24 * (i + 0.5) / n
+        z = 10 + 4 * (i % 2)
+        out.append((x, 0, z))
+    return out
+
+
+ENEMY_TEMPLATES = ["Mission Enemy Rifleman", "Mission Enemy Gunner"]
+
+
+def enemy_template(name, color):
+    # The mission's own enemy kinds. The body is a stand-in until the framework's enemy
+    # (AI, attack, body and hit-zone receivers) is instanced here; the lift spawner keeps
+    # whatever this template sets.
+    return obj(name, tag="Enemy", layer=13,
+               comps=[comp("MeshRenderer", {"mesh": "capsule", "color": color}),
+                      comp("CapsuleCollider", {"radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]})],
+               children=[obj("Head", (0, 1.65, 0), layer=13,
+                             comps=[comp("SphereCollider", {"radius": 0.18})])])
+
+
+def enemy(i, pos):
+    return {"template": ENEMY_TEMPLATES[i % 2], "name": "Enemy %d" % (i + 1),
+            "position": [round(v, 3) for v in pos], "rotation": [0, 180, 0]}
+
+
+def range_zones(m):
+    zones = []
+    # Stealth missions get more and bigger zones: the point is to stay out of them.
+    count = 3 if m in STEALTH else 1 + m % 2
+    for i in range(count):
+        x = (-10 if i % 2 == 0 else 10) + (i // 2) * 4
+        z = 2 + 3 * i
+        zones.append(obj("Range %d" % (i + 1), (x, 1.5, z), scale=[6, 3, 5], tag="range",
+                         comps=[comp("MeshRenderer", {"mesh": "box", "color": RANGE, "unlit": True}),
+                                comp("BoxCollider", {"isTrigger": True, "size": [1, 1, 1]})]))
+    return zones
+
+
+def intro(m):
+    _, clip, _, _ = INTROS[m]
+    return obj("Intro CutScene", active=False,
+               comps=[comp("CutSceneManager"), comp("Animation", {"clip": clip})],
+               children=[obj("Intro Camera", (0, 8, -20), rot=[20, 0, 0], comps=[comp("Camera", {"fieldOfView": 55})])])
+
+
+def bomb_spawn_points():
+    return obj("Bomb Spawn Points", children=[
+        obj("Spawn %d" % (k + 1), (-16 + 8 * k, 0, 16), rot=[0, 180, 0]) for k in range(5)])
+
+
+def mission_root(m):
+    start = obj("Start Point", (0, 0, -18), rot=[0, 0, 0])
+    geometry = obj("Geometry", children=arena(m))
+    enemies = obj("Enemies", children=[enemy(i, p) for i, p in enumerate(enemy_positions(m))])
+    if m == 11:
+        objective = intro(11)
+    elif m == 15:
+        objective = bomb_spawn_points()
+    else:
+        objective = obj("Objective", active=False)
+    extras = intro(m) if m in (5, 15) else obj("Extras", active=False)
+    zones = obj("Range Zones", children=range_zones(m))
+    hazards = obj("Hazards")
+    return obj("Level %d" % (m + 1), origin_of(m), active=False,
+               children=[start, geometry, enemies, objective, extras, zones, hazards])
+
+
+def lift():
+    # Bottom of the shaft at the lift site; the controller's clips move it from above.
+    n = max(ENEMIES_PER_LEVEL[11], ENEMIES_PER_LEVEL[12])
+    x, y, z = LIFT_SITE
+    spawns = [obj("Lift Spawn %d" % (i + 1), (-2 + 4 * (i % 2), 0.1, -1 + 2 * (i // 2)), rot=[0, 180, 0])
+              for i in range(n)]
+    return obj("Lift", (x, y, z + 22), comps=[
+        comp("MeshRenderer", {"mesh": "box", "color": [0.3, 0.3, 0.35, 1]}),
+        comp("Animator", {"controller": "LevelLift"})], children=spawns + [
+        box("Cabin Floor", (0, -0.1, 0), [6, 0.2, 6], GREY)])
+
+
+def mission_objects():
+    # The four objective groups the controller switches on by phase.
+    groups = [
+        ("Mission Objects 0", "Armed patrols"),
+        ("Mission Objects 1", "Training props"),
+        ("Mission Objects 2", "Night lighting"),
+        ("Mission Objects 3", "Night patrols"),
+    ]
+    return obj("Mission Objects", children=[obj(n, active=False, children=[obj(desc)]) for n, desc in groups])
+
+
+def player():
+    # Stand-in until the framework's player is placed here (with its bullet-time option
+    # on, so the slow motion before a completion lasts seconds, not 200 s).
+    return obj("Player", (0, 0, 0), tag="Player", layer=11, children=[
+        obj("Main Camera", (0, 1.7, 0), tag="MainCamera", comps=[comp("Camera", {"fieldOfView": 60})]),
+        obj("Weapons")])
+
+
+HUD = "HUD Canvas/"
+
+
+def level_manager():
+    v = level_manager_values()
+    panel_of = {
+        "levelComplePannel": "Level Complete Pannel", "pausePannel": "Pause Pannel",
+        "levelFailPannel": "Level Fail Pannel", "missionPannel": "Mission Pannel",
+        "rewardedPannel": "Rewarded Pannel", "handObj": "Hand", "rewardedPopUp": "Rewarded PopUp",
+        "ftuPannel1": "FTU Pannel 1", "ftuPannel2": "FTU Pannel 2", "mineFTU_Pannel": "Mine FTU Pannel",
+        "laserFTU_Pannel": "Laser FTU Pannel", "enemyFTU_Panel": "Enemy FTU Panel",
+        "healthFTU_Panel": "Health FTU Panel",
+        "upgradeGunButtonLF": "Level Fail Pannel/Box/Upgrade Gun Button",
+        "upgradeWeaponPanel": "Upgrade Weapon Panel",
+        "doubleRewardButton": "Level Complete Pannel/Box/Double Reward Button",
+        "congratsDialouge": "Congrats Dialouge", "newGunUnlockDialouge": "New Gun Unlock Dialouge",
+    }
+    fields = {
+        "playerWeapons": "Player/Weapons",
+        "player": "Player",
+        "enemiesKilledText": HUD + "Enemies Killed Text",
+        "totalEnemiesText": HUD + "Total Enemies Text",
+        "currencyTextGamePlay": HUD + "Currency Text",
+        "missionRewardText": HUD + "Level Complete Pannel/Box/Mission Reward Text",
+        "doubleRewardText": HUD + "Level Complete Pannel/Box/Double Reward Button/Double Reward Text",
+        "upgradeWeaponText": HUD + "Level Fail Pannel/Box/Upgrade Weapon Text",
+        "suggestWeaponTextLS": HUD + "Upgrade Weapon Panel/Box/Suggest Weapon Text",
+        "newWeaponUnlockText": HUD + "New Gun Unlock Dialouge/Box/New Weapon Unlock Text",
+        "shotGunSprite": "gun1", "akmSprite": "gun4", "mp5Sprite": "gun3",
+        "upgradeWeaponTextStrings": v["upgradeWeaponTextStrings"],
+        "countdown": LM,
+    }
+    fields.update({k: HUD + p for k, p in panel_of.items()})
+    fields.update({
+        "rateUsButtonLevelComplete": HUD + "Level Complete Pannel/Box/Rate Us Button",
+        "soundImage": HUD + "Sound Button",
+        "levelFailGunImage": HUD + "Level Fail Pannel/Box/Gun Image",
+        "soundOn": "soundOn", "soundOff": "soundOff",
+        "aud": LM, "syrineSound": "siren",
+        "totalTime": v["totalTime"],
+        "lift": v["lift"],
+        "levelStleathButtonsObj": [HUD + "Stealth Controls/" + c["name"] for c in controls("Stealth")["children"]],
+        "levelOtherButtonsObj": [HUD + "Other Controls/" + c["name"] for c in controls("Other")["children"]],
+        "levelCompleteStars": [HUD + "Level Complete Pannel/Box/Star %d" % (i + 1) for i in range(3)],
+        "enemyTemplates": ENEMY_TEMPLATES,
+        "missionObjs": v["missionObjs"],
+        "levels": v["levels"],
+        "missionStatements": v["missionStatements"],
+        "enemiesPerLevel": v["enemiesPerLevel"],
+    })
+    return obj(LM, comps=[comp("LevelManager", fields),
+                          comp("Countdown", {"text": HUD + "Countdown Text"}),
+                          comp("AudioSource", {"loop": False})])
+
+
+def game_play():
+    return {"objects": [
+        level_manager(),
+        obj("Environment", comps=[comp("RenderSettings", {"ambientColor": [0.42, 0.44, 0.5, 1],
+                                                          "skyColor": [0.5, 0.68, 0.85, 1]})],
+            children=[obj("Sun", rot=[50, -30, 0], comps=[comp("Light", {"intensity": 1.1})])]),
+        player(),
+        lift(),
+        mission_objects(),
+        obj("Levels", children=[mission_root(m) for m in range(MISSIONS)]),
+        game_play_canvas(),
+    ]}
+
+
+# The mission controller's scene values, kept here so every table has 20 entries.
+def level_manager_values():
+    return {
+        "totalTime": TOTAL_TIME,
+        "missionStatements": STATEMENTS,
+        "enemiesPerLevel": ENEMIES_PER_LEVEL,
+        "upgradeWeaponTextStrings": UPGRADE_TEXTS,
+        "levels": ["Levels/Level %d" % (m + 1) for m in range(MISSIONS)],
+        "lift": "Lift",
+        "missionObjs": ["Mission Objects/Mission Objects %d" % i for i in range(4)],
+    }
+
+
+# --- animations ----------------------------------------------------------------------
+
+def lift_animations():
+    def clip(frm, to, length):
+        return {"length": length, "tracks": [{"property": "position", "keys": [[0, [0, frm, 22]], [length, [0, to, 22]]]}]}
+    base = LIFT_SITE[2]  # keys are local to the lift's parent (the scene root)
+    lift_x = LIFT_SITE[0]
+
+    def moved(c):
+        for k in c["tracks"][0]["keys"]:
+            k[1] = [lift_x, k[1][1], base + 22]
+        return c
+    return {
+        "LevelLift": {
+            "parameters": {"LiftUpToDown": False, "Down": False, "Up": False},
+            "states": [
+                {"name": "Waiting"},
+                {"name": "UpToDown", "clip": "LevelLiftUpToDown"},
+                {"name": "Down", "clip": "LevelLiftDown"},
+                {"name": "Up", "clip": "LevelLiftUp"},
+            ],
+            "transitions": [
+                {"from": "Waiting", "to": "UpToDown", "when": [{"parameter": "LiftUpToDown", "equals": True}]},
+                {"from": "Waiting", "to": "Down", "when": [{"parameter": "Down", "equals": True}]},
+                {"from": "Waiting", "to": "Up", "when": [{"parameter": "Up", "equals": True}]},
+            ],
+        },
+        "LevelLiftUpToDown": moved(clip(12, 0, 6)),
+        "LevelLiftDown": moved(clip(12, 0, 5)),
+        "LevelLiftUp": moved(clip(0, 12, 6)),
+    }
+
+
+def intro_animations():
+    out = {}
+    for m, (_, name, ending, length) in INTROS.items():
+        out[name] = {
+            "length": length,
+            "tracks": [{"target": "Intro Camera", "property": "position",
+                        "keys": [[0, [-14, 10, -20]], [length * 0.5, [0, 6, -8]], [length, [0, 1.7, -18]]]},
+                       {"target": "Intro Camera", "property": "rotation",
+                        "keys": [[0, [30, 35, 0]], [length * 0.5, [15, 0, 0]], [length, [0, 0, 0]]]}],
+            "events": [{"time": length, "kind": "CutSceneManager", "operation": ending}],
+        }
+    return out
+
+
+STARTING_LENGTH = 14.0
+ENDING_LENGTH = 12.0
+
+
+def cut_scene_animations():
+    return {
+        "CutSceneStarting": {
+            "length": STARTING_LENGTH,
+            "tracks": [{"target": "Camera", "property": "position",
+                        "keys": [[0, [0, 4, -20]], [6, [4, 3, -8]], [STARTING_LENGTH, [0, 12, -14]]]},
+                       {"target": "Camera", "property": "rotation",
+                        "keys": [[0, [10, 0, 0]], [6, [10, -20, 0]], [STARTING_LENGTH, [35, 0, 0]]]}],
+            "events": [{"time": 4, "kind": "CutSceneManager", "operation": "EnableAgentAndHostage"},
+                       {"time": 8, "kind": "CutSceneManager", "operation": "FlyHeli"},
+                       {"time": STARTING_LENGTH, "kind": "CutSceneManager", "operation": "AnimationCompleted"}],
+        },
+        "CutSceneEnding": {
+            "length": ENDING_LENGTH,
+            "tracks": [{"target": "Camera", "property": "position",
+                        "keys": [[0, [0, 3, -16]], [ENDING_LENGTH, [0, 20, -30]]]}],
+            "events": [{"time": 2, "kind": "CutSceneManager", "operation": "EnableAgentAndHostage"},
+                       {"time": 5, "kind": "CutSceneManager", "operation": "FlyHeli"},
+                       {"time": ENDING_LENGTH, "kind": "CutSceneManager", "operation": "LoadMainMenu"}],
+        },
+        "CutSceneHeli": {
+            "parameters": {"fly": False},
+            "states": [{"name": "Parked"}, {"name": "TakeOff", "clip": "CutSceneHeliTakeOff"}],
+            "transitions": [{"from": "Parked", "to": "TakeOff", "when": [{"parameter": "fly", "equals": True}]}],
+        },
+        "CutSceneHeliTakeOff": {
+            "length": 6,
+            "tracks": [{"property": "position", "keys": [[0, [8, 0, 6]], [2, [8, 3, 6]], [6, [-30, 25, 40]]]}],
+        },
+    }
+
+
+def cut_scene(name, title, skippable):
+    manager = "CutScene"
+    children = [
+        obj("Camera", (0, 4, -20), comps=[comp("Camera", {"fieldOfView": 55})]),
+        box("Ground", (0, -0.5, 0), [80, 1, 80], FLOOR, solid=False),
+        box("Hangar", (-12, 4, 10), [14, 8, 12], BUILDING, solid=False),
+        obj("Heli", (8, 0, 6), comps=[comp("MeshRenderer", {"mesh": "box", "color": [0.2, 0.3, 0.2, 1]}),
+                                      comp("Animator", {"controller": "CutSceneHeli"})]),
+        obj("Agent", (2, 0, -2), active=False, comps=[comp("MeshRenderer", {"mesh": "capsule", "color": [0.15, 0.2, 0.5, 1]})]),
+        obj("Hostage", (3.5, 0, -2), active=False, comps=[comp("MeshRenderer", {"mesh": "capsule", "color": [0.9, 0.85, 0.7, 1]})]),
+        obj("Hostage 1", (5, 0, -1), comps=[comp("MeshRenderer", {"mesh": "capsule", "color": [0.9, 0.8, 0.6, 1]})]),
+        obj("Hostage 2", (6.5, 0, -1), comps=[comp("MeshRenderer", {"mesh": "capsule", "color": [0.8, 0.75, 0.6, 1]})]),
+    ]
+    ui = [label("Caption", title, rect((0, 0), (1, 0), (0, 60), (0, 80)), 34)]
+    if skippable:
+        ui.append(button("Skip Button", "SKIP", rect((1, 1), (1, 1), (-110, -60), (180, 70)),
+                         [call(manager, "CutSceneManager", "Skip")]))
+    clip = "CutSceneStarting" if skippable else "CutSceneEnding"
+    return {"objects": [
+        obj(manager, comps=[comp("CutSceneManager", {"agent": manager + "/Agent", "hostage": manager + "/Hostage",
+                                                     "hostage1": manager + "/Hostage 1", "hostage2": manager + "/Hostage 2",
+                                                     "heliAnim": manager + "/Heli"}),
+                            comp("Animation", {"clip": clip})], children=children),
+        obj("Environment", comps=[comp("RenderSettings", {"ambientColor": [0.4, 0.4, 0.45, 1],
+                                                          "skyColor": [0.45, 0.6, 0.8, 1]})],
+            children=[obj("Sun", rot=[45, 20, 0], comps=[comp("Light", {"intensity": 1})])]),
+        obj("Screen Canvas", comps=[comp("Canvas", {"sortingOrder": 0, "scaleMode": "fitReference",
+                                                    "referenceResolution": [1280, 720], "matchHeight": 0.5})],
+            children=ui),
+    ]}
+
+
+def write(path, doc):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(doc, f, indent=1)
+        f.write("\n")
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--content", default=os.path.join(here, "..", "content"))
+    args = ap.parse_args()
+    assert len(STATEMENTS) == MISSIONS and len(ENEMIES_PER_LEVEL) == MISSIONS and len(UPGRADE_TEXTS) == 4
+    scenes = os.path.join(args.content, "scenes")
+    write(os.path.join(scenes, "Game Play.json"), game_play())
+    write(os.path.join(scenes, "Starting CutScene.json"), cut_scene("Starting CutScene", "Mission 10: the siege begins", True))
+    write(os.path.join(scenes, "Ending CutScene.json"), cut_scene("Ending CutScene", "The siege is broken. Well done, agent.", False))
+    templates = os.path.join(args.content, "templates")
+    for name, color in zip(ENEMY_TEMPLATES, [ENEMY, [0.55, 0.1, 0.25, 1]]):
+        write(os.path.join(templates, name + ".json"), enemy_template(name, color))
+    anims = os.path.join(args.content, "animations")
+    for name, doc in {**lift_animations(), **intro_animations(), **cut_scene_animations()}.items():
+        write(os.path.join(anims, name + ".json"), doc)
+
+
+if __name__ == "__main__":
+    main()
