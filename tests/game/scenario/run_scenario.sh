@@ -1,0 +1,31 @@
+#!/bin/sh
+# Plays one scenario script through the shipped executable from an empty data directory,
+# then reads its event stream: no failed command, no error log line beyond the mission's
+# own progress lines, and each COUNT:PATTERN given matched by exactly COUNT event lines.
+#   run_scenario.sh EXECUTABLE SCRIPT [COUNT:PATTERN ...]
+exe=$1
+script=$2
+shift 2
+d=$(mktemp -d) || exit 1
+trap 'rm -rf "$d"' EXIT
+"$exe" --headless --data-dir "$d/data" --script "$script" --events "$d/events.jsonl" 2>"$d/stderr"
+rc=$?
+if [ $rc -ne 0 ]; then
+  grep '"type":"error"' "$d/events.jsonl" >&2
+  echo "script exited with $rc" >&2
+  exit 1
+fi
+progress='"message":"(Phase [0-9]+|InMissionActive|New level unlocked [0-9]+|Level Complete|Level Fail|all enemies [0-9]+|HUD Navigation Canvas Found|Player exit)"'
+if grep '"type":"log"' "$d/events.jsonl" | grep '"level":"error"' | grep -Ev "$progress" >&2; then
+  echo "unexpected error log lines above" >&2
+  exit 1
+fi
+for check in "$@"; do
+  want=${check%%:*}
+  pattern=${check#*:}
+  got=$(grep -Ec "$pattern" "$d/events.jsonl")
+  if [ "$got" != "$want" ]; then
+    echo "expected $want event lines matching $pattern, got $got" >&2
+    exit 1
+  fi
+done
