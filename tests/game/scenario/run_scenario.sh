@@ -1,8 +1,9 @@
 #!/bin/sh
 # Plays one scenario script through the shipped executable from an empty data directory,
 # then reads its event stream: no failed command, no error log line beyond the mission's
-# own progress lines, and each COUNT:PATTERN given matched by exactly COUNT event lines.
-#   run_scenario.sh EXECUTABLE SCRIPT [COUNT:PATTERN ...]
+# own progress lines, each COUNT:PATTERN given matched by exactly COUNT event lines, and
+# for each "order:FIRST then THEN" the first line matching FIRST before the first matching THEN.
+#   run_scenario.sh EXECUTABLE SCRIPT [COUNT:PATTERN | "order:FIRST then THEN" ...]
 exe=$1
 script=$2
 shift 2
@@ -20,8 +21,19 @@ if grep '"type":"log"' "$d/events.jsonl" | grep '"level":"error"' | grep -Ev "$p
   echo "unexpected error log lines above" >&2
   exit 1
 fi
+first_line() { grep -En "$1" "$d/events.jsonl" | head -n 1 | cut -d: -f1; }
 for check in "$@"; do
   want=${check%%:*}
+  if [ "$want" = order ]; then
+    rest=${check#order:}
+    a=$(first_line "${rest%% then *}")
+    b=$(first_line "${rest#* then }")
+    if [ -z "$a" ] || [ -z "$b" ] || [ "$a" -ge "$b" ]; then
+      echo "expected ${rest%% then *} (line ${a:-none}) before ${rest#* then } (line ${b:-none})" >&2
+      exit 1
+    fi
+    continue
+  fi
   pattern=${check#*:}
   got=$(grep -Ec "$pattern" "$d/events.jsonl")
   if [ "$got" != "$want" ]; then
