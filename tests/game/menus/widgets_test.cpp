@@ -203,8 +203,9 @@ TEST(MenuWidgets, EachScreenStartsUpAtItsOwnSteps) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scene);
         MenuKit k;
-        engine::SceneObject& hud = k.world.create("HUD Navigation Canvas");
-        k.world.keepAcrossLoads(hud);
+        engine::SceneObject& canvas = k.world.create("HUD Navigation Canvas");
+        k.world.keepAcrossLoads(canvas);
+        engine::Ref<engine::SceneObject> hud(canvas);
         k.manager().ActiveLoading();
         auto names = [&] {
             std::vector<std::string> out;
@@ -215,7 +216,7 @@ TEST(MenuWidgets, EachScreenStartsUpAtItsOwnSteps) {
         };
         auto check = [&](At step) {
             EXPECT_EQ(!k.loadingShown(), c.loadingHidden <= step);
-            EXPECT_EQ(hud.destroyRequested(), c.hudRemoved <= step);
+            EXPECT_EQ(!hud || hud->destroyRequested(), c.hudRemoved <= step);
             EXPECT_EQ(k.text("Canvas/Top Bar/Coins/Coins Text") == "1000", c.coinsShown <= step);
             if (k.world.findPath("Canvas/Banner")) {
                 EXPECT_EQ(k.shown("Canvas/Banner"), c.bannerShown <= step);

@@ -1,0 +1,32 @@
+#!/bin/sh
+# Plays scenario scripts one after another through the shipped executable, on one fresh
+# data directory (so a later script sees what an earlier one saved, as after a restart).
+#   run_scenarios.sh EXECUTABLE SCRIPT[:EXIT[:TEXT]] ...
+# EXIT is the run's expected exit status (default 0); TEXT must appear in its events.
+exe=$1
+shift
+dir=$(mktemp -d) || exit 1
+trap 'rm -rf "$dir"' EXIT
+n=0
+for spec in "$@"; do
+    n=$((n + 1))
+    script=${spec%%:*}
+    rest=${spec#"$script"}
+    rest=${rest#:}
+    want=${rest%%:*}
+    text=${rest#"$want"}
+    text=${text#:}
+    [ -n "$want" ] || want=0
+    "$exe" --headless --data-dir "$dir/data" --script "$script" --events "$dir/run$n.jsonl" 2>"$dir/run$n.err"
+    rc=$?
+    if [ "$rc" != "$want" ]; then
+        echo "$script: exit $rc, expected $want"
+        grep '"type":"error"' "$dir/run$n.jsonl"
+        tail -5 "$dir/run$n.err"
+        exit 1
+    fi
+    if [ -n "$text" ] && ! grep -qF -- "$text" "$dir/run$n.jsonl"; then
+        echo "$script: no event mentions: $text"
+        exit 1
+    fi
+done
