@@ -1,0 +1,462 @@
+#include "engine/render/renderer.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <ctime>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/gl_objects.hpp"
+#include "engine/render/mat4.hpp"
+#include "engine/render/scene_kinds.hpp"
+#include "engine/render/shaders.hpp"
+#include "engine/render/text_cache.hpp"
+#include "engine/render/texture_library.hpp"
+#include "engine/render/window.hpp"
+
+namespace engine::render {
+
+namespace {
+
+std::uint64_t keyOf(Handle h) { return (static_cast<std::uint64_t>(h.index) << 32) | h.generation; }
+
+// FNV-1a over a mesh's arrays: a changed array means a new GPU mesh.
+std::uint64_t hashArrays(const MeshRenderer& m) {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&](const void* data, std::size_t bytes) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
+        h = (h ^ bytes) * 1099511628211ull;
+    };
+    mix(m.vertices.data(), m.vertices.size() * sizeof(float));
+    mix(m.normals.data(), m.normals.size() * sizeof(float));
+    mix(m.uvs.data(), m.uvs.size() * sizeof(float));
+    mix(m.indices.data(), m.indices.size() * sizeof(int));
+    return h;
+}
+
+struct DrawItem {
+    const MeshRenderer* renderer;
+    const GpuMesh* mesh;
+    const Texture* texture;
+    Mat4 model;
+    std::array<float, 9> normal;
+    float distance;
+    bool eyeInside;  // translucent volumes seen from inside show their inner faces
+};
+
+// Whether a point in the object's own units lies within the primitive's bounds.
+bool insidePrimitive(Primitive p, Vec3 q) {
+    switch (p) {
+        case Primitive::Box:
+            return std::fabs(q.x) <= 0.5f && std::fabs(q.y) <= 0.5f && std::fabs(q.z) <= 0.5f;
+        case Primitive::Sphere:
+            return q.length() <= 0.5f;
+        case Primitive::Cylinder:
+            return std::hypot(q.x, q.z) <= 0.5f && std::fabs(q.y) <= 1;
+        case Primitive::Capsule: {
+            float y = std::clamp(q.y, -0.5f, 0.5f);
+            return (q - Vec3{0, y, 0}).length() <= 0.5f;
+        }
+        case Primitive::Plane:
+        case Primitive::Custom:
+            return false;
+    }
+    return false;
+}
+
+constexpr int kPrimitiveCount = 5;  // box .. plane; Custom has its own meshes
+
+}  // namespace
+
+struct Renderer::Impl final : Overlay {
+    World& world;
+    Window& window;
+    std::unique_ptr<Program> scene;
+    std::unique_ptr<Program> flat;
+    std::array<std::unique_ptr<GpuMesh>, kPrimitiveCount> primitives;
+    struct CustomMesh {
+        bool built = false;
+        std::uint64_t hash = 0;
+        std::unique_ptr<GpuMesh> gpu;  // null: the arrays make no mesh
+        std::int64_t used = 0;
+    };
+    std::unordered_map<std::uint64_t, CustomMesh> custom;
+    TextureLibrary textures;
+    TextCache texts;
+    GLuint quadVao = 0, quadVbo = 0;
+    bool frameWaiting = false;
+    Stats stats;
+    std::set<std::string> reported;
+    int width = 0, height = 0;
+
+    Impl(World& w, Window& win) : world(w), window(win), textures(w.config().contentDir, w.log()), texts(w.log()) {}
+
+    ~Impl() override {
+        glDeleteBuffers(1, &quadVbo);
+        glDeleteVertexArrays(1, &quadVao);
+    }
+
+    void reportOnce(const std::string& message) {
+        if (reported.insert(message).second) world.log().error(message);
+    }
+
+    // --- Scene --------------------------------------------------------------------
+
+    const GpuMesh* meshFor(const MeshRenderer& m) {
+        if (m.mesh != Primitive::Custom) return primitives[static_cast<std::size_t>(m.mesh)].get();
+        CustomMesh& c = custom[keyOf(m.handle())];
+        c.used = stats.frames;
+        std::uint64_t h = hashArrays(m);
+        if (c.built && c.hash == h) return c.gpu.get();
+        c.built = true;
+        c.hash = h;
+        c.gpu.reset();
+        try {
+            c.gpu = std::make_unique<GpuMesh>(meshFromArrays(m.vertices, m.normals, m.uvs, m.indices));
+        } catch (const MeshError& e) {
+            reportOnce("MeshRenderer on '" + m.object().path() + "': " + e.what() + "; it is not drawn");
+        }
+        return c.gpu.get();
+    }
+
+    void setLights(Program& p) {
+        int count = 0, cookieLight = -1;
+        std::array<float, shaders::kMaxLights * 3> dirs{}, colors{};
+        for (Light* l : world.findAll<Light>()) {
+            if (!l->isActiveAndEnabled()) continue;
+            if (count == shaders::kMaxLights) {
+                reportOnce("more than 4 lights are active; the renderer uses the first 4");
+                break;
+            }
+            Vec3 d = l->object().forward().normalized();
+            float k = std::max(l->intensity, 0.0f);
+            for (int i = 0; i < 3; ++i) {
+                dirs[static_cast<std::size_t>(count * 3 + i)] = i == 0 ? d.x : i == 1 ? d.y : d.z;
+                colors[static_cast<std::size_t>(count * 3 + i)] = (i == 0   ? l->color.r
+                                                                   : i == 1 ? l->color.g
+                                                                            : l->color.b) *
+                                                                  k;
+            }
+            if (!l->cookie.empty() && cookieLight < 0) {
+                if (const Texture* t = textures.find(l->cookie)) {
+                    cookieLight = count;
+                    SceneObject& o = l->object();
+                    float s = l->cookieSize > 1e-4f ? l->cookieSize : 1e-4f;
+                    Vec3 right = o.right(), up = o.up(), fwd = o.forward(), at = o.position();
+                    Mat4 m = Mat4::identity();
+                    Vec3 rows[3] = {right / s, up / s, fwd};
+                    float offsets[3] = {0.5f - dot(right, at) / s, 0.5f - dot(up, at) / s, -dot(fwd, at)};
+                    for (int r = 0; r < 3; ++r) {
+                        m.at(r, 0) = rows[r].x;
+                        m.at(r, 1) = rows[r].y;
+                        m.at(r, 2) = rows[r].z;
+                        m.at(r, 3) = offsets[r];
+                    }
+                    t->setRepeat(l->cookieRepeat);
+                    t->bind(1);
+                    glUniformMatrix4fv(p.uniform("uCookieMatrix"), 1, GL_FALSE, m.m.data());
+                    glUniform1f(p.uniform("uCookieClamp"), l->cookieRepeat ? 0.0f : 1.0f);
+                }
+            }
+            ++count;
+        }
+        glUniform1i(p.uniform("uLightCount"), count);
+        glUniform3fv(p.uniform("uLightDirection"), shaders::kMaxLights, dirs.data());
+        glUniform3fv(p.uniform("uLightColor"), shaders::kMaxLights, colors.data());
+        glUniform1i(p.uniform("uCookieLight"), cookieLight);
+    }
+
+    void drawScene(const Atmosphere& look) {
+        Camera* camera = Camera::main(world);
+        stats.opaqueDrawn = stats.translucentDrawn = stats.skipped = 0;
+        if (!camera) return;
+        SceneObject& eye = camera->object();
+        float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
+        float nearClip = std::max(camera->nearClip, 1e-3f);
+        float farClip = std::max(camera->farClip, nearClip * 1.01f);
+        float fov = std::clamp(camera->fieldOfView, 0.1f, 179.0f);
+        Mat4 viewProjection = perspective(fov, aspect, nearClip, farClip) * viewMatrix(eye.position(), eye.rotation());
+        Vec3 eyeAt = eye.position();
+
+        std::vector<DrawItem> opaque, translucent;
+        for (MeshRenderer* m : world.findAll<MeshRenderer>()) {
+            if (!m->isActiveAndEnabled() || m->color.a <= 0) continue;
+            const GpuMesh* mesh = meshFor(*m);
+            if (!mesh) {
+                ++stats.skipped;
+                continue;
+            }
+            const Texture* tex = m->texture.empty() ? nullptr : textures.find(m->texture);
+            SceneObject& o = m->object();
+            Vec3 at = o.position();
+            Quat r = o.rotation();
+            Vec3 s = o.lossyScale();
+            bool inside = m->translucent() && insidePrimitive(m->mesh, o.inverseTransformPoint(eyeAt));
+            DrawItem item{m,     mesh, tex, translateRotateScale(at, r, s), normalMatrix(r, s), distance(at, eyeAt),
+                          inside};
+            (m->translucent() ? translucent : opaque).push_back(item);
+        }
+        std::stable_sort(translucent.begin(), translucent.end(),
+                         [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+
+        Program& p = *scene;
+        p.use();
+        glUniformMatrix4fv(p.uniform("uViewProjection"), 1, GL_FALSE, viewProjection.m.data());
+        glUniform3f(p.uniform("uEye"), eyeAt.x, eyeAt.y, eyeAt.z);
+        glUniform3f(p.uniform("uAmbient"), look.ambientColor.r, look.ambientColor.g, look.ambientColor.b);
+        glUniform1f(p.uniform("uFogDensity"), look.fog ? std::max(look.fogDensity, 0.0f) : 0.0f);
+        glUniform3f(p.uniform("uFogColor"), look.fogColor.r, look.fogColor.g, look.fogColor.b);
+        glUniform1i(p.uniform("uTexture"), 0);
+        glUniform1i(p.uniform("uCookie"), 1);
+        setLights(p);
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        // Meshes wind counter-clockwise in the engine's left-handed space, which the view
+        // transform mirrors: on screen their front faces turn clockwise.
+        glFrontFace(GL_CW);
+
+        auto draw = [&](const DrawItem& d) {
+            const MeshRenderer& m = *d.renderer;
+            glUniformMatrix4fv(p.uniform("uModel"), 1, GL_FALSE, d.model.m.data());
+            glUniformMatrix3fv(p.uniform("uNormalMatrix"), 1, GL_FALSE, d.normal.data());
+            glUniform4f(p.uniform("uColor"), m.color.r, m.color.g, m.color.b, std::min(m.color.a, 1.0f));
+            glUniform1f(p.uniform("uTextured"), d.texture ? 1.0f : 0.0f);
+            glUniform1f(p.uniform("uUvScale"), m.textureScale);
+            glUniform1f(p.uniform("uUnlit"), m.unlit ? 1.0f : 0.0f);
+            if (d.texture) d.texture->bind(0);
+            d.mesh->draw();
+        };
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        for (const DrawItem& d : opaque) draw(d);
+        stats.opaqueDrawn = static_cast<int>(opaque.size());
+        if (!translucent.empty()) {
+            // Translucent surfaces are seen through, so they do not hide what lies behind.
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            for (const DrawItem& d : translucent) {
+                glCullFace(d.eyeInside ? GL_FRONT : GL_BACK);
+                draw(d);
+            }
+            glCullFace(GL_BACK);
+            glDepthMask(GL_TRUE);
+            stats.translucentDrawn = static_cast<int>(translucent.size());
+        }
+        glBindVertexArray(0);
+    }
+
+    // --- The 2D layer ----------------------------------------------------------------
+
+    float screenWidth() const override { return static_cast<float>(width); }
+    float screenHeight() const override { return static_cast<float>(height); }
+
+    void begin2d() {
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        flat->use();
+        glUniform2f(flat->uniform("uScreen"), static_cast<float>(width), static_cast<float>(height));
+        glUniform1i(flat->uniform("uTexture"), 0);
+    }
+
+    void quad(ScreenRect r, float u1, const Texture& t, Color c) {
+        if (r.width <= 0 || r.height <= 0 || c.a <= 0) return;
+        const float v[] = {r.x,
+                           r.y,
+                           0,
+                           0,
+                           r.x + r.width,
+                           r.y,
+                           u1,
+                           0,
+                           r.x + r.width,
+                           r.y + r.height,
+                           u1,
+                           1,
+                           r.x,
+                           r.y,
+                           0,
+                           0,
+                           r.x + r.width,
+                           r.y + r.height,
+                           u1,
+                           1,
+                           r.x,
+                           r.y + r.height,
+                           0,
+                           1};
+        flat->use();
+        glUniform4f(flat->uniform("uColor"), c.r, c.g, c.b, c.a);
+        t.bind(0);
+        glBindVertexArray(quadVao);
+        glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof v, v);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    }
+
+    void fill(ScreenRect r, Color color) override { quad(r, 1, textures.white(), color); }
+
+    bool image(ScreenRect r, std::string_view name, Color color, float amount) override {
+        const Texture* t = textures.find(name);
+        if (!t) return false;
+        drawImage(r, *t, color, amount);
+        return true;
+    }
+
+    bool picture(ScreenRect r, const std::filesystem::path& file, Color color, float amount) override {
+        const Texture* t = textures.file(file);
+        if (!t) return false;
+        drawImage(r, *t, color, amount);
+        return true;
+    }
+
+    void drawImage(ScreenRect r, const Texture& t, Color color, float amount) {
+        float f = std::isfinite(amount) ? std::clamp(amount, 0.0f, 1.0f) : 0.0f;
+        quad({r.x, r.y, r.width * f, r.height}, f, t, color);
+    }
+
+    bool text(ScreenRect r, std::string_view s, const TextStyle& style) override {
+        const TextCache::Run* run =
+            texts.get(s, style.size, style.wrap ? static_cast<int>(std::max(r.width, 1.0f)) : 0, stats.frames);
+        if (!run) return false;
+        if (!run->texture) return true;
+        float w = static_cast<float>(run->width), h = static_cast<float>(run->height);
+        float x = style.h == HAlign::Left     ? r.x
+                  : style.h == HAlign::Center ? r.x + (r.width - w) / 2
+                                              : r.x + r.width - w;
+        float y = style.v == VAlign::Top      ? r.y
+                  : style.v == VAlign::Middle ? r.y + (r.height - h) / 2
+                                              : r.y + r.height - h;
+        quad({std::round(x), std::round(y), w, h}, 1, *run->texture, style.color);
+        return true;
+    }
+};
+
+Renderer::Renderer(World& world, Window& window) : impl_(std::make_unique<Impl>(world, window)) {
+    Impl& im = *impl_;
+    im.scene = std::make_unique<Program>("scene", shaders::kSceneVertex, shaders::kSceneFragment, window.gles());
+    im.flat = std::make_unique<Program>("flat", shaders::kFlatVertex, shaders::kFlatFragment, window.gles());
+    for (int i = 0; i < kPrimitiveCount; ++i)
+        im.primitives[static_cast<std::size_t>(i)] =
+            std::make_unique<GpuMesh>(primitiveMesh(static_cast<Primitive>(i)));
+    glGenVertexArrays(1, &im.quadVao);
+    glBindVertexArray(im.quadVao);
+    glGenBuffers(1, &im.quadVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, im.quadVbo);
+    glBufferData(GL_ARRAY_BUFFER, 24 * sizeof(float), nullptr, GL_DYNAMIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+                          reinterpret_cast<const void*>(2 * sizeof(float)));
+    glBindVertexArray(0);
+    guiPass = [&w = world] { w.runGui(); };
+    world.addSystem(this);
+    world.services().set<Renderer>(this);
+    world.log().info("renderer: " + window.description());
+}
+
+Renderer::~Renderer() {
+    World& w = impl_->world;
+    if (w.services().find<Renderer>() == this) w.services().set<Renderer>(nullptr);
+    w.removeSystem(this);
+}
+
+World& Renderer::world() const { return impl_->world; }
+Window& Renderer::window() const { return impl_->window; }
+int Renderer::width() const { return impl_->window.width(); }
+int Renderer::height() const { return impl_->window.height(); }
+const Renderer::Stats& Renderer::stats() const { return impl_->stats; }
+bool Renderer::hasFrame() const { return impl_->frameWaiting; }
+
+void Renderer::render() {
+    Impl& im = *impl_;
+    ++im.stats.frames;
+    im.width = im.window.width();
+    im.height = im.window.height();
+    glViewport(0, 0, im.width, im.height);
+    Atmosphere look = atmosphereOf(im.world);
+    // With fog on, the sky is the fog: far things fade into it with no seam at the horizon.
+    Color sky = look.fog ? look.fogColor : look.skyColor;
+    glClearColor(sky.r, sky.g, sky.b, 1);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    im.drawScene(look);
+    if (guiPass) guiPass();
+    im.begin2d();
+    if (drawOverlay) drawOverlay(im);
+    glBindVertexArray(0);
+    // Forget what went unused for a while: custom meshes of hidden objects, old text.
+    constexpr std::int64_t kKeepFrames = 120;
+    std::erase_if(im.custom, [&](const auto& kv) { return kv.second.used < im.stats.frames - kKeepFrames; });
+    im.texts.sweep(im.stats.frames - kKeepFrames);
+    if (GLenum e = glGetError(); e != GL_NO_ERROR)
+        im.reportOnce("OpenGL reported error " + std::to_string(e) + " while drawing");
+    im.frameWaiting = true;
+}
+
+void Renderer::objectDestroyed(SceneObject& object) {
+    for (const auto& c : object.components()) impl_->custom.erase(keyOf(c->handle()));
+}
+
+namespace {
+// The back buffer as GL gives it: bottom row first, alpha made opaque.
+Bitmap readBackBuffer(int width, int height) {
+    Bitmap raw(width, height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.rgba.data());
+    for (std::size_t i = 3; i < raw.rgba.size(); i += 4) raw.rgba[i] = 255;
+    return raw;
+}
+}  // namespace
+
+Bitmap Renderer::readPixels() const {
+    const Impl& im = *impl_;
+    if (!im.frameWaiting) throw RenderError("no frame has been drawn since the last one was shown");
+    Bitmap raw = readBackBuffer(im.width, im.height);
+    Bitmap out(im.width, im.height);
+    std::size_t row = static_cast<std::size_t>(im.width) * 4;
+    for (int y = 0; y < im.height; ++y)
+        std::copy_n(raw.rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(im.height - 1 - y) * row),
+                    row, out.rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * row));
+    return out;
+}
+
+void Renderer::screenshot(const std::filesystem::path& file) const {
+    const Impl& im = *impl_;
+    if (!im.frameWaiting) throw RenderError("no frame has been drawn since the last one was shown");
+    writePng(file, readBackBuffer(im.width, im.height), /*bottomUp=*/true);
+}
+
+std::filesystem::path Renderer::saveScreenshotIn(const std::filesystem::path& folder) const {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::filesystem::path file =
+        folder / (std::string("silent-siege-") + stamp + "-" + std::to_string(impl_->stats.frames) + ".png");
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) throw RenderError("cannot make the folder " + folder.string() + ": " + ec.message());
+    screenshot(file);
+    return file;
+}
+
+void Renderer::finish() { glFinish(); }
+
+void Renderer::present() {
+    if (!impl_->frameWaiting) return;
+    impl_->window.swap();
+    impl_->frameWaiting = false;
+}
+
+}  // namespace engine::render

@@ -1,0 +1,73 @@
+#pragma once
+// The renderer: frame step 7 for a world with a window. Draws every active MeshRenderer
+// from the main camera (Lambert with the scene's directional lights, ambient and fog; one
+// pass, opaque first, then translucent far to near), then runs the immediate-mode GUI pass,
+// then the 2D layer (the UI). The frame stays in the back buffer until present(), so a
+// screenshot between frames reads exactly what was drawn.
+//
+// While it lives it is a System of the world and world.services().find<Renderer>().
+// The window (and its GL context) must outlive it.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "engine/render/bitmap.hpp"
+#include "engine/render/overlay.hpp"
+#include "engine/world.hpp"
+
+namespace engine::render {
+
+class Window;
+
+class Renderer : public System {
+public:
+    Renderer(World& world, Window& window);
+    ~Renderer() override;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    World& world() const;
+    Window& window() const;
+    // The size frames are drawn at: the window's drawable pixels.
+    int width() const;
+    int height() const;
+
+    void render() override;
+    void objectDestroyed(SceneObject& object) override;
+
+    // The immediate-mode GUI pass; world.runGui() unless the UI replaces it.
+    std::function<void()> guiPass;
+    // The 2D layer, drawn after the GUI pass; nothing until the UI sets it.
+    std::function<void(Overlay&)> drawOverlay;
+
+    // The frame drawn last, read before it is presented (top row first).
+    // Throw RenderError when nothing has been drawn yet or the file cannot be written.
+    Bitmap readPixels() const;
+    void screenshot(const std::filesystem::path& file) const;
+    bool hasFrame() const;
+
+    // Shows the frame drawn last (swaps buffers); does nothing when there is none.
+    void present();
+    // Waits until the GL has drawn everything asked of it (benchmarks time whole frames).
+    void finish();
+
+    // A screenshot saved in `folder` (made when missing) under a new name:
+    // silent-siege-YYYYMMDD-HHMMSS-FRAME.png. Returns the file; throws RenderError.
+    std::filesystem::path saveScreenshotIn(const std::filesystem::path& folder) const;
+
+    struct Stats {
+        std::int64_t frames = 0;
+        int opaqueDrawn = 0;       // last frame
+        int translucentDrawn = 0;  // last frame
+        int skipped = 0;           // last frame: meshes that could not be drawn (see the log)
+    };
+    const Stats& stats() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine::render

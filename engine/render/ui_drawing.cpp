@@ -1,0 +1,155 @@
+#include "engine/render/ui_drawing.hpp"
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "engine/render/overlay.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/image.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/picture_catalog.hpp"
+#include "engine/ui/rect_layout.hpp"
+#include "engine/ui/slider.hpp"
+#include "engine/ui/toggle.hpp"
+#include "engine/ui/ui_system.hpp"
+
+namespace engine::render {
+
+namespace {
+
+using ui::TextAlign;
+
+constexpr int kDefaultGuiFontSize = 16;
+
+ScreenRect screen(const ui::Rect& r) { return {r.x, r.y, r.width, r.height}; }
+
+Color times(Color c, float k, float alpha = 1) { return {c.r * k, c.g * k, c.b * k, c.a * alpha}; }
+
+TextStyle styleFor(TextAlign a, int size, Color color) {
+    TextStyle s;
+    s.size = std::max(size, 1);
+    s.color = color;
+    int i = static_cast<int>(a);
+    s.v = i / 3 == 0 ? VAlign::Top : i / 3 == 1 ? VAlign::Middle : VAlign::Bottom;
+    s.h = i % 3 == 0 ? HAlign::Left : i % 3 == 1 ? HAlign::Center : HAlign::Right;
+    return s;
+}
+
+struct Painter {
+    ui::UiSystem& ui;
+    Overlay& out;
+    std::set<std::string>& reported;
+    ui::Vec2 size;
+
+    // The look of a control: dimmed when it cannot be used, darker while a finger holds it.
+    Color controlTint(const SceneObject& o, const ui::Rect& r, Color c) {
+        Component* control = ui::controlAt(o);
+        if (!control) return c;
+        bool usable = control->isActiveAndEnabled();
+        if (auto* b = dynamic_cast<ui::Button*>(control)) usable = usable && b->interactable();
+        if (auto* s = dynamic_cast<ui::Slider*>(control)) usable = usable && s->interactable();
+        if (auto* t = dynamic_cast<ui::Toggle*>(control)) usable = usable && t->interactable();
+        if (!usable) return times(c, 0.6f, 0.6f);
+        const Input& in = ui.world().input();
+        if (in.isDown("mouse0") && dynamic_cast<ui::Button*>(control)) {
+            ui::Rect area = ui::screenRectOf(control->object(), size);
+            if (area.contains({in.pointerX(), in.pointerY()}) && r.contains({in.pointerX(), in.pointerY()}))
+                return times(c, 0.7f);
+        }
+        return c;
+    }
+
+    void image(const SceneObject& o, const ui::Image& img, const ui::Rect& r) {
+        Color c = controlTint(o, r, img.color());
+        float fill = img.filled() ? img.fillAmount() : 1.0f;
+        const std::string& name = img.shownPicture();
+        if (name.empty()) {
+            out.fill(screen({r.x, r.y, r.width * fill, r.height}), c);
+            return;
+        }
+        const ui::Picture* pic = ui.pictures().find(name);
+        if (pic && !pic->file.empty() &&
+            out.picture(screen(r), ui.world().config().contentDir / "pictures" / pic->file, c, fill))
+            return;
+        // A picture with no file still shows where it is, in its colour.
+        if (reported.insert(name).second)
+            ui.world().log().error("picture '" + name + "' has no readable file in the picture catalog; '" + o.path() +
+                                   "' shows a plain rectangle");
+        out.fill(screen({r.x, r.y, r.width * fill, r.height}), c);
+    }
+
+    // Controls with no image of their own still need to be seen and used.
+    void sliderLook(const ui::Slider& s, const ui::Rect& r) {
+        Color track{0.15f, 0.15f, 0.18f, 0.9f}, bar{0.85f, 0.85f, 0.9f, 1};
+        float h = std::max(r.height * 0.3f, 2.0f);
+        ui::Rect t{r.x, r.y + (r.height - h) / 2, r.width, h};
+        out.fill(screen(t), track);
+        float f = s.normalizedValue();
+        out.fill(screen({t.x, t.y, t.width * f, t.height}), s.interactable() ? bar : times(bar, 0.6f, 0.6f));
+        float k = r.height;
+        out.fill(screen({r.x + r.width * f - k / 2, r.y, k, k}), bar);
+    }
+
+    void toggleLook(const ui::Toggle& t, const ui::Rect& r) {
+        float k = std::min(r.width, r.height);
+        out.fill(screen({r.x, r.y, k, k}), {0.15f, 0.15f, 0.18f, 0.9f});
+        if (t.isOn()) out.fill(screen({r.x + k * 0.2f, r.y + k * 0.2f, k * 0.6f, k * 0.6f}), {0.9f, 0.9f, 0.95f, 1});
+    }
+
+    void label(const SceneObject& o, const ui::Label& l, const ui::Rect& r) {
+        float scale = ui::canvasScaleOf(o, size);
+        int px = static_cast<int>(std::lround(static_cast<float>(l.fontSize) * scale));
+        out.text(screen(r), l.text, styleFor(l.alignment, px, l.color));
+    }
+
+    void element(const ui::UiSystem::Element& e) {
+        const SceneObject& o = *e.object;
+        bool hasImage = false;
+        for (const auto& c : o.components()) {
+            if (!c->enabled()) continue;
+            if (auto* img = dynamic_cast<const ui::Image*>(c.get())) {
+                image(o, *img, e.screenRect);
+                hasImage = true;
+            }
+        }
+        if (!hasImage) {
+            if (auto* s = o.get<ui::Slider>(); s && s->enabled()) sliderLook(*s, e.screenRect);
+            if (auto* t = o.get<ui::Toggle>(); t && t->enabled()) toggleLook(*t, e.screenRect);
+        }
+        for (const auto& c : o.components())
+            if (auto* l = dynamic_cast<const ui::Label*>(c.get()); l && l->enabled()) label(o, *l, e.screenRect);
+    }
+
+    void gui() {
+        for (const ui::GuiLabel& g : ui.gui().labels()) {
+            int px = g.style.fontSize > 0 ? g.style.fontSize : kDefaultGuiFontSize;
+            out.text(screen(g.rect), g.text, styleFor(g.style.alignment, px, g.style.color));
+        }
+    }
+};
+
+}  // namespace
+
+void attachUi(Renderer& renderer, ui::UiSystem& ui) {
+    auto reported = std::make_shared<std::set<std::string>>();
+    renderer.guiPass = [&renderer, &ui] {
+        ui.setScreenSize({static_cast<float>(renderer.width()), static_cast<float>(renderer.height())});
+        ui.guiPass();
+    };
+    renderer.drawOverlay = [&ui, reported](Overlay& out) {
+        Painter p{ui, out, *reported, {out.screenWidth(), out.screenHeight()}};
+        for (const auto& e : ui.elements(p.size)) p.element(e);
+        p.gui();
+    };
+}
+
+void detachUi(Renderer& renderer) {
+    World& w = renderer.world();
+    renderer.guiPass = [&w] { w.runGui(); };
+    renderer.drawOverlay = nullptr;
+}
+
+}  // namespace engine::render
