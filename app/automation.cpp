@@ -1,6 +1,7 @@
 #include "app/automation.hpp"
 
 #include "app/driver.hpp"
+#include "app/window_commands.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/ui/ui_system.hpp"
 
@@ -18,6 +19,7 @@ void Automation::setStateContributor(const std::string& name, StateContributor c
 Automation standardAutomation() {
     Automation a;
     addCoreCommands(a.commands);
+    addWindowCommands(a.commands);
     // A player's tap and drag, refused for the reasons the UI system names.
     a.click = [](Driver& d, engine::SceneObject& o) {
         auto* ui = d.world().services().find<engine::ui::UiSystem>();

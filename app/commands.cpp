@@ -231,7 +231,7 @@ void addCoreCommands(CommandTable& t) {
     t.add({"advance", "advance SECONDS", 1, 1, [](Driver& d, const CommandArgs& a) {
                double s = a.number(0, "SECONDS");
                if (s < 0) throw CommandError("cannot advance by a negative time");
-               d.frames(d.framesFor(s));
+               d.advance(s);
            }});
     t.add({"frames", "frames N", 1, 1, [](Driver& d, const CommandArgs& a) { d.frames(a.count(0, "N")); }});
     t.add({"until-scene", "until-scene NAME [TIMEOUT]", 1, 2, untilScene});

@@ -51,7 +51,16 @@ void Driver::quit() {
 
 void Driver::frame() {
     if (finished_) return;
-    world_.frame(step_);
+    double dt = step_;
+    if (clock_) {
+        std::optional<double> t = clock_->nextFrame();
+        if (!t) {
+            quit();
+            return;
+        }
+        dt = *t;
+    }
+    world_.frame(dt);
     checkQuit();
 }
 
@@ -63,6 +72,15 @@ std::int64_t Driver::framesFor(double seconds) const {
     if (seconds <= 0) return 0;
     // The tolerance keeps 1 s at 1/60 s from becoming 61 frames through rounding.
     return static_cast<std::int64_t>(std::ceil(seconds / step_ - 1e-6));
+}
+
+void Driver::advance(double seconds) {
+    if (!clock_) {
+        frames(framesFor(seconds));
+        return;
+    }
+    double end = world_.time().unscaledTotal() + seconds;
+    while (!finished_ && world_.time().unscaledTotal() < end) frame();
 }
 
 int Driver::runScript(std::string_view text) {

@@ -7,6 +7,7 @@
 // script holds are in world.input().
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "app/automation.hpp"
@@ -23,7 +24,16 @@ class SettingsStore;
 namespace app {
 
 // Process exit codes of a run.
-enum ExitCode : int { kExitOk = 0, kExitCommandFailed = 1, kExitBadArguments = 2 };
+enum ExitCode : int { kExitOk = 0, kExitCommandFailed = 1, kExitBadArguments = 2, kExitNoDisplay = 3 };
+
+// Where frame times come from when they are not the fixed step: a window's real clock.
+class FrameClock {
+public:
+    virtual ~FrameClock() = default;
+    // Before each frame: the unscaled time since the last one, or nullopt when the player
+    // has closed the game.
+    virtual std::optional<double> nextFrame() = 0;
+};
 
 class Driver {
 public:
@@ -50,12 +60,20 @@ public:
     const Automation& automation() const { return automation_; }
     double step() const { return step_; }
 
-    // One frame of the fixed step; then a quit the game asked for ends the run.
+    // Frames take their time from the clock from now on (null: the fixed step again).
+    void setClock(FrameClock* clock) { clock_ = clock; }
+    FrameClock* clock() const { return clock_; }
+
+    // One frame of the fixed step (or the clock's time); then a quit the game asked for
+    // ends the run.
     void frame();
     // Up to n frames; fewer when the game quits.
     void frames(std::int64_t n);
     // Frames that make up this much unscaled time at the fixed step (rounded up).
     std::int64_t framesFor(double seconds) const;
+    // Frames until this much unscaled time has passed: framesFor(seconds) of the fixed step,
+    // or as many real frames as it takes with a clock.
+    void advance(double seconds);
     // Runs the game's quit steps (unless it already did), writes the "quit" event, ends the run.
     void quit();
     bool finished() const { return finished_; }
@@ -75,6 +93,7 @@ private:
     bool deviceQuit_ = false;
     bool finished_ = false;
     int line_ = 0;
+    FrameClock* clock_ = nullptr;
 };
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include "app/demo_kinds.hpp"
 #include "engine/reflection.hpp"
+#include "engine/render/scene_kinds.hpp"
 
 namespace app {
 
@@ -10,6 +11,7 @@ void registerKinds(engine::TypeRegistry& types) {
     types.of<demo::DemoSpinner>();
     types.of<demo::DemoDirector>();
     types.of<demo::DemoKeepAlive>();
+    engine::render::registerRenderKinds(types);
 }
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include "app/driver.hpp"
 #include "app/event_stream.hpp"
 #include "app/register_kinds.hpp"
+#include "app/window_run.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "engine/world.hpp"
 #include "platform/console_log.hpp"
@@ -25,7 +26,14 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
     cli.name("silent-siege");
     std::string dataDir, contentDir = defaultContentDir().string(), script, events, seed;
     double seconds = 0;
-    cli.add_flag("--headless", o.headless, "Run without a window (the only build for now)");
+    auto* headlessOpt = cli.add_flag("--headless", o.headless, "Run without a window");
+    bool windowed = false;
+    auto* fullscreenOpt = cli.add_flag("--fullscreen", o.fullscreen, "Play full screen at the desktop's resolution");
+    auto* windowedOpt = cli.add_flag("--windowed", windowed, "Play in a window (the default)");
+    auto* widthOpt = cli.add_option("--width", o.width, "Window width in pixels (default 1280)");
+    auto* heightOpt = cli.add_option("--height", o.height, "Window height in pixels (default 720)");
+    fullscreenOpt->excludes(windowedOpt);
+    for (auto* opt : {fullscreenOpt, windowedOpt, widthOpt, heightOpt}) opt->excludes(headlessOpt);
     cli.add_option("--data-dir", dataDir, "Where the settings live (default: " + platform::defaultDataDir().string() + ")");
     auto* scriptOpt = cli.add_option("--script", script, "Automation script to play");
     cli.add_option("--events", events, "Write the JSON event lines here instead of standard output");
@@ -59,6 +67,10 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
         err << "silent-siege: --step must be above 0 and at most " << engine::Time::kMaxFrameStep << " s\n";
         return kExitBadArguments;
     }
+    if (o.width < 1 || o.width > 16384 || o.height < 1 || o.height > 16384) {
+        err << "silent-siege: --width and --height must be from 1 to 16384 pixels\n";
+        return kExitBadArguments;
+    }
     if (*secondsOpt) {
         if (!(seconds >= 0)) {
             err << "silent-siege: --seconds must not be negative\n";
@@ -74,9 +86,10 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
 }
 
 int runHeadless(const RunOptions& o, std::ostream& eventsOut, std::ostream& err) {
-    if (!o.headless)
-        err << "silent-siege: the windowed build comes later; running headless (pass --headless to say so)\n";
+    return runSession(o, eventsOut, err, nullptr);
+}
 
+int runSession(const RunOptions& o, std::ostream& eventsOut, std::ostream& err, SessionHost* host) {
     std::string scriptText;
     if (o.script) {
         std::ifstream in(*o.script, std::ios::binary);
@@ -121,6 +134,15 @@ int runHeadless(const RunOptions& o, std::ostream& eventsOut, std::ostream& err)
         engine::World& world;
         ~ClearFirst() { world.clear(); }
     } clearFirst{world};
+    if (host)
+        if (int rc = host->attach(world, driver, err)) return rc;
+    // Declared after clearFirst: the window and renderer go before the scene does.
+    struct DetachFirst {
+        SessionHost* host;
+        ~DetachFirst() {
+            if (host) host->detach();
+        }
+    } detachFirst{host};
 
     std::vector<std::string> scenes;
     try {
@@ -135,7 +157,9 @@ int runHeadless(const RunOptions& o, std::ostream& eventsOut, std::ostream& err)
     }
     world.loadScene(scenes.front());
 
-    int rc = o.script ? driver.runScript(scriptText) : driver.runFor(o.seconds.value_or(RunOptions::kDefaultSeconds));
+    int rc = o.script ? driver.runScript(scriptText)
+             : host   ? host->play(driver, o.seconds)
+                      : driver.runFor(o.seconds.value_or(RunOptions::kDefaultSeconds));
     store->flush();
     return rc;
 }
@@ -143,7 +167,8 @@ int runHeadless(const RunOptions& o, std::ostream& eventsOut, std::ostream& err)
 int runMain(int argc, const char* const* argv) {
     RunOptions options;
     if (auto rc = parseCommandLine(argc, argv, options, std::cout, std::cerr)) return *rc;
-    return runHeadless(options, std::cout, std::cerr);
+    if (options.headless) return runHeadless(options, std::cout, std::cerr);
+    return runWindowed(options, std::cout, std::cerr);
 }
 
 }  // namespace app

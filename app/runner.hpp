@@ -1,20 +1,28 @@
 #pragma once
-// The silent-siege command line and the headless run behind it.
+// The silent-siege command line and the runs behind it.
 //
+//   silent-siege [--fullscreen | --windowed] [--width W] [--height H] --data-dir DIR ...
 //   silent-siege --headless --data-dir DIR [--script FILE] [--events FILE] [--seed N]
 //                [--step SECONDS] [--seconds S] [--content DIR]
 //
-// There is no windowed build yet: without --headless a note goes to stderr and the run is
-// headless anyway. Events go to --events FILE or standard output; with a file, the log is
-// also mirrored to stderr. Exit codes: 0 the run finished (script done, game quit or time
-// up), 1 a script line failed or the content could not start, 2 bad arguments.
+// Without --headless the game opens a window (app/window_run.hpp) and runs the same loop
+// with real frame times; --script then drives the windowed game. Events go to --events
+// FILE or standard output; with a file, the log is also mirrored to stderr. Exit codes:
+// 0 the run finished (script done, game quit or time up), 1 a script line failed or the
+// content could not start, 2 bad arguments, 3 no window could be opened.
 
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
 
+namespace engine {
+class World;
+}
+
 namespace app {
+
+class Driver;
 
 struct RunOptions {
     static constexpr double kDefaultSeconds = 10;  // without a script and without --seconds
@@ -27,6 +35,23 @@ struct RunOptions {
     std::uint64_t seed = 0x5eed;
     double step = 1.0 / 60.0;
     std::optional<double> seconds;
+    // The window (ignored headless).
+    bool fullscreen = false;
+    int width = 1280;
+    int height = 720;
+};
+
+// What a windowed run adds to a session: a window, a renderer and a real clock.
+class SessionHost {
+public:
+    virtual ~SessionHost() = default;
+    // Once the world and driver exist, before the first scene loads: 0, or the exit code
+    // of a failure already explained on `err`.
+    virtual int attach(engine::World& world, Driver& driver, std::ostream& err) = 0;
+    // Before the scene is destroyed.
+    virtual void detach() = 0;
+    // Without a script: plays until the game or the player quits, or `seconds` have passed.
+    virtual int play(Driver& driver, std::optional<double> seconds) = 0;
 };
 
 // The content directory compiled into this build.
@@ -39,6 +64,8 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
 
 // The whole run. Events go to `events` unless options.events names a file.
 int runHeadless(const RunOptions& options, std::ostream& events, std::ostream& err);
+// The same run with a host (null: headless).
+int runSession(const RunOptions& options, std::ostream& events, std::ostream& err, SessionHost* host);
 
 // main(): parse, then run.
 int runMain(int argc, const char* const* argv);

@@ -50,6 +50,11 @@ TEST(CommandLine, BadArgumentsExitWithTwo) {
         {"--seed", "18446744073709551616"},
         {"--data-dir"},
         {"stray"},
+        {"--fullscreen", "--windowed"},
+        {"--headless", "--fullscreen"},
+        {"--headless", "--width", "800"},
+        {"--width", "0"},
+        {"--height", "20000"},
     };
     for (const auto& args : cases) {
         app::RunOptions o;
@@ -85,6 +90,18 @@ TEST(CommandLine, DefaultsAndEveryOption) {
     app::RunOptions s;
     ASSERT_EQ(parse({"--seconds", "2.5", "--step", "0.25"}, s), std::nullopt);
     EXPECT_EQ(s.seconds, 2.5);
+
+    EXPECT_FALSE(d.fullscreen);
+    EXPECT_EQ(d.width, 1280);
+    EXPECT_EQ(d.height, 720);
+    app::RunOptions w;
+    ASSERT_EQ(parse({"--fullscreen", "--width", "800", "--height", "480"}, w), std::nullopt);
+    EXPECT_TRUE(w.fullscreen);
+    EXPECT_EQ(w.width, 800);
+    EXPECT_EQ(w.height, 480);
+    app::RunOptions win;
+    ASSERT_EQ(parse({"--windowed"}, win), std::nullopt);
+    EXPECT_FALSE(win.fullscreen);
 }
 
 TEST(CommandLine, HelpExitsWithZero) {
@@ -139,7 +156,7 @@ TEST(HeadlessRun, ContentThatCannotStartFailsWithALogError) {
     }
 }
 
-TEST(HeadlessRun, WithoutHeadlessItSaysSoAndRunsHeadless) {
+TEST(HeadlessRun, RunHeadlessIgnoresAMissingHeadlessFlag) {
     TempDir dir;
     app::RunOptions o;
     o.dataDir = dir / "data";
@@ -147,7 +164,7 @@ TEST(HeadlessRun, WithoutHeadlessItSaysSoAndRunsHeadless) {
     o.seconds = 0.1;
     std::ostringstream events, err;
     EXPECT_EQ(app::runHeadless(o, events, err), app::kExitOk);
-    EXPECT_NE(err.str().find("the windowed build comes later; running headless"), std::string::npos);
+    EXPECT_EQ(err.str(), "");
     auto lines = apptest::parseLines(events.str());
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front()["type"], "scene");

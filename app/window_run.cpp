@@ -1,0 +1,123 @@
+#include "app/window_run.hpp"
+
+#include <chrono>
+#include <memory>
+#include <ostream>
+#include <utility>
+
+#include "app/driver.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/render/ui_drawing.hpp"
+#include "engine/render/window.hpp"
+#include "engine/ui/ui_system.hpp"
+#include "engine/world.hpp"
+
+namespace app {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class WindowHost final : public SessionHost, public FrameClock {
+public:
+    WindowHost(const RunOptions& o) : options_(o) {}
+
+    int attach(engine::World& world, Driver& driver, std::ostream& err) override {
+        engine::render::WindowOptions wo;
+        wo.width = options_.width;
+        wo.height = options_.height;
+        wo.fullscreen = options_.fullscreen;
+        try {
+            window_ = engine::render::Window::open(wo);
+            renderer_ = std::make_unique<engine::render::Renderer>(world, *window_);
+        } catch (const engine::render::DisplayError& e) {
+            err << "silent-siege: " << e.what() << "\n";
+            window_.reset();
+            return kExitNoDisplay;
+        } catch (const engine::render::RenderError& e) {
+            err << "silent-siege: " << e.what() << "\n";
+            renderer_.reset();
+            window_.reset();
+            return kExitNoDisplay;
+        }
+        world_ = &world;
+        driver_ = &driver;
+        ui_ = world.services().find<engine::ui::UiSystem>();
+        if (ui_) {
+            ui_->setScreenSize(screenSize());
+            engine::render::attachUi(*renderer_, *ui_);
+        }
+        driver.setClock(this);
+        last_ = Clock::now();
+        return 0;
+    }
+
+    void detach() override {
+        if (driver_) driver_->setClock(nullptr);
+        if (renderer_ && ui_) engine::render::detachUi(*renderer_);
+        renderer_.reset();
+        window_.reset();
+        driver_ = nullptr;
+        world_ = nullptr;
+        ui_ = nullptr;
+    }
+
+    int play(Driver& driver, std::optional<double> seconds) override {
+        if (seconds)
+            driver.advance(*seconds);
+        else
+            while (!driver.finished()) driver.frame();
+        return kExitOk;
+    }
+
+    std::optional<double> nextFrame() override {
+        engine::render::WindowEvents ev = window_->poll(world_->input());
+        // The frame drawn last is still in the back buffer until it is shown below.
+        if (ev.screenshotRequested) saveScreenshot();
+        renderer_->present();
+        if (ev.closeRequested) return std::nullopt;
+        if (ui_) {
+            ui_->setScreenSize(screenSize());
+            for (auto [x, y] : ev.presses) ui_->tapAt({x, y});
+        }
+        Clock::time_point now = Clock::now();
+        double dt = std::chrono::duration<double>(now - last_).count();
+        last_ = now;
+        // Loading before the first frame is not play time; after that the world clamps stalls.
+        if (std::exchange(firstFrame_, false)) return driver_->step();
+        return dt;
+    }
+
+private:
+    engine::ui::Vec2 screenSize() const {
+        return {static_cast<float>(window_->width()), static_cast<float>(window_->height())};
+    }
+
+    void saveScreenshot() {
+        try {
+            std::filesystem::path file = renderer_->saveScreenshotIn(options_.dataDir / "screenshots");
+            // The data directory's own path is the player's business, not the log's.
+            world_->log().info("screenshot saved: screenshots/" + file.filename().string() + " in the data directory");
+        } catch (const std::exception& e) {
+            world_->log().error(std::string("screenshot not saved: ") + e.what());
+        }
+    }
+
+    const RunOptions& options_;
+    std::unique_ptr<engine::render::Window> window_;
+    std::unique_ptr<engine::render::Renderer> renderer_;
+    engine::World* world_ = nullptr;
+    Driver* driver_ = nullptr;
+    engine::ui::UiSystem* ui_ = nullptr;
+    Clock::time_point last_;
+    bool firstFrame_ = true;
+};
+
+}  // namespace
+
+int runWindowed(const RunOptions& options, std::ostream& events, std::ostream& err) {
+    WindowHost host(options);
+    return runSession(options, events, err, &host);
+}
+
+}  // namespace app
