@@ -3,7 +3,9 @@
 scene scenes and their animations. The generated JSON is committed; the build never runs
 this. Run it after changing the tables below:
 
-    python3 tools/gen_mission_content.py [--content DIR]
+    python3 tools/gen_mission_content.py [--content DIR] [--check]
+
+--check writes nothing and fails when a committed file differs from what it would write.
 
 Mission roots (Levels/Level N, inactive until the mission controller picks one) keep one
 layout, so the controller can address children by position:
@@ -248,7 +250,7 @@ def game_play_canvas():
         dialog_box(stars + [
             label("Title", "MISSION COMPLETE", centred((0, 75), (600, 60)), 44, color=[0.4, 1, 0.4, 1]),
             label("Mission Reward Text", "0", centred((0, 15), (400, 50)), 34),
-            button("Double Reward Button", "", centred((-150, -65), (260, 70)), [lm("DoubleReward")]),
+            button("Double Reward Button", "", centred((-150, -65), (260, 70)), [lm("videoAdToDoubleReward")]),
             button("Rate Us Button", "RATE US", centred((150, -65), (260, 70)), [lm("RateUs")]),
             button("Continue Button", "CONTINUE", centred((-150, -160), (260, 70)), [lm("Continue")]),
             button("Home Button", "HOME", centred((150, -160), (260, 70)), [lm("Home")]),
@@ -273,13 +275,13 @@ def game_play_canvas():
     congrats = panel("Congrats Dialouge", [
         dialog_box([
             label("Text", "Congratulations! Reward collected.", centred((0, 60), (680, 120)), 30),
-            button("Collect Button", "COLLECT", centred((0, -100), (260, 70)), close_with_inactive_onj(root + "Congrats Dialouge")),
+            button("Collect Button", "COLLECT", centred((0, -100), (260, 70)), [lm("collectButtonClicked")]),
         ]),
     ])
     new_gun = panel("New Gun Unlock Dialouge", [
         dialog_box([
             label("New Weapon Unlock Text", "", centred((0, 60), (680, 120)), 30),
-            button("Ok Button", "OK", centred((0, -100), (260, 70)), close_with_inactive_onj(root + "New Gun Unlock Dialouge")),
+            button("Ok Button", "OK", centred((0, -100), (260, 70)), [lm("closeOfNewGunUnlockedButtonClicked")]),
         ]),
     ])
 
@@ -638,18 +640,34 @@ def cut_scene(name, title, skippable):
     ]}
 
 
+CHECK = False
+STALE = []
+
+
 def write(path, doc):
+    text = json.dumps(doc, indent=1) + "\n"
+    if CHECK:
+        try:
+            with open(path, encoding="utf-8") as f:
+                same = f.read() == text
+        except OSError:
+            same = False
+        if not same:
+            STALE.append(path)
+        return
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", encoding="utf-8") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
+        f.write(text)
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser()
     ap.add_argument("--content", default=os.path.join(here, "..", "content"))
+    ap.add_argument("--check", action="store_true")
     args = ap.parse_args()
+    global CHECK
+    CHECK = args.check
     assert len(STATEMENTS) == MISSIONS and len(ENEMIES_PER_LEVEL) == MISSIONS and len(UPGRADE_TEXTS) == 4
     scenes = os.path.join(args.content, "scenes")
     write(os.path.join(scenes, "Game Play.json"), game_play())
@@ -661,7 +679,11 @@ def main():
     anims = os.path.join(args.content, "animations")
     for name, doc in {**lift_animations(), **intro_animations(), **cut_scene_animations()}.items():
         write(os.path.join(anims, name + ".json"), doc)
+    if STALE:
+        print("out of date, run tools/gen_mission_content.py:\n  " + "\n  ".join(STALE))
+        return 1
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    raise SystemExit(main())

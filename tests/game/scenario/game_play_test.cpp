@@ -3,11 +3,14 @@
 // and the intros of the long-waiting missions holding the controls until they end.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/anim/animator.hpp"
 #include "engine/physics/collider.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/call_target.hpp"
 #include "game/mission/level_manager.hpp"
 #include "tests/game/scenario/content_kit.hpp"
 
@@ -61,6 +64,28 @@ TEST(GamePlayScene, EveryMissionRootHasTheLayoutTheControllerAddresses) {
     EXPECT_GE(static_cast<int>(lm.lift->children().size()), std::max(lm.enemiesPerLevel[11], lm.enemiesPerLevel[12]));
     auto& lift = *lm.lift->get<engine::anim::Animator>();
     for (const char* p : {"LiftUpToDown", "Down", "Up"}) EXPECT_TRUE(lift.hasParameter(p)) << p;
+}
+
+void eachObject(engine::SceneObject& o, const std::function<void(engine::SceneObject&)>& f) {
+    f(o);
+    for (engine::SceneObject* c : o.children()) eachObject(*c, f);
+}
+
+// Panels hidden at the start are checked too: every control calls what exists.
+TEST(GamePlayScene, EveryControlCallsAnOperationThatExists) {
+    MissionKit k;
+    k.play(0);
+    int buttons = 0;
+    for (engine::SceneObject* r : k.world.roots())
+        eachObject(*r, [&](engine::SceneObject& o) {
+            auto* b = o.get<engine::ui::Button>();
+            if (!b) return;
+            ++buttons;
+            EXPECT_FALSE(b->clickTargets().empty()) << o.path();
+            for (const auto& t : b->clickTargets())
+                EXPECT_EQ(engine::ui::checkCallTarget(o, t, engine::Arg::Kind::None), "") << o.path();
+        });
+    EXPECT_GT(buttons, 20);
 }
 
 // Every mission starts, shows its panel, is started by the player's control and runs on,
