@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "engine/describe.hpp"
 #include "engine/ui/button.hpp"
@@ -30,6 +31,15 @@ float stripScrollX(float stripWidth, float referenceWidth, int levelCount, int u
     return -((overhang / static_cast<float>(levelCount)) * static_cast<float>(unlocked - 1));
 }
 
+namespace {
+
+float referenceWidth(const engine::ui::RectLayout& strip) {
+    const engine::ui::Canvas* canvas = engine::ui::nearestCanvas(strip.object());
+    return canvas ? canvas->referenceResolution.x : 0.0f;
+}
+
+}  // namespace
+
 ENGINE_DEFINE_KIND(LevelSelection)
 
 void LevelSelection::describe(engine::TypeBuilder<LevelSelection>& t) {
@@ -46,7 +56,8 @@ void LevelSelection::describe(engine::TypeBuilder<LevelSelection>& t) {
         .operation("ChapterClick", &LevelSelection::ChapterClick)
         .operation("Back", &LevelSelection::Back)
         .operation("ActivatingStars", &LevelSelection::ActivatingStars)
-        .operation("focusUnlockedLevelOnStart", &LevelSelection::focusUnlockedLevelOnStart);
+        .operation("focusUnlockedLevelOnStart", &LevelSelection::focusUnlockedLevelOnStart)
+        .operation("ScrollStrip", &LevelSelection::ScrollStrip);
 }
 
 int LevelSelection::unlockedButtons() const {
@@ -87,11 +98,15 @@ void LevelSelection::ActivatingStars() {
 
 void LevelSelection::focusUnlockedLevelOnStart() {
     if (!levelsParent) return;
-    const engine::ui::Canvas* canvas = engine::ui::nearestCanvas(levelsParent->object());
-    const float reference = canvas ? canvas->referenceResolution.x : 0.0f;
-    const float width = levelsParent->rectWidth();
-    levelsParent->anchoredPosition.x =
-        stripScrollX(width, reference, static_cast<int>(levels.size()), unlockLevelNum);
+    levelsParent->anchoredPosition.x = stripScrollX(levelsParent->rectWidth(), referenceWidth(*levelsParent),
+                                                    static_cast<int>(levels.size()), unlockLevelNum);
+}
+
+void LevelSelection::ScrollStrip(float dx) {
+    if (!levelsParent || std::isnan(dx)) return;
+    const float farEnd = std::min(0.0f, referenceWidth(*levelsParent) - levelsParent->rectWidth());
+    float& x = levelsParent->anchoredPosition.x;
+    x = std::clamp(x + dx, farEnd, 0.0f);
 }
 
 void LevelSelection::LevelClick(std::string lvl) {

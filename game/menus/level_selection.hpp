@@ -45,6 +45,9 @@ public:
     void Back();
     void ActivatingStars();
     void focusUnlockedLevelOnStart();
+    // The map's arrows: moves the strip by `dx`, never past either end, so a player can
+    // reach every mission, not only the ones around the last unlocked.
+    void ScrollStrip(float dx);
 
 protected:
     void onFirstFrame() override;

@@ -1,5 +1,7 @@
 // The mission map: locks, stars, the strip's scroll and where a mission leads.
 
+#include <cmath>
+
 #include "engine/ui/rect_layout.hpp"
 #include "game/menus/level_selection.hpp"
 #include "tests/game/menus/menu_kit.hpp"
@@ -153,6 +155,29 @@ TEST(LevelSelection, AChapterButtonReplacesTheChooserWithItsPage) {
     k.click("Canvas/Chapter 2 Levels/Chapters Button");
     EXPECT_TRUE(k.shown("Canvas/Chapters"));
     EXPECT_FALSE(k.shown("Canvas/Chapter 2 Levels"));
+}
+
+}  // namespace
+}  // namespace menutest
+
+namespace menutest {
+namespace {
+
+TEST(LevelSelection, TheArrowsReachEveryMissionAndStopAtTheEnds) {
+    MenuKit k;
+    k.store.setInt("UnlockedLevel", 5);
+    k.open("Level Selection");
+    k.click("Canvas/Chapters/Chapter 1 Button");
+    ASSERT_EQ(stripX(k), -400);
+    k.click("Canvas/Map/Scroll Left Button");
+    EXPECT_EQ(stripX(k), 0);
+    const float expected[] = {-656, -1312, -1968, -2000, -2000};
+    for (float x : expected) {
+        k.click("Canvas/Map/Scroll Right Button");
+        EXPECT_EQ(stripX(k), x);
+    }
+    k.get<game::LevelSelection>("Screen").ScrollStrip(std::nanf(""));
+    EXPECT_EQ(stripX(k), -2000);
 }
 
 }  // namespace

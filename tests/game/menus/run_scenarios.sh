@@ -2,7 +2,8 @@
 # Plays scenario scripts one after another through the shipped executable, on one fresh
 # data directory (so a later script sees what an earlier one saved, as after a restart).
 #   run_scenarios.sh EXECUTABLE SCRIPT[:EXIT[:TEXT]] ...
-# EXIT is the run's expected exit status (default 0); TEXT must appear in its events.
+# EXIT is the run's expected exit status (default 0); each part of TEXT (parts joined
+# with '|') must appear in that run's events.
 exe=$1
 shift
 dir=$(mktemp -d) || exit 1
@@ -25,8 +26,13 @@ for spec in "$@"; do
         tail -5 "$dir/run$n.err"
         exit 1
     fi
-    if [ -n "$text" ] && ! grep -qF -- "$text" "$dir/run$n.jsonl"; then
-        echo "$script: no event mentions: $text"
-        exit 1
-    fi
+    while [ -n "$text" ]; do
+        part=${text%%|*}
+        text=${text#"$part"}
+        text=${text#|}
+        if ! grep -qF -- "$part" "$dir/run$n.jsonl"; then
+            echo "$script: no event mentions: $part"
+            exit 1
+        fi
+    done
 done
