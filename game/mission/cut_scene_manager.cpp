@@ -21,6 +21,11 @@ T& need(const engine::Ref<T>& r, const char* field) {
     throw std::runtime_error(std::string("CutSceneManager.") + field + " is not set");
 }
 
+GameManager& gm() {
+    if (GameManager* g = GameManager::Instance()) return *g;
+    throw std::runtime_error("CutSceneManager: no GameManager is running");
+}
+
 }  // namespace
 
 ENGINE_DEFINE_KIND(CutSceneManager)
@@ -41,21 +46,20 @@ void CutSceneManager::describe(engine::TypeBuilder<CutSceneManager>& t) {
 }
 
 void CutSceneManager::onFirstFrame() {
-    GameManager* gm = GameManager::Instance();
-    gm->InActiveLoading();
-    gm->HideBanner();
+    gm().InActiveLoading();
+    gm().HideBanner();
     const std::string& scene = world().sceneName();
     // An intro inside a mission holds the touch controls until its animation lets go.
-    if (scene == scenes::GamePlay) gm->ActiveBlockPannel();
+    if (scene == scenes::GamePlay) gm().ActiveBlockPannel();
     if (scene == scenes::EndingCutScene) removeHudNavigationCanvas(world());
 }
 
-void CutSceneManager::AnimationCompleted() { GameManager::Instance()->LoadLevel(std::string(scenes::GamePlay)); }
+void CutSceneManager::AnimationCompleted() { gm().LoadLevel(std::string(scenes::GamePlay)); }
 
-void CutSceneManager::Skip() { GameManager::Instance()->LoadLevel(std::string(scenes::WeaponSelection)); }
+void CutSceneManager::Skip() { gm().LoadLevel(std::string(scenes::WeaponSelection)); }
 
 void CutSceneManager::InactiveObj() {
-    GameManager::Instance()->InActiveBlockPannel();
+    gm().InActiveBlockPannel();
     object().setActive(false);
 }
 
@@ -68,7 +72,7 @@ void CutSceneManager::EnableAgentAndHostage() {
 
 void CutSceneManager::FlyHeli() { need(heliAnim, "heliAnim").setBool("fly", true); }
 
-void CutSceneManager::LoadMainMenu() { GameManager::Instance()->LoadLevel(std::string(scenes::MainMenu)); }
+void CutSceneManager::LoadMainMenu() { gm().LoadLevel(std::string(scenes::MainMenu)); }
 
 void registerCutSceneKinds(engine::TypeRegistry& types) {
     engine::anim::registerKinds(types);

@@ -105,6 +105,10 @@ TEST_P(EveryMission, StartsAndRunsWithoutAnError) {
     k.advance(8);
     for (const std::string& e : k.errorLines())
         if (e.rfind("Phase ", 0) != 0 && e != "InMissionActive") ADD_FAILURE() << e;
+    // The lift brings its missions' enemies down 6 s in, under the root's child 2.
+    if (m == 11 || m == 12)
+        EXPECT_EQ(static_cast<int>(k.root(m).child(2)->children().size()),
+                  game::LevelManager::Instance()->enemiesPerLevel[m]);
     // The gun comes 3 s in, except in the two stealth missions.
     EXPECT_EQ(k.framework.handedOver.size(), (m == 0 || m == 17) ? 0u : 1u);
 }
