@@ -164,7 +164,7 @@ private:
     void handOverSlot(int slot);
     engine::Routine liftUpToDownAfter(double delay);
     void setLiftBool(const char* name);
-    void spawnEnemy(engine::SceneObject& parent, engine::Vec3 position, engine::Quat rotation, bool arm);
+    void spawnEnemy(engine::SceneObject& parent, engine::Vec3 position, engine::Quat rotation);
     void applyFailAdvice(int m);
     void setTimeScale(float scale);
     void setAudioPaused(bool paused);
