@@ -102,13 +102,21 @@ TEST_P(EveryMission, StartsAndRunsWithoutAnError) {
     ASSERT_TRUE(k.missionPanelShown());
     EXPECT_EQ(k.world.time().scale(), 0.0f);
     ASSERT_TRUE(k.ui.click(&k.at("HUD Canvas/Mission Pannel/Box/Start Button")).ok());
-    k.advance(8);
+    // From mission 4 on, gun 0 brings the upgrade suggestion 2 s later; the player closes it.
+    k.advance(2.25);
+    const bool suggested = m > 3 && m != 17;
+    EXPECT_EQ(k.at("HUD Canvas/Upgrade Weapon Panel").activeSelf(), suggested);
+    if (suggested) {
+        ASSERT_TRUE(k.ui.click(&k.at("HUD Canvas/Upgrade Weapon Panel/Box/Close Button")).ok());
+    }
+    k.advance(6);
     for (const std::string& e : k.errorLines())
         if (e.rfind("Phase ", 0) != 0 && e != "InMissionActive") ADD_FAILURE() << e;
     // The lift brings its missions' enemies down 6 s in, under the root's child 2.
-    if (m == 11 || m == 12)
+    if (m == 11 || m == 12) {
         EXPECT_EQ(static_cast<int>(k.root(m).child(2)->children().size()),
                   game::LevelManager::Instance()->enemiesPerLevel[m]);
+    }
     // The gun comes 3 s in, except in the two stealth missions.
     EXPECT_EQ(k.framework.handedOver.size(), (m == 0 || m == 17) ? 0u : 1u);
 }
