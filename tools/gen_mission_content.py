@@ -30,6 +30,8 @@ TOTAL_TIME = 240.0
 SPACING = 120.0
 LIFT_SITE = (0.0, 0.0, -160.0)
 LIFT_MISSIONS = (5, 11, 12, 15)
+# The lift stands this far north of the lift missions' start side, in front of its shaft.
+LIFT_Z = 16.0
 STEALTH = (0, 17)
 
 # Kill target per mission index; for 11 and 12 also the lift spawn count, for 15 the most
@@ -332,12 +334,14 @@ def arena(m):
         x, z = r * math.cos(math.radians(a)), r * math.sin(math.radians(a))
         if abs(x) < 4:
             x += 6 if x >= 0 else -6
+        if m in LIFT_MISSIONS and z > LIFT_Z - 5 and abs(x) < 6:
+            z -= 10  # keep the lift's floor clear for the enemies it brings
         g.append(box("Crate %d" % (i + 1), (x, 0.75, z), [1.5, 1.5, 1.5], CRATE))
     for i in range(1 + m % 3):
         side = -1 if i % 2 == 0 else 1
         g.append(box("Building %d" % (i + 1), (side * (half - 7), 3, 6 - 10 * i), [8, 6, 8], BUILDING))
     if m in LIFT_MISSIONS:
-        g.append(box("Lift Shaft Back", (0, 6, half - 1.5), [6, 12, 0.5], GREY))
+        g.append(box("Lift Shaft Back", (0, 6, LIFT_Z + 3.5), [7, 12, 0.5], GREY))
     return g
 
 
@@ -418,7 +422,7 @@ def lift():
     x, y, z = LIFT_SITE
     spawns = [obj("Lift Spawn %d" % (i + 1), (-2 + 4 * (i % 2), 0.1, -1 + 2 * (i // 2)), rot=[0, 180, 0])
               for i in range(n)]
-    return obj("Lift", (x, y, z + 22), comps=[
+    return obj("Lift", (x, y, z + LIFT_Z), comps=[
         comp("MeshRenderer", {"mesh": "box", "color": [0.3, 0.3, 0.35, 1]}),
         comp("Animator", {"controller": "LevelLift"})], children=spawns + [
         box("Cabin Floor", (0, -0.1, 0), [6, 0.2, 6], GREY)])
@@ -528,15 +532,12 @@ def level_manager_values():
 # --- animations ----------------------------------------------------------------------
 
 def lift_animations():
-    def clip(frm, to, length):
-        return {"length": length, "tracks": [{"property": "position", "keys": [[0, [0, frm, 22]], [length, [0, to, 22]]]}]}
-    base = LIFT_SITE[2]  # keys are local to the lift's parent (the scene root)
-    lift_x = LIFT_SITE[0]
+    # Keys are the lift's own position under the scene root: straight up and down its shaft.
+    x, _, z = LIFT_SITE
 
-    def moved(c):
-        for k in c["tracks"][0]["keys"]:
-            k[1] = [lift_x, k[1][1], base + 22]
-        return c
+    def moved(frm, to, length):
+        return {"length": length, "tracks": [{"property": "position", "keys": [
+            [0, [x, frm, z + LIFT_Z]], [length, [x, to, z + LIFT_Z]]]}]}
     return {
         "LevelLift": {
             "parameters": {"LiftUpToDown": False, "Down": False, "Up": False},
@@ -552,9 +553,9 @@ def lift_animations():
                 {"from": "Waiting", "to": "Up", "when": [{"parameter": "Up", "equals": True}]},
             ],
         },
-        "LevelLiftUpToDown": moved(clip(12, 0, 6)),
-        "LevelLiftDown": moved(clip(12, 0, 5)),
-        "LevelLiftUp": moved(clip(0, 12, 6)),
+        "LevelLiftUpToDown": moved(12, 0, 6),
+        "LevelLiftDown": moved(12, 0, 5),
+        "LevelLiftUp": moved(0, 12, 6),
     }
 
 
