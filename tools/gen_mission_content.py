@@ -16,7 +16,10 @@ layout, so the controller can address children by position:
                      mission 15: the bomb mission's five spawn points
     4 Extras         missions 5 and 15: switched on at start (their intros)
     5 Range Zones    detection zones tagged "range"
-    6 Hazards        empty: mines, the bomb, traps, hostages and pickups go here
+    6 Hazards        mines, the bomb, traps, hostages and pickups, from
+                     tools/mission_hazards.json when it exists: {"3": [OBJECT, ...], ...},
+                     keyed by mission index, objects in scene-file form (template
+                     instances welcome), positions local to the mission root
 """
 
 import argparse
@@ -411,7 +414,7 @@ def mission_root(m):
         objective = obj("Objective", active=False)
     extras = intro(m) if m in (5, 15) else obj("Extras", active=False)
     zones = obj("Range Zones", children=range_zones(m))
-    hazards = obj("Hazards")
+    hazards = obj("Hazards", children=HAZARDS.get(str(m), []))
     return obj("Level %d" % (m + 1), origin_of(m), active=False,
                children=[start, geometry, enemies, objective, extras, zones, hazards])
 
@@ -641,6 +644,7 @@ def cut_scene(name, title, skippable):
     ]}
 
 
+HAZARDS = {}
 CHECK = False
 STALE = []
 
@@ -669,6 +673,10 @@ def main():
     args = ap.parse_args()
     global CHECK
     CHECK = args.check
+    hazards_file = os.path.join(here, "mission_hazards.json")
+    if os.path.exists(hazards_file):
+        with open(hazards_file, encoding="utf-8") as f:
+            HAZARDS.update(json.load(f))
     assert len(STATEMENTS) == MISSIONS and len(ENEMIES_PER_LEVEL) == MISSIONS and len(UPGRADE_TEXTS) == 4
     scenes = os.path.join(args.content, "scenes")
     write(os.path.join(scenes, "Game Play.json"), game_play())
