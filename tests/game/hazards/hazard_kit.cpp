@@ -20,7 +20,9 @@ std::vector<std::string> RecordingFramework::with(const std::string& prefix) con
     return out;
 }
 
-HazardKit::HazardKit() {
+HazardKit::HazardKit() : HazardKit(std::string(SS_CONTENT_DIR)) {}
+
+HazardKit::HazardKit(const std::string& contentDir) : GameKit(nullptr, contentDir) {
     game::registerMissionKinds(world.types());
     game::hazards::registerKinds(world.types());
     engine::physics::registerKinds(world.types());

@@ -51,6 +51,8 @@ struct RecordingFramework : game::hazards::FpsLinks, game::MissionFramework {
 
 struct HazardKit : gametest::GameKit {
     HazardKit();
+    // Over another content folder (the shipped one, for the templates).
+    explicit HazardKit(const std::string& contentDir);
     ~HazardKit();
 
     // A controller for mission `levelNo`, switched off before its first frame so that it

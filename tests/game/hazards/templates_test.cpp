@@ -1,0 +1,96 @@
+// The shipped hazard templates: each is one instance that works as placed, on the same
+// kind of floor the missions use (layer 0).
+
+#include <gtest/gtest.h>
+
+#include "engine/anim/animation.hpp"
+#include "engine/anim/animation_system.hpp"
+#include "engine/audio/silent_backend.hpp"
+#include "engine/describe.hpp"
+#include "engine/ui/image.hpp"
+#include "game/hazards/bomb_diffsuer.hpp"
+#include "game/hazards/mine_explosion2.hpp"
+#include "game/hazards/trap_trigger.hpp"
+#include "tests/game/hazards/hazard_kit.hpp"
+
+namespace {
+
+// The renderer's mesh kind, for reading the templates in a build without the renderer.
+class MeshRendererStandIn : public engine::Component {
+public:
+    static constexpr const char* kKind = "MeshRenderer";
+    static const engine::TypeInfo& registerKind(engine::TypeRegistry& r) { return r.add<MeshRendererStandIn>(); }
+    static void describe(engine::TypeBuilder<MeshRendererStandIn>& t) {
+        t.field("mesh", &MeshRendererStandIn::mesh).field("color", &MeshRendererStandIn::color).field("unlit", &MeshRendererStandIn::unlit);
+    }
+    std::string mesh;
+    engine::Color color;
+    bool unlit = false;
+};
+
+struct Content : hazardtest::HazardKit {
+    Content() : HazardKit(SS_SHIPPED_CONTENT) {
+        engine::anim::registerKinds(world.types());
+        world.types().of<MeshRendererStandIn>();
+        audio.silentBackend()->defineClip("mine_explosion", 1.2);
+        audio.silentBackend()->defineClip("mine_beep", 0.2);
+        engine::SceneObject& floor = box("Floor", {0, -0.5f, 0}, {1, 1, 1});
+        floor.setLocalScale({40, 1, 40});
+    }
+    engine::SceneObject& place(const char* name, engine::Vec3 at) {
+        return world.instantiate(name, nullptr, at, engine::Quat{});
+    }
+};
+
+TEST(Templates, EveryHazardTemplateLoads) {
+    Content k;
+    for (const char* name : {"HazardMine", "HazardBomb", "HazardTrap", "HazardHostage", "HazardWeaponPickup",
+                             "HazardEnemyHint", "HazardLaserZone", "HazardDeadBody"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NO_THROW(k.place(name, {0, 0, 30}));
+    }
+    k.step(2);
+    for (const auto& line : k.errorLines())
+        EXPECT_EQ(line.rfind("GameManager:", 0), 0u) << line;  // only the missing ad service
+}
+
+TEST(Templates, MineOnAMissionFloorHitsAnEnemyAndTheChainedMine) {
+    Content k;
+    k.makeMission(3);
+    auto& first = *k.place("HazardMine", {0, 0, 0}).get<game::hazards::MineExplosion2>();
+    auto& second = *k.place("HazardMine", {2.5f, 0, 0}).get<game::hazards::MineExplosion2>();
+    engine::SceneObject& enemy = k.world.create("Guard");  // feet on the floor, like the mission enemies
+    enemy.setLayer(13);
+    enemy.setPosition({-2, 0, 1});
+    auto& capsule = enemy.add<engine::physics::CapsuleCollider>();
+    capsule.setCenter({0, 0.9f, 0});
+    capsule.setHeight(1.8f);
+    k.fw.enemyBodies.insert("Guard");
+    k.fw.players.insert("Player");
+    engine::SceneObject& p = k.makePlayer({0, 0, -8});
+    k.step(2);
+    EXPECT_FLOAT_EQ(first.radius, 2);
+    p.setPosition({-1, 0.9f, -1.5f});  // out of the second mine's reach
+    k.step(30);
+    EXPECT_EQ(k.fw.with("player").size(), 1u);
+    EXPECT_EQ(k.fw.with("body Guard").size(), 1u);
+    EXPECT_TRUE(second.detonated);
+    EXPECT_EQ(k.fw.with("explosion").size(), 2u);
+}
+
+TEST(Templates, BombDefusesInAMinuteAfterItsCutScene) {
+    Content k;
+    k.makeMission(15);
+    engine::SceneObject& bomb = k.place("HazardBomb", {0, 0, 0});
+    auto* d = bomb.get<game::hazards::BombDiffsuer>();
+    engine::SceneObject& p = k.makePlayer({0, 0.9f, -8});
+    k.step(2);
+    p.setPosition({0, 0.9f, 0});
+    k.step(3 * 60 + 5);
+    EXPECT_TRUE(d->imageObj->activeSelf());
+    k.step(61 * 60);
+    EXPECT_EQ(k.successEvents(), 1);
+    EXPECT_EQ(d->completionBarImg->fillAmount(), 1.0f);
+}
+
+}  // namespace
