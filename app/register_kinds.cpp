@@ -3,6 +3,7 @@
 #include "app/demo_kinds.hpp"
 #include "engine/reflection.hpp"
 #include "engine/render/scene_kinds.hpp"
+#include "game/hazards/kinds.hpp"
 
 namespace app {
 
@@ -12,6 +13,7 @@ void registerKinds(engine::TypeRegistry& types) {
     types.of<demo::DemoDirector>();
     types.of<demo::DemoKeepAlive>();
     engine::render::registerRenderKinds(types);
+    game::hazards::registerKinds(types);
 }
 
 }  // namespace app
