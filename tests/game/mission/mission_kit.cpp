@@ -51,12 +51,14 @@ void MissionKit::play(int mission, int gun) {
     manager->levelNo = mission;
     manager->gunNumber = gun;
     manager->canvas->child(0)->setActive(true);  // the loading panel the way here left up
-    scenesAsked.clear();
-    analytics.clear();
     framework = RecordingFramework{};
     world.time().setScale(1);  // as every way into the mission leaves it
+    analytics.clear();
     world.loadScene("Mission Test");
     frames(1);
+    startEvents = analytics.events();
+    analytics.clear();
+    scenesAsked.clear();
 }
 
 void MissionKit::frames(int n) {

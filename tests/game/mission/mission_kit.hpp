@@ -69,7 +69,8 @@ struct MissionKit {
     MissionKit(const MissionKit&) = delete;
     MissionKit& operator=(const MissionKit&) = delete;
 
-    // Selects the mission and gun, loads the fixture scene and runs its first frame.
+    // Selects the mission and gun, loads the fixture scene and runs its first frame;
+    // the events of the start are kept in startEvents.
     void play(int mission, int gun = 0);
     void frames(int n);
     void advance(double seconds) { frames(static_cast<int>(seconds / kStep + 0.5)); }
@@ -89,7 +90,8 @@ struct MissionKit {
     int count(const std::string& errorLine) const;
     Events events() const { return analytics.events(); }
 
-    std::vector<std::string> scenesAsked;  // scene loads asked for, loaded or not
+    std::vector<std::string> scenesAsked;  // scene loads asked for since play(), loaded or not
+    Events startEvents;                    // sent by the start, which play() then clears
 
     platform::MemorySettingsStore ownStore;
     platform::SettingsStore& store;

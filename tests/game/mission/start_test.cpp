@@ -69,7 +69,7 @@ TEST(MissionStart, TableOnAFreshInstallation) {
         for (const char* phase : kPhases) EXPECT_EQ(k.count(phase), c.phase && std::string(c.phase) == phase) << phase;
         for (const char* b : {"Down", "Up"})
             EXPECT_EQ(liftBool(k, b), c.liftAtOnce && std::string(c.liftAtOnce) == b) << b;
-        EXPECT_EQ(k.events(), missiontest::missionEvents("Start", c.mission + 1));
+        EXPECT_EQ(k.startEvents, missiontest::missionEvents("Start", c.mission + 1));
         EXPECT_EQ(k.countdown().timeLeft, 60 - MissionKit::kStep);  // the first frame counted once
 
         EXPECT_DOUBLE_EQ(k.untilMissionPanel(), onStep(c.delay));
