@@ -26,8 +26,9 @@ void DestroyDeadEnemy::describe(engine::TypeBuilder<DestroyDeadEnemy>& t) {
 
 void DestroyDeadEnemy::onFirstFrame() {
     int pick = world().random().range(1, 5);
-    if (auto* animator = object().get<engine::anim::Animator>()) animator->setInt("AnimationNumber", pick);
+    // Removal first: a body whose controller lacks the parameter must still go.
     world().destroy(object(), kLifetime);
+    if (auto* animator = object().get<engine::anim::Animator>()) animator->setInt("AnimationNumber", pick);
 }
 
 void DestroyDeadEnemy::slowmo() { startRoutine(slowmoRoutine()); }
