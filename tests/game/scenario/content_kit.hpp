@@ -8,6 +8,7 @@
 #include "engine/render/scene_kinds.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "game/ads/placements.hpp"
+#include "game/hazards/kinds.hpp"
 #include "game/menus/kinds.hpp"
 #include "game/mission/cut_scene_manager.hpp"
 #include "game/mission/level_manager.hpp"
@@ -35,6 +36,7 @@ struct ContentKit : gametest::GameKit {
         engine::physics::registerKinds(world.types());
         engine::render::registerRenderKinds(world.types());
         game::registerMissionKinds(world.types());
+        game::hazards::registerKinds(world.types());
         world.services().set<game::MissionFramework>(&framework);
     }
     ~ContentKit() { world.clear(); }  // before the framework goes
