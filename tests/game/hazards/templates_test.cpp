@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
+
 #include "engine/anim/animation.hpp"
 #include "engine/anim/animation_system.hpp"
+#include "engine/audio/audio_source.hpp"
 #include "engine/audio/silent_backend.hpp"
 #include "engine/describe.hpp"
 #include "engine/ui/image.hpp"
@@ -57,8 +61,8 @@ TEST(Templates, EveryHazardTemplateLoads) {
 TEST(Templates, MineOnAMissionFloorHitsAnEnemyAndTheChainedMine) {
     Content k;
     k.makeMission(3);
-    auto& first = *k.place("HazardMine", {0, 0, 0}).get<game::hazards::MineExplosion2>();
-    auto& second = *k.place("HazardMine", {2.5f, 0, 0}).get<game::hazards::MineExplosion2>();
+    auto& first = *k.place("HazardMine", {0, 0.12f, 0}).get<game::hazards::MineExplosion2>();
+    auto& second = *k.place("HazardMine", {2.5f, 0.12f, 0}).get<game::hazards::MineExplosion2>();
     engine::SceneObject& enemy = k.world.create("Guard");  // feet on the floor, like the mission enemies
     enemy.setLayer(13);
     enemy.setPosition({-2, 0, 1});
@@ -91,6 +95,49 @@ TEST(Templates, BombDefusesInAMinuteAfterItsCutScene) {
     k.step(61 * 60);
     EXPECT_EQ(k.successEvents(), 1);
     EXPECT_EQ(d->completionBarImg->fillAmount(), 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Mission 3 as the generator places it: walking north from the start point into the first
+// mine, the player hears the beep, takes the blast after the delay, and the neighbouring
+// mine goes off once.
+TEST(Templates, MissionThreeFirstMineOnThePlayersWay) {
+    Content k;
+    k.makeMission(3);
+    std::ifstream in(SS_TOOLS_DIR "/mission_hazards.json");
+    ASSERT_TRUE(in.good());
+    nlohmann::json placements = nlohmann::json::parse(in);
+    std::vector<game::hazards::MineExplosion2*> mines;
+    for (const auto& o : placements.at("3")) {
+        ASSERT_EQ(o.at("template"), "HazardMine");
+        auto p = o.at("position");
+        engine::SceneObject& m = k.place("HazardMine", {p[0].get<float>(), p[1].get<float>(), p[2].get<float>()});
+        m.setName(o.at("name"));
+        mines.push_back(m.get<game::hazards::MineExplosion2>());
+    }
+    ASSERT_GE(mines.size(), 2u);
+    k.fw.players.insert("Player");
+    engine::SceneObject& p = k.makePlayer({0, 0.9f, -18});  // the mission's start point
+    k.step(2);
+    auto* first = mines[0];
+    while (!first->detonated && p.position().z < 0) {
+        p.setPosition(p.position() + engine::Vec3{0, 0, 0.05f});  // 3 m/s
+        k.step(1);
+    }
+    ASSERT_TRUE(first->triggered);
+    EXPECT_EQ(first->object().get<engine::audio::AudioSource>()->clip, "mine_beep");
+    EXPECT_TRUE(k.fw.with("player").empty());
+    k.step(static_cast<int>(first->damageDelay * 60) + 2);
+    EXPECT_EQ(k.fw.with("player").size(), 1u);
+    k.step(120);
+    int chained = 0;
+    for (auto* m : mines)
+        if (m != first && m->detonated) ++chained;
+    EXPECT_EQ(chained, 1);
+    EXPECT_EQ(k.fw.with("explosion").size(), 2u);
 }
 
 }  // namespace
