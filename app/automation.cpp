@@ -1,6 +1,7 @@
 #include "app/automation.hpp"
 
 #include "app/driver.hpp"
+#include "app/game_services.hpp"
 #include "app/window_commands.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/ui/ui_system.hpp"
@@ -20,6 +21,7 @@ Automation standardAutomation() {
     Automation a;
     addCoreCommands(a.commands);
     addWindowCommands(a.commands);
+    addAdCommands(a.commands);
     // A player's tap and drag, refused for the reasons the UI system names.
     a.click = [](Driver& d, engine::SceneObject& o) {
         auto* ui = d.world().services().find<engine::ui::UiSystem>();
@@ -36,6 +38,8 @@ Automation standardAutomation() {
         s["listenerVolume"] = 1;
         s["listenerPaused"] = false;
     });
+    // The audio listener once the run has one, and the game's own state.
+    addGameStateContributors(a);
     return a;
 }
 

@@ -89,9 +89,12 @@ void untilScene(Driver& d, const CommandArgs& a) {
     double timeout = a.has(1) ? a.number(1, "the timeout") : 30.0;
     if (timeout < 0) throw CommandError("the timeout must not be negative");
     std::int64_t limit = d.framesFor(timeout);
+    double start = d.world().time().unscaledTotal();
     for (std::int64_t n = 0; d.world().sceneName() != name; ++n) {
         if (d.finished()) return;
-        if (n >= limit)
+        // Real frames (a window's clock) count their time; fixed steps count frames, exactly.
+        bool over = d.clock() ? d.world().time().unscaledTotal() - start >= timeout : n >= limit;
+        if (over)
             throw CommandError("scene " + inQuotes(name) + " not reached within " + json(timeout).dump() +
                                " s; the current scene is " + inQuotes(d.world().sceneName()));
         d.frame();

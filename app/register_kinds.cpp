@@ -3,7 +3,10 @@
 #include "app/demo_kinds.hpp"
 #include "engine/reflection.hpp"
 #include "engine/render/scene_kinds.hpp"
+#include "game/ads/placements.hpp"
+#include "game/game_state/kinds.hpp"
 #include "game/hazards/kinds.hpp"
+#include "game/menus/kinds.hpp"
 
 namespace app {
 
@@ -14,6 +17,10 @@ void registerKinds(engine::TypeRegistry& types) {
     types.of<demo::DemoKeepAlive>();
     engine::render::registerRenderKinds(types);
     game::hazards::registerKinds(types);
+    // The splash and the menu screens it leads to.
+    game::registerGameStateKinds(types);
+    game::registerMenuKinds(types);
+    game::registerAdPlacementKinds(types);
 }
 
 }  // namespace app

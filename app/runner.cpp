@@ -9,6 +9,7 @@
 
 #include "app/driver.hpp"
 #include "app/event_stream.hpp"
+#include "app/game_services.hpp"
 #include "app/register_kinds.hpp"
 #include "app/window_run.hpp"
 #include "engine/ui/ui_system.hpp"
@@ -129,6 +130,7 @@ int runSession(const RunOptions& o, std::ostream& eventsOut, std::ostream& err, 
         world.log().error(e.what());
         return kExitCommandFailed;
     }
+    GameServices gameServices(world, events, o.dataDir);
     // Declared last, so the scene's destruction steps run while the store and stream exist.
     struct ClearFirst {
         engine::World& world;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/driver.hpp"
+#include "app/window_ads.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/ui_drawing.hpp"
 #include "engine/render/window.hpp"
@@ -47,6 +48,12 @@ public:
             ui_->setScreenSize(screenSize());
             engine::render::attachUi(*renderer_, *ui_);
         }
+        // Ads lie over the game's own screens, as a real network's do.
+        auto drawGame = renderer_->drawOverlay;
+        renderer_->drawOverlay = [drawGame, &world](engine::render::Overlay& o) {
+            if (drawGame) drawGame(o);
+            drawAds(world, o);
+        };
         driver.setClock(this);
         last_ = Clock::now();
         return 0;
@@ -78,7 +85,8 @@ public:
         if (ev.closeRequested) return std::nullopt;
         if (ui_) {
             ui_->setScreenSize(screenSize());
-            for (auto [x, y] : ev.presses) ui_->tapAt({x, y});
+            for (auto [x, y] : ev.presses)
+                if (!tapAd(*world_)) ui_->tapAt({x, y});
         }
         Clock::time_point now = Clock::now();
         double dt = std::chrono::duration<double>(now - last_).count();

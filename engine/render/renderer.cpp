@@ -15,6 +15,7 @@
 #include "engine/render/text_cache.hpp"
 #include "engine/render/texture_library.hpp"
 #include "engine/render/window.hpp"
+#include "engine/render_settings.hpp"
 
 namespace engine::render {
 
@@ -140,8 +141,12 @@ struct Renderer::Impl final : Overlay {
                                                                             : l->color.b) *
                                                                   k;
             }
-            if (!l->cookie.empty() && cookieLight < 0) {
-                if (const Texture* t = textures.find(l->cookie)) {
+            // A cookie set by a script through the world's render state counts as the light's own.
+            std::string cookie = l->cookie;
+            if (cookie.empty())
+                if (const RenderState* state = RenderState::find(world)) cookie = state->cookie(l->object());
+            if (!cookie.empty() && cookieLight < 0) {
+                if (const Texture* t = textures.find(cookie)) {
                     cookieLight = count;
                     SceneObject& o = l->object();
                     float s = l->cookieSize > 1e-4f ? l->cookieSize : 1e-4f;
@@ -384,6 +389,12 @@ void Renderer::render() {
     im.height = im.window.height();
     glViewport(0, 0, im.width, im.height);
     Atmosphere look = atmosphereOf(im.world);
+    // Scripts switch ambient light and fog through the world's render state; once one has,
+    // it decides both, and the scene's settings keep the rest (fog colour and density, sky).
+    if (const RenderState* state = RenderState::find(im.world)) {
+        look.ambientColor = state->ambientColor;
+        look.fog = state->fog;
+    }
     // With fog on, the sky is the fog: far things fade into it with no seam at the horizon.
     Color sky = look.fog ? look.fogColor : look.skyColor;
     glClearColor(sky.r, sky.g, sky.b, 1);

@@ -2,7 +2,9 @@
 // The renderer: frame step 7 for a world with a window. Draws every active MeshRenderer
 // from the main camera (Lambert with the scene's directional lights, ambient and fog; one
 // pass, opaque first, then translucent far to near), then runs the immediate-mode GUI pass,
-// then the 2D layer (the UI). The frame stays in the back buffer until present(), so a
+// then the 2D layer (the UI). The atmosphere is the scene's RenderSettings, except that
+// once scripts have used the world's RenderState (engine/render_settings.hpp) its ambient
+// colour, fog switch and cookies apply. The frame stays in the back buffer until present(), so a
 // screenshot between frames reads exactly what was drawn.
 //
 // While it lives it is a System of the world and world.services().find<Renderer>().

@@ -1,7 +1,6 @@
 #include "engine/render/ui_drawing.hpp"
 
 #include <algorithm>
-#include <set>
 #include <string>
 
 #include "engine/render/overlay.hpp"
@@ -41,7 +40,7 @@ TextStyle styleFor(TextAlign a, int size, Color color) {
 struct Painter {
     ui::UiSystem& ui;
     Overlay& out;
-    std::set<std::string>& reported;
+    bool& placeholderNoted;
     ui::Vec2 size;
 
     // The look of a control: dimmed when it cannot be used, darker while a finger holds it.
@@ -74,11 +73,28 @@ struct Painter {
         if (pic && !pic->file.empty() &&
             out.picture(screen(r), ui.world().config().contentDir / "pictures" / pic->file, c, fill))
             return;
-        // A picture with no file still shows where it is, in its colour.
-        if (reported.insert(name).second)
-            ui.world().log().error("picture '" + name + "' has no readable file in the picture catalog; '" + o.path() +
-                                   "' shows a plain rectangle");
-        out.fill(screen({r.x, r.y, r.width * fill, r.height}), c);
+        if (!placeholderNoted) {
+            placeholderNoted = true;
+            ui.world().log().info("pictures with no file show as outlined placeholders (the first: '" + name +
+                                  "' on '" + o.path() + "')");
+        }
+        placeholder({r.x, r.y, r.width * fill, r.height}, c, name);
+    }
+
+    // Art that does not exist yet: a dark panel outlined in the image's colour, named in
+    // its corner, so a screen reads while its pictures are being drawn.
+    void placeholder(const ui::Rect& r, Color c, const std::string& name) {
+        out.fill(screen(r), times(c, 0.3f));
+        float b = std::clamp(std::min(r.width, r.height) * 0.04f, 1.0f, 3.0f);
+        out.fill({r.x, r.y, r.width, b}, c);
+        out.fill({r.x, r.y + r.height - b, r.width, b}, c);
+        out.fill({r.x, r.y, b, r.height}, c);
+        out.fill({r.x + r.width - b, r.y, b, r.height}, c);
+        if (r.width < 48 || r.height < 16) return;
+        TextStyle style = styleFor(TextAlign::UpperLeft, std::clamp(static_cast<int>(r.height * 0.18f), 9, 14),
+                                   {c.r, c.g, c.b, c.a * 0.7f});
+        style.wrap = false;
+        out.text({r.x + b + 2, r.y + b + 1, r.width - 2 * b - 4, r.height - 2 * b - 2}, name, style);
     }
 
     // Controls with no image of their own still need to be seen and used.
@@ -134,13 +150,13 @@ struct Painter {
 }  // namespace
 
 void attachUi(Renderer& renderer, ui::UiSystem& ui) {
-    auto reported = std::make_shared<std::set<std::string>>();
+    auto noted = std::make_shared<bool>(false);
     renderer.guiPass = [&renderer, &ui] {
         ui.setScreenSize({static_cast<float>(renderer.width()), static_cast<float>(renderer.height())});
         ui.guiPass();
     };
-    renderer.drawOverlay = [&ui, reported](Overlay& out) {
-        Painter p{ui, out, *reported, {out.screenWidth(), out.screenHeight()}};
+    renderer.drawOverlay = [&ui, noted](Overlay& out) {
+        Painter p{ui, out, *noted, {out.screenWidth(), out.screenHeight()}};
         for (const auto& e : ui.elements(p.size)) p.element(e);
         p.gui();
     };

@@ -219,7 +219,7 @@ TEST(HeadlessRun, WithoutAScriptItStopsWhenTheTimeIsUp) {
               app::kExitOk);
     auto lines = apptest::parseLines(readFile(events));
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front()["name"], "Demo");
+    EXPECT_EQ(lines.front()["name"], "Splash");
     for (auto& l : lines) {
         EXPECT_NE(l["type"], "quit");
         EXPECT_LE(l["frame"].get<int>(), 10);
@@ -228,8 +228,15 @@ TEST(HeadlessRun, WithoutAScriptItStopsWhenTheTimeIsUp) {
 
 TEST(HeadlessRun, WithoutAScriptTheDemoQuitsOnItsOwn) {
     TempDir dir;
+    // The shipped build starts at the game's splash, which never quits by itself: a build of
+    // the demo scene that does.
+    std::filesystem::create_directories(dir / "content" / "scenes");
+    std::filesystem::copy_file(app::defaultContentDir() / "scenes" / "Demo Two.json",
+                               dir / "content" / "scenes" / "Demo Two.json");
+    std::ofstream(dir / "content" / "scenes" / "build.json") << R"({"scenes": ["Demo Two"]})";
     auto events = dir / "events.jsonl";
-    ASSERT_EQ(runMain({"--headless", "--data-dir", (dir / "data").string(), "--events", events.string()}),
+    ASSERT_EQ(runMain({"--headless", "--data-dir", (dir / "data").string(), "--content",
+                       (dir / "content").string(), "--events", events.string()}),
               app::kExitOk);
     auto lines = apptest::parseLines(readFile(events));
     ASSERT_FALSE(lines.empty());

@@ -187,3 +187,16 @@ TEST(Splash, TheDependencyCheckOnlyWritesALineWhenNotAvailable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SceneFlow, TheBuildStartsAtTheSplashAndListsEveryGameSceneBeforeTheDemoOnes) {
+    GameKit k;
+    auto build = k.world.buildScenes();
+    ASSERT_GE(build.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(build.begin(), build.begin() + 8),
+              (std::vector<std::string>{"Splash", "Main Menu", "Character Selection", "Level Selection",
+                                        "Weapon Selection", "Game Play", "Starting CutScene", "Ending CutScene"}));
+}
+
+}  // namespace

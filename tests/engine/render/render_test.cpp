@@ -5,6 +5,7 @@
 
 #include "engine/describe.hpp"
 #include "engine/log.hpp"
+#include "engine/render_settings.hpp"
 #include "tests/engine/render/support.hpp"
 
 using namespace rendertest;
@@ -136,6 +137,32 @@ TEST_F(Offscreen, ColourIsLambertPlusAmbientAndUnlitIgnoresBoth) {
         box.get<MeshRenderer>()->unlit = c.unlit;
         EXPECT_TRUE(near(draw().pixel(kCx, kCy), c.want, 2)) << c.what;
     }
+}
+
+TEST_F(Offscreen, ScriptsChangeAmbientFogAndCookiesThroughTheWorldsRenderState) {
+    // A wall lit face on by a torch-like light, the scene's own settings bright.
+    camera();
+    SceneObject& torch = light({0, 0, 0}, 0.5f);
+    torch.setPosition({0, 1, -5});
+    torch.get<Light>()->cookieSize = 3;
+    mesh("Wall", Primitive::Box, {0, 1, 3}, {40, 40, 1}, {1, 1, 1, 1});
+    RenderSettings& scene = RenderSettings::of(world);
+    scene.ambientColor = {0.5f, 0.5f, 0.5f, 1};
+    scene.fogColor = {0, 0, 1, 1};
+    scene.fogDensity = 0.2f;
+    EXPECT_TRUE(near(draw().pixel(10, kCy), {255, 255, 255, 255}, 2));
+
+    auto& state = engine::RenderState::of(world);  // what the trap and the under-water light use
+    state.ambientColor = {0, 0, 0, 1};
+    Bitmap dark = draw();
+    EXPECT_TRUE(near(dark.pixel(10, kCy), {128, 128, 128, 255}, 2));  // the light alone
+    state.setCookie(torch, "torch");
+    Bitmap beam = draw();
+    EXPECT_GT(beam.pixel(kCx, kCy)[0], 110);
+    EXPECT_EQ(beam.pixel(10, kCy)[0], 0);  // outside the beam: no light and no ambient
+    state.fog = true;
+    Pixel fogged = draw().pixel(kCx, kCy);
+    EXPECT_GT(fogged[2], fogged[0] + 40) << describe(fogged);  // the scene's blue fog
 }
 
 TEST_F(Offscreen, EveryPrimitiveShowsItsLitFrontToTheCamera) {

@@ -173,7 +173,7 @@ TEST_F(UiDrawing, GuiLabelsOfTheFramesPassAreDrawnOverTheCanvases) {
     EXPECT_EQ(uiSystem->gui().labels().size(), 1u);  // each pass starts afresh
 }
 
-TEST_F(UiDrawing, PicturesComeFromTheirFilesAndAMissingFileShowsAPlainRectangleOnce) {
+TEST_F(UiDrawing, PicturesComeFromTheirFilesAndOnesWithoutShowAnOutlinedPlaceholder) {
     auto dir = std::filesystem::temp_directory_path() / ("ss-render-ui-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     Bitmap two(2, 1);
@@ -182,19 +182,24 @@ TEST_F(UiDrawing, PicturesComeFromTheirFilesAndAMissingFileShowsAPlainRectangleO
     engine::render::writePng(dir / "two.png", two);
     uiSystem->pictures().add({"halves", 2, 1, (dir / "two.png").string()});
     uiSystem->pictures().add({"sketch", 10, 10, ""});
+    uiSystem->pictures().add({"doodle", 10, 10, ""});
 
     SceneObject& c = canvas("Menu", 0);
     image(rect(c, "Flag", 0, 0, 200, 100), {1, 1, 1, 1}).setPicture("halves");
-    image(rect(c, "Sketch", 0, 120, 100, 100), {0, 1, 0, 1}).setPicture("sketch");
+    image(rect(c, "Sketch", 0, 120, 100, 100), {0, 1, 0, 1}).setPicture("sketch");  // pixels 0..50 × 60..110
+    image(rect(c, "Doodle", 200, 120, 100, 100), {0, 1, 0, 1}).setPicture("doodle");
     engine::LogCapture log(world.log());
     Bitmap f = draw();
     draw();
     EXPECT_TRUE(near(f.pixel(10, 25), {255, 0, 0, 255}, 8));
     EXPECT_TRUE(near(f.pixel(90, 25), {0, 0, 255, 255}, 8));
-    EXPECT_TRUE(near(f.pixel(25, 85), {0, 255, 0, 255}, 1));
+    EXPECT_TRUE(near(f.pixel(25, 100), {0, 77, 0, 255}, 1));  // a dark panel ...
+    EXPECT_TRUE(near(f.pixel(0, 100), {0, 255, 0, 255}, 1));  // ... outlined in the image's colour
+    EXPECT_TRUE(near(f.pixel(49, 100), {0, 255, 0, 255}, 1));
     auto lines = log.lines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].message.find("picture 'sketch'"), std::string::npos) << lines[0].message;
+    ASSERT_EQ(lines.size(), 1u);  // one note for all of them, not one a picture or a frame
+    EXPECT_EQ(lines[0].level, engine::LogLevel::Info);
+    EXPECT_NE(lines[0].message.find("'sketch'"), std::string::npos) << lines[0].message;
     std::filesystem::remove_all(dir);
 }
 

@@ -1,0 +1,78 @@
+#include "app/game_services.hpp"
+
+#include "app/driver.hpp"
+#include "app/event_stream.hpp"
+#include "engine/describe.hpp"
+#include "engine/world.hpp"
+#include "game/game_state/game_manager.hpp"
+
+namespace app {
+
+GameServices::GameServices(engine::World& world, EventStream& events, const std::filesystem::path& dataDir)
+    : audio(world), analytics(dataDir), ads([&world] { return world.time().unscaledTotal(); }), world_(world) {
+    analytics.setObserver([&events](const platform::AnalyticsEvent& e) {
+        nlohmann::json params = nlohmann::json::object();
+        for (auto& [name, value] : e.params) params[name] = value;
+        events.emit({{"type", "analytics"}, {"event", e.name}, {"params", std::move(params)}});
+    });
+    ads.setCallObserver([&events](const std::string& call, const nlohmann::json& args) {
+        events.emit({{"type", "ad"}, {"call", call}, {"args", args}});
+    });
+    world.services().set<platform::AnalyticsClient>(&analytics);
+    world.services().set<platform::AdNetwork>(&ads);
+    world.services().set<platform::SimulatedAdNetwork>(&ads);
+}
+
+GameServices::~GameServices() {
+    world_.services().set<platform::SimulatedAdNetwork>(nullptr);
+    world_.services().set<platform::AdNetwork>(nullptr);
+    world_.services().set<platform::AnalyticsClient>(nullptr);
+    analytics.setObserver(nullptr);
+    ads.setCallObserver(nullptr);
+}
+
+namespace {
+
+platform::SimulatedAdNetwork& network(Driver& d) {
+    auto* n = d.world().services().find<platform::SimulatedAdNetwork>();
+    if (!n) throw CommandError("this run has no simulated ad network");
+    return *n;
+}
+
+}  // namespace
+
+void addAdCommands(CommandTable& table) {
+    table.add({"ad", "ad rewarded available|unavailable | ad earn | ad close", 1, 2,
+               [](Driver& d, const CommandArgs& a) {
+                   const std::string what = a.oneOf(0, "the ad action", {"rewarded", "earn", "close"});
+                   if (what == "rewarded") {
+                       if (!a.has(1)) throw CommandError("usage: ad rewarded available|unavailable");
+                       network(d).setRewardedFill(a.oneOf(1, "the fill", {"available", "unavailable"}) == "available");
+                       return;
+                   }
+                   if (a.has(1)) throw CommandError("ad " + what + " takes no argument");
+                   if (what == "earn" && !network(d).finishRewarded())
+                       throw CommandError("no rewarded video is showing");
+                   if (what == "close" && !network(d).closeShowing()) throw CommandError("no ad is showing");
+               }});
+}
+
+void addGameStateContributors(Automation& automation) {
+    automation.setStateContributor("listener", [](Driver& d, nlohmann::json& s) {
+        auto* audio = engine::audio::AudioSystem::of(d.world());
+        s["listenerVolume"] = audio ? engine::detail::floatJson(audio->listenerVolume()) : nlohmann::json(1);
+        s["listenerPaused"] = audio ? audio->listenerPaused() : false;
+    });
+    automation.setStateContributor("game", [](Driver& d, nlohmann::json& s) {
+        if (game::GameManager* gm = game::GameManager::Instance()) {
+            nlohmann::json fields = nlohmann::json::object();
+            for (const char* name : {"levelNo", "gunNumber", "healthRewardCheck", "coinsRewardCheck500",
+                                     "doubleRewardCheck", "addIndexLevelRestart", "musicIntensity", "soundIntensity"})
+                fields[name] = gm->type().field(name)->get(*gm);
+            s["gameManager"] = std::move(fields);
+        }
+        if (auto* n = d.world().services().find<platform::SimulatedAdNetwork>()) s["ads"] = n->describe();
+    });
+}
+
+}  // namespace app

@@ -1,0 +1,49 @@
+#pragma once
+// The services the game reaches beyond the store and the device: the audio system, the
+// analytics client (its outbox in the data directory) and the simulated ad network. Each
+// is the world's service while this lives, and reports to the event stream:
+//   {"type":"analytics","event":NAME,"params":{...}}   every analytics event as it is sent
+//   {"type":"ad","call":NAME,"args":[...]}            every call into the ad service
+// Create it after the world and the stream; the scene must be cleared before it goes.
+//
+// Automation: the `ad` command drives the network, and the state event gains
+// listenerVolume / listenerPaused from the audio system, "gameManager" (the game-state
+// object's fields) and "ads" (what the network holds), the last two only when present.
+
+#include <filesystem>
+
+#include "app/automation.hpp"
+#include "engine/audio/audio_system.hpp"
+#include "platform/ads.hpp"
+#include "platform/analytics_outbox.hpp"
+
+namespace engine {
+class World;
+}
+
+namespace app {
+
+class EventStream;
+
+class GameServices {
+public:
+    GameServices(engine::World& world, EventStream& events, const std::filesystem::path& dataDir);
+    ~GameServices();
+    GameServices(const GameServices&) = delete;
+    GameServices& operator=(const GameServices&) = delete;
+
+    engine::audio::AudioSystem audio;
+    platform::OutboxAnalytics analytics;
+    platform::SimulatedAdNetwork ads;
+
+private:
+    engine::World& world_;
+};
+
+// `ad rewarded available|unavailable`, `ad earn`, `ad close`.
+void addAdCommands(CommandTable& table);
+// The state event's "listener" (from the audio system) and "game" (the game-state object
+// and the ad network) contributors.
+void addGameStateContributors(Automation& automation);
+
+}  // namespace app
