@@ -2,6 +2,7 @@
 
 #include "app/driver.hpp"
 #include "app/game_services.hpp"
+#include "app/mission_state.hpp"
 #include "app/window_commands.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/ui/ui_system.hpp"
@@ -40,6 +41,7 @@ Automation standardAutomation() {
     });
     // The audio listener once the run has one, and the game's own state.
     addGameStateContributors(a);
+    addMissionStateContributors(a);
     return a;
 }
 

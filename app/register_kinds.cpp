@@ -6,6 +6,7 @@
 #include "game/ads/placements.hpp"
 #include "game/game_state/kinds.hpp"
 #include "game/hazards/kinds.hpp"
+#include "game/mission/level_manager.hpp"
 #include "game/menus/kinds.hpp"
 
 namespace app {
@@ -17,6 +18,7 @@ void registerKinds(engine::TypeRegistry& types) {
     types.of<demo::DemoKeepAlive>();
     engine::render::registerRenderKinds(types);
     game::hazards::registerKinds(types);
+    game::registerMissionKinds(types);
     // The splash and the menu screens it leads to.
     game::registerGameStateKinds(types);
     game::registerMenuKinds(types);

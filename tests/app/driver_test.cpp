@@ -480,7 +480,7 @@ TEST(DriverExtension, CommandsHooksAndStateContributorsPlugIn) {
         s["listenerVolume"] = 0.25;
         s["listenerPaused"] = true;
     });
-    ASSERT_EQ(a.state.size(), 2u);
+    ASSERT_EQ(a.state.size(), app::standardAutomation().state.size());  // replaced, not added
 
     Harness h(std::move(a));
     ASSERT_EQ(h.run("frames 1\n"
