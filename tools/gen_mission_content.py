@@ -132,8 +132,10 @@ def box(name, pos, size, color, solid=True, rot=None):
 # --- UI ------------------------------------------------------------------------------
 
 def rect(anchor_min, anchor_max, pos=(0, 0), size=(0, 0)):
-    return comp("RectLayout", {"anchorMin": list(anchor_min), "anchorMax": list(anchor_max),
-                               "anchoredPosition": list(pos), "sizeDelta": list(size)})
+    # Written here with y up (anchor y 1 at the top); the UI's own y runs downwards.
+    return comp("RectLayout", {"anchorMin": [anchor_min[0], 1 - anchor_max[1]],
+                               "anchorMax": [anchor_max[0], 1 - anchor_min[1]],
+                               "anchoredPosition": [pos[0], -pos[1] if pos[1] else 0], "sizeDelta": list(size)})
 
 
 def centred(pos, size):
