@@ -396,7 +396,8 @@ def intro(m):
     _, clip, _, _ = INTROS[m]
     return obj("Intro CutScene", active=False,
                comps=[comp("CutSceneManager"), comp("Animation", {"clip": clip})],
-               children=[obj("Intro Camera", (0, 8, -20), rot=[20, 0, 0], comps=[comp("Camera", {"fieldOfView": 55})])])
+               children=[obj("Intro Camera", (0, 8, -20), rot=[20, 0, 0], tag="MainCamera",
+                             comps=[comp("Camera", {"fieldOfView": 55})])])
 
 
 def bomb_spawn_points():
@@ -448,7 +449,8 @@ def player():
     # Stand-in until the framework's player is placed here (with its bullet-time option
     # on, so the slow motion before a completion lasts seconds, not 200 s).
     return obj("Player", (0, 0, 0), tag="Player", layer=11, children=[
-        obj("Main Camera", (0, 1.7, 0), tag="MainCamera", comps=[comp("Camera", {"fieldOfView": 60})]),
+        # Untagged, so an intro's camera (tagged "MainCamera") takes the view while it plays.
+        obj("Main Camera", (0, 1.7, 0), comps=[comp("Camera", {"fieldOfView": 60})]),
         obj("Weapons")])
 
 
