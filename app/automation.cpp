@@ -4,6 +4,7 @@
 #include "app/game_services.hpp"
 #include "app/mission_state.hpp"
 #include "app/window_commands.hpp"
+#include "engine/render_settings.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/ui/ui_system.hpp"
 
@@ -42,6 +43,11 @@ Automation standardAutomation() {
     // The audio listener once the run has one, and the game's own state.
     addGameStateContributors(a);
     addMissionStateContributors(a);
+    // Ambient colour, fog and light cookies as scripts last set them; absent until a
+    // script has set any (the scene's own render settings hold until then).
+    a.setStateContributor("render", [](Driver& d, nlohmann::json& s) {
+        if (auto* r = engine::RenderState::find(d.world())) s["render"] = r->toJson();
+    });
     return a;
 }
 
