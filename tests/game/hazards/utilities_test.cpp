@@ -82,6 +82,10 @@ TEST(UnderWater, StepsThroughItsFramesWithFogOn) {
         shown.push_back(k.cookie(u));
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"caustic2", "caustic0", "caustic1"}));
+    // What the headless state reports.
+    nlohmann::json state = engine::RenderState::of(k.world).toJson();
+    EXPECT_EQ(state["fog"], true);
+    EXPECT_EQ(state["cookies"]["Water Light"], "caustic1");
 
     u.setEnabled(false);
     EXPECT_EQ(k.cookie(u), "");
