@@ -611,7 +611,7 @@ def cut_scene_animations():
         },
         "CutSceneHeliTakeOff": {
             "length": 6,
-            "tracks": [{"property": "position", "keys": [[0, [8, 0, 6]], [2, [8, 3, 6]], [6, [-30, 25, 40]]]}],
+            "tracks": [{"property": "position", "keys": [[0, [8, 0.75, 6]], [2, [8, 3, 6]], [6, [-30, 25, 40]]]}],
         },
     }
 
@@ -622,12 +622,12 @@ def cut_scene(name, title, skippable):
         obj("Camera", (0, 4, -20), comps=[comp("Camera", {"fieldOfView": 55})]),
         box("Ground", (0, -0.5, 0), [80, 1, 80], FLOOR, solid=False),
         box("Hangar", (-12, 4, 10), [14, 8, 12], BUILDING, solid=False),
-        obj("Heli", (8, 0, 6), comps=[comp("MeshRenderer", {"mesh": "box", "color": [0.2, 0.3, 0.2, 1]}),
+        obj("Heli", (8, 0.75, 6), scale=[3, 1.5, 6], comps=[comp("MeshRenderer", {"mesh": "box", "color": [0.2, 0.3, 0.2, 1]}),
                                       comp("Animator", {"controller": "CutSceneHeli"})]),
-        obj("Agent", (2, 0, -2), active=False, comps=[comp("MeshRenderer", {"mesh": "capsule", "color": [0.15, 0.2, 0.5, 1]})]),
-        obj("Hostage", (3.5, 0, -2), active=False, comps=[comp("MeshRenderer", {"mesh": "capsule", "color": [0.9, 0.85, 0.7, 1]})]),
-        obj("Hostage 1", (5, 0, -1), comps=[comp("MeshRenderer", {"mesh": "capsule", "color": [0.9, 0.8, 0.6, 1]})]),
-        obj("Hostage 2", (6.5, 0, -1), comps=[comp("MeshRenderer", {"mesh": "capsule", "color": [0.8, 0.75, 0.6, 1]})]),
+        obj("Agent", (2, 0.9, -2), active=False, comps=[comp("MeshRenderer", {"mesh": "capsule", "color": [0.15, 0.2, 0.5, 1]})]),
+        obj("Hostage", (3.5, 0.9, -2), active=False, comps=[comp("MeshRenderer", {"mesh": "capsule", "color": [0.9, 0.85, 0.7, 1]})]),
+        obj("Hostage 1", (5, 0.9, -1), comps=[comp("MeshRenderer", {"mesh": "capsule", "color": [0.9, 0.8, 0.6, 1]})]),
+        obj("Hostage 2", (6.5, 0.9, -1), comps=[comp("MeshRenderer", {"mesh": "capsule", "color": [0.8, 0.75, 0.6, 1]})]),
     ]
     ui = [label("Caption", title, rect((0, 0), (1, 0), (0, 60), (0, 80)), 34)]
     if skippable:
