@@ -80,6 +80,15 @@ TEST(LevelComplete, StarsByTheShareOfTimeLeftAndTheRatingAsComputed) {
     }
 }
 
+TEST(LevelComplete, NoTimeLimitRatesZeroRatherThanANonNumber) {
+    MissionKit k;
+    k.play(4);
+    k.lm().totalTime = 0;
+    k.lm().LevelComplete(0);
+    EXPECT_EQ(k.store.getFloat("Level Rating4", -1), 0);
+    EXPECT_EQ(stars(k), 0);
+}
+
 TEST(LevelComplete, ALowerRatingOverwritesAHigherOne) {
     MissionKit k;
     k.store.setFloat("Level Rating4", 90);
