@@ -15,7 +15,6 @@ void registerGameStateKinds(engine::TypeRegistry& types) {
     engine::audio::registerKinds(types);  // the manager's music source
     types.of<GameManager>();
     types.of<Splash>();
-    types.of<SceneArrival>();
     types.of<AdsPlugin>();
     types.of<Adds>();
     types.of<UserConsentManager>();

@@ -6,8 +6,8 @@ class TypeRegistry;
 
 namespace game {
 
-// The kinds of the game state and ads folders: GameManager, Splash, SceneArrival,
-// AdsPlugin, Adds, UserConsentManager.
+// The kinds of the game state and ads folders: GameManager, Splash, AdsPlugin, Adds,
+// UserConsentManager.
 void registerGameStateKinds(engine::TypeRegistry& types);
 
 }  // namespace game

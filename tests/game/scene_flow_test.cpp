@@ -9,10 +9,7 @@
 
 namespace {
 
-using gametest::bare;
-using gametest::Events;
 using gametest::GameKit;
-using gametest::group;
 
 // Frames of the kit's step until the scene changes; -1 when it does not within `limit`.
 int framesUntilScene(GameKit& k, const std::string& scene, int limit) {
@@ -23,7 +20,7 @@ int framesUntilScene(GameKit& k, const std::string& scene, int limit) {
     return -1;
 }
 
-// A manager of its own over the test screens, which arrive as their controllers will.
+// A manager of its own over two bare rooms: nothing in them hides the loading panel.
 struct Flow : ::testing::Test {
     GameKit k{nullptr, TESTS_GAME_CONTENT};
     game::GameManager& gm = k.makeManager();
@@ -34,76 +31,37 @@ struct Flow : ::testing::Test {
 };
 
 TEST_F(Flow, LoadLevelShowsTheLoadingPanelThenLoadsOneSecondOfGameTimeLater) {
-    gm.LoadLevel("Level Selection");
+    gm.LoadLevel("First Room");
     EXPECT_TRUE(k.loadingShown());
     // Due after 8 frames of 1/8 s; the load itself happens at the start of the next frame.
-    EXPECT_EQ(framesUntilScene(k, "Level Selection", 20), 9);
-    // The arriving screen hides the panel at its start.
-    EXPECT_FALSE(k.loadingShown());
+    EXPECT_EQ(framesUntilScene(k, "First Room", 20), 9);
+    // The panel stays up until an arriving controller hides it.
+    k.frames(4);
+    EXPECT_TRUE(k.loadingShown());
+    EXPECT_EQ(game::GameManager::Instance(), &gm);
 }
 
 TEST_F(Flow, AtTimeScaleZeroNothingLoadsUntilTheGameRunsAgain) {
     k.world.time().setScale(0);
-    gm.LoadLevel("Weapon Selection");
+    gm.LoadLevel("First Room");
     k.advance(30);
     EXPECT_EQ(k.world.sceneName(), "");
     EXPECT_TRUE(k.loadingShown());
     // At half speed the second of game time takes two.
     k.world.time().setScale(0.5f);
-    EXPECT_EQ(framesUntilScene(k, "Weapon Selection", 40), 17);
+    EXPECT_EQ(framesUntilScene(k, "First Room", 40), 17);
 }
 
 TEST_F(Flow, TwoLoadsInOneWaitBothHappenInCallOrder) {
     std::vector<std::string> loaded;
     k.world.onSceneLoaded = [&](const std::string& s) { loaded.push_back(s); };
-    gm.LoadLevel("Game Play");
+    gm.LoadLevel("Second Room");
     k.frames(2);
-    gm.LoadLevel("Main Menu");
+    gm.LoadLevel("First Room");
     k.advance(3);
-    EXPECT_EQ(loaded, (std::vector<std::string>{"Game Play", "Main Menu"}));
-    EXPECT_EQ(k.world.sceneName(), "Main Menu");
+    EXPECT_EQ(loaded, (std::vector<std::string>{"Second Room", "First Room"}));
+    EXPECT_EQ(k.world.sceneName(), "First Room");
     EXPECT_EQ(game::GameManager::Instance(), &gm);  // kept through both
-}
-
-TEST_F(Flow, ArrivingScreensHideTheLoadingPanelClearALeftoverHudAndReportThemselves) {
-    struct Case {
-        std::string_view scene;
-        bool clearsHud;
-        Events events;
-    };
-    const Case cases[] = {
-        {game::scenes::MainMenu, true, {group("MainMenu"), bare("MainMenu")}},
-        {game::scenes::CharacterSelection, true, {group("CharacterSelection"), bare("CharacterSelection")}},
-        {game::scenes::LevelSelection, true, {group("CampaignSelection"), bare("CampaignSelection")}},
-        {game::scenes::WeaponSelection, true, {}},
-        {game::scenes::EndingCutScene, true, {}},
-        {game::scenes::GamePlay, false, {}},
-        {game::scenes::StartingCutScene, false, {}},
-    };
-    for (const Case& c : cases) {
-        // The mission's navigation display keeps itself across loads.
-        engine::SceneObject& hud = k.world.create(std::string(game::kHudNavigationCanvas));
-        k.world.keepAcrossLoads(hud);
-        engine::Ref<engine::SceneObject> hudRef(hud);
-        k.logs.clear();
-        k.analytics.clear();
-        gm.LoadLevel(std::string(c.scene));
-        EXPECT_GT(framesUntilScene(k, std::string(c.scene), 20), 0) << c.scene;
-        k.frames(1);
-        EXPECT_FALSE(k.loadingShown()) << c.scene;
-        EXPECT_EQ(static_cast<bool>(hudRef), !c.clearsHud) << c.scene;
-        EXPECT_EQ(k.errorLines(), c.clearsHud ? std::vector<std::string>{"HUD Navigation Canvas Found"}
-                                              : std::vector<std::string>{})
-            << c.scene;
-        EXPECT_EQ(k.analytics.events(), c.events) << c.scene;
-        if (hudRef) k.world.destroy(*hudRef);
-    }
-}
-
-TEST_F(Flow, AnArrivalNamingNoScreenOfTheGameSaysSo) {
-    gm.LoadLevel("Nowhere");
-    framesUntilScene(k, "Nowhere", 20);
-    EXPECT_EQ(k.errorLines(), std::vector<std::string>{"SceneArrival on 'Screen': 'Nowhere' is not a screen of the game"});
 }
 
 TEST(SceneFlow, TheHudHelperDestroysOneCanvasOnceEvenWhenCalledTwiceInAFrame) {
