@@ -2,6 +2,7 @@
 
 #include "app/driver.hpp"
 #include "app/game_services.hpp"
+#include "app/player_commands.hpp"
 #include "app/mission_state.hpp"
 #include "app/window_commands.hpp"
 #include "engine/render_settings.hpp"
@@ -24,6 +25,7 @@ Automation standardAutomation() {
     addCoreCommands(a.commands);
     addWindowCommands(a.commands);
     addAdCommands(a.commands);
+    addPlayerCommands(a.commands);
     // A player's tap and drag, refused for the reasons the UI system names.
     a.click = [](Driver& d, engine::SceneObject& o) {
         auto* ui = d.world().services().find<engine::ui::UiSystem>();
@@ -42,6 +44,7 @@ Automation standardAutomation() {
     });
     // The audio listener once the run has one, and the game's own state.
     addGameStateContributors(a);
+    addPlayerStateContributor(a);
     addMissionStateContributors(a);
     // Ambient colour, fog and light cookies as scripts last set them; absent until a
     // script has set any (the scene's own render settings hold until then).

@@ -4,6 +4,7 @@
 #include "engine/reflection.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/render/scene_kinds.hpp"
+#include "fps/framework.hpp"
 #include "game/ads/placements.hpp"
 #include "game/game_state/kinds.hpp"
 #include "game/hazards/kinds.hpp"
@@ -19,6 +20,7 @@ void registerKinds(engine::TypeRegistry& types) {
     types.of<demo::DemoDirector>();
     types.of<demo::DemoKeepAlive>();
     engine::render::registerRenderKinds(types);
+    fps::registerKinds(types);
     engine::physics::registerKinds(types);  // colliders and triggers of the mission scenes
     game::hazards::registerKinds(types);
     game::registerMissionKinds(types);

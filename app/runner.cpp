@@ -12,6 +12,7 @@
 #include "app/game_services.hpp"
 #include "app/register_kinds.hpp"
 #include "app/window_run.hpp"
+#include "engine/nav/navigation_system.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "engine/world.hpp"
 #include "platform/console_log.hpp"
@@ -25,7 +26,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
                                     std::ostream& err) {
     CLI::App cli{"Silent Siege"};
     cli.name("silent-siege");
-    std::string dataDir, contentDir = defaultContentDir().string(), script, events, seed;
+    std::string dataDir, contentDir = defaultContentDir().string(), script, events, seed, scene;
     double seconds = 0;
     auto* headlessOpt = cli.add_flag("--headless", o.headless, "Run without a window");
     bool windowed = false;
@@ -44,6 +45,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
                                       "Without a script: stop after this much unscaled time unless the game "
                                       "quits first (default 10)");
     cli.add_option("--content", contentDir, "Content directory (default: " + contentDir + ")");
+    cli.add_option("--scene", scene, "Start in this scene instead of the build's first");
     secondsOpt->excludes(scriptOpt);
 
     try {
@@ -83,6 +85,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
     o.contentDir = contentDir;
     if (!script.empty()) o.script = script;
     if (!events.empty()) o.events = events;
+    if (!scene.empty()) o.scene = scene;
     return std::nullopt;
 }
 
@@ -131,6 +134,8 @@ int runSession(const RunOptions& o, std::ostream& eventsOut, std::ostream& err, 
         return kExitCommandFailed;
     }
     GameServices gameServices(world, events, o.dataDir);
+    // Enemies and the player's scripted walks find their way over the scene's mesh.
+    engine::NavigationSystem navigation(world);
     // Declared last, so the scene's destruction steps run while the store and stream exist.
     struct ClearFirst {
         engine::World& world;
@@ -157,7 +162,7 @@ int runSession(const RunOptions& o, std::ostream& eventsOut, std::ostream& err, 
         world.log().error("the build lists no scenes");
         return kExitCommandFailed;
     }
-    world.loadScene(scenes.front());
+    world.loadScene(o.scene ? *o.scene : scenes.front());
 
     int rc = o.script ? driver.runScript(scriptText)
              : host   ? host->play(driver, o.seconds)

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
+#include <string>
 
 namespace engine {
 class World;
@@ -35,6 +36,8 @@ struct RunOptions {
     std::uint64_t seed = 0x5eed;
     double step = 1.0 / 60.0;
     std::optional<double> seconds;
+    // Start in this scene instead of the build's first (for test scenes the menus never open).
+    std::optional<std::string> scene;
     // The window (ignored headless).
     bool fullscreen = false;
     int width = 1280;

@@ -1,0 +1,161 @@
+#include "fps/framework.hpp"
+
+#include "engine/describe.hpp"
+#include "engine/nav/nav_agent.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/ui/kinds.hpp"
+#include "engine/world.hpp"
+#include "fps/arena_mission_recorder.hpp"
+#include "fps/enemy.hpp"
+#include "fps/level_fade.hpp"
+#include "fps/player_controller.hpp"
+#include "fps/props.hpp"
+#include "fps/weapon.hpp"
+#include "fps/weapon_effects.hpp"
+#include "fps/weapon_list.hpp"
+
+namespace fps {
+
+using engine::SceneObject;
+using engine::World;
+
+void registerKinds(engine::TypeRegistry& types) {
+    engine::physics::registerKinds(types);
+    engine::ui::registerKinds(types);
+    types.of<engine::NavAgent>();
+    types.of<PlayerController>();
+    types.of<WeaponList>();
+    types.of<Gun>();
+    types.of<Torch>();
+    types.of<WeaponEffects>();
+    types.of<CameraController>();
+    types.of<LevelFade>();
+    types.of<EnemyBodyReceiver>();
+    types.of<EnemyHitZone>();
+    types.of<EnemyAI>();
+    types.of<EnemyAttack>();
+    types.of<BreakableProp>();
+    types.of<ExplosiveProp>();
+    types.of<HangingProp>();
+    types.of<ObjectPool>();
+    types.of<BulletHole>();
+    types.of<FpsEffect>();
+    types.of<Arrow>();
+    types.of<ArenaMissionRecorder>();
+}
+
+std::vector<PlayerController*> findPlayers(World& world) { return world.findAll<PlayerController>(); }
+std::vector<EnemyAI*> findEnemyAIs(World& world) { return world.findAll<EnemyAI>(); }
+std::vector<EnemyBodyReceiver*> findEnemyBodies(World& world) { return world.findAll<EnemyBodyReceiver>(); }
+
+PlayerController* findPlayer(World& world) {
+    for (PlayerController* p : world.findAll<PlayerController>()) return p;
+    return nullptr;
+}
+
+namespace {
+
+SceneObject* findTagged(SceneObject& o, const std::string& tag) {
+    if (!o.activeInHierarchy() || o.destroyRequested()) return nullptr;
+    if (o.tag() == tag) return &o;
+    for (SceneObject* c : o.children())
+        if (SceneObject* hit = findTagged(*c, tag)) return hit;
+    return nullptr;
+}
+
+}  // namespace
+
+CameraController* mainCameraController(World& world) {
+    for (SceneObject* root : world.roots())
+        if (SceneObject* cam = findTagged(*root, "MainCamera")) return cam->get<CameraController>();
+    return nullptr;
+}
+
+WeaponEffects* weaponEffects(World& world) {
+    CameraController* cam = mainCameraController(world);
+    SceneObject* player = cam ? cam->player.get() : nullptr;
+    PlayerController* pc = player ? player->get<PlayerController>() : nullptr;
+    return pc ? pc->weaponEffects.get() : nullptr;
+}
+
+ObjectPool* objectPool(World& world) { return world.findFirst<ObjectPool>(); }
+
+bool damageProp(SceneObject& target, float amount) {
+    if (auto* p = target.get<BreakableProp>()) {
+        p->ApplyDamage(amount);
+        return true;
+    }
+    if (auto* p = target.get<ExplosiveProp>()) {
+        p->ApplyDamage(amount);
+        return true;
+    }
+    if (auto* p = target.get<HangingProp>()) {
+        p->ApplyDamage(amount);
+        return true;
+    }
+    return false;
+}
+
+bool explosionDamage(SceneObject& target, float amount, engine::Vec3 origin, SceneObject* source) {
+    const engine::Vec3 dir = (target.position() - origin).normalized();
+    if (auto* body = target.get<EnemyBodyReceiver>()) {
+        body->ApplyDamage(amount, dir, origin, source, false, true, nullptr, 0);
+        return true;
+    }
+    if (auto* zone = target.get<EnemyHitZone>()) {
+        zone->ApplyDamage(amount, dir, origin, source, false, true);
+        return true;
+    }
+    if (auto* player = target.get<PlayerController>()) {
+        player->ApplyDamage(amount, source, false);
+        return true;
+    }
+    return damageProp(target, amount);
+}
+
+void returnDecals(SceneObject& object) {
+    ObjectPool* pool = objectPool(object.world());
+    for (BulletHole* hole : object.getAllInChildren<BulletHole>(true)) {
+        if (pool)
+            pool->give(hole->object());
+        else
+            object.world().destroy(hole->object());
+    }
+}
+
+void dropArrows(SceneObject& object) {
+    for (Arrow* arrow : object.getAllInChildren<Arrow>(true)) arrow->Drop();
+}
+
+bool handOverWeapon(SceneObject& weaponList, int slot) {
+    WeaponList* list = weaponList.get<WeaponList>();
+    if (!list) list = weaponList.getInChildren<WeaponList>(true);
+    return list && list->handOver(slot);
+}
+
+int huntPlayerWithAllEnemies(World& world) {
+    auto ais = findEnemyAIs(world);
+    for (EnemyAI* ai : ais) ai->huntPlayer = true;
+    return static_cast<int>(ais.size());
+}
+
+void killAllEnemies(World& world) {
+    for (EnemyBodyReceiver* body : findEnemyBodies(world)) body->DieNow();
+}
+
+void armEnemy(SceneObject& enemy, bool huntPlayer, float shootingRange, float runSpeed, float attackRange,
+              float hitPoints) {
+    if (auto* ai = enemy.getInChildren<EnemyAI>(true)) {
+        ai->huntPlayer = huntPlayer;
+        ai->shootingRange = shootingRange;
+        ai->runSpeed = runSpeed;
+    }
+    if (auto* attack = enemy.getInChildren<EnemyAttack>(true)) attack->attackRange = attackRange;
+    if (auto* body = enemy.getInChildren<EnemyBodyReceiver>(true)) body->hitPoints = hitPoints;
+}
+
+void refillPlayerHealth(World& world) {
+    if (PlayerController* p = findPlayer(world)) p->RefillHealth();
+}
+
+}  // namespace fps

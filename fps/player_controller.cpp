@@ -1,0 +1,329 @@
+#include "fps/player_controller.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/describe.hpp"
+#include "engine/nav/navigation_system.hpp"
+#include "engine/physics/character_motor.hpp"
+#include "engine/physics/collider.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/render/scene_kinds.hpp"
+#include "engine/ui/image.hpp"
+#include "engine/ui/label.hpp"
+#include "fps/layers.hpp"
+#include "fps/level_fade.hpp"
+#include "fps/mission_hooks.hpp"
+#include "fps/weapon.hpp"
+#include "fps/weapon_effects.hpp"
+#include "fps/weapon_list.hpp"
+
+namespace fps {
+
+using engine::SceneObject;
+using engine::Vec3;
+namespace physics = engine::physics;
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+float degrees(float radians) { return radians * 180.0f / kPi; }
+float radians(float deg) { return deg * kPi / 180.0f; }
+
+constexpr engine::Color kRed{1, 0, 0, 1};
+constexpr engine::Color kYellow{1, 0.92f, 0.016f, 1};
+constexpr engine::Color kGreen{0, 1, 0, 1};
+constexpr float kMaxPitch = 85;
+constexpr float kArrived = 0.05f;  // metres short of a path corner that count as there
+
+engine::render::Camera* cameraOf(SceneObject* eye) { return eye ? eye->get<engine::render::Camera>() : nullptr; }
+
+}  // namespace
+
+ENGINE_DEFINE_KIND(PlayerController)
+void PlayerController::describe(engine::TypeBuilder<PlayerController>& t) {
+    t.field("hitPoints", &PlayerController::hitPoints)
+        .field("healthLabel", &PlayerController::healthLabel)
+        .field("healthBar", &PlayerController::healthBar)
+        .field("eye", &PlayerController::eye)
+        .field("weapons", &PlayerController::weapons)
+        .field("weaponEffects", &PlayerController::weaponEffects)
+        .field("levelFade", &PlayerController::levelFade)
+        .field("bulletTime", &PlayerController::bulletTime)
+        .field("walkSpeed", &PlayerController::walkSpeed)
+        .field("crouchSpeed", &PlayerController::crouchSpeed)
+        .field("aimSpeed", &PlayerController::aimSpeed)
+        .field("jumpSpeed", &PlayerController::jumpSpeed)
+        .field("gravity", &PlayerController::gravity)
+        .field("lookSensitivity", &PlayerController::lookSensitivity)
+        .field("lookSpeed", &PlayerController::lookSpeed)
+        .field("standHeight", &PlayerController::standHeight)
+        .field("crouchHeight", &PlayerController::crouchHeight)
+        .field("useRange", &PlayerController::useRange)
+        .field("bulletTimeActive", &PlayerController::bulletTimeActive)
+        .field("dead", &PlayerController::dead)
+        .field("crouching", &PlayerController::crouching)
+        .field("aiming", &PlayerController::aiming)
+        .field("hitsTaken", &PlayerController::hitsTaken)
+        .field("lastAttacker", &PlayerController::lastAttacker)
+        .field("lastHitMelee", &PlayerController::lastHitMelee)
+        .operation("ApplyDamage", &PlayerController::damageByName)
+        .operation("RefillHealth", &PlayerController::RefillHealth);
+}
+
+void PlayerController::damageByName(float amount) { ApplyDamage(amount, nullptr, false); }
+
+void PlayerController::onFirstFrame() {
+    yaw_ = object().eulerAngles().y;
+    if (eye) {
+        pitch_ = eye->localEulerAngles().x;
+        if (pitch_ > 180) pitch_ -= 360;
+        eyeStandY_ = eye->localPosition().y;
+    }
+    if (auto* cam = cameraOf(eye.get())) baseFieldOfView_ = cam->fieldOfView;
+    showHealth(false);
+}
+
+void PlayerController::onFrame() {
+    catchUpTime();
+    if (dead || time().scale() <= 0) return;
+    const float dt = time().dt();
+    turn();
+    updateUse();
+    move(dt);
+    updateWeapon();
+}
+
+void PlayerController::catchUpTime() {
+    if (!bulletTime || bulletTimeActive) return;
+    const float s = time().scale();
+    if (s <= 0) return;
+    const float step = 3 * time().dt();
+    float next = s < 1 ? std::min(1.0f, s + step) : std::max(1.0f, s - step);
+    if (std::fabs(1 - next) <= 0.05f) next = 1;
+    if (next != s) time().setScale(next);
+}
+
+// --- Looking ----------------------------------------------------------------------
+
+Vec3 PlayerController::eyePosition() const { return eye ? eye->position() : object().position() + Vec3{0, 1.6f, 0}; }
+
+Vec3 PlayerController::aimDirection() const { return eye ? eye->forward() : object().forward(); }
+
+void PlayerController::setView(float yawDegrees, float pitchDegrees) {
+    yaw_ = std::remainder(yawDegrees, 360.0f);
+    pitch_ = std::clamp(pitchDegrees, -kMaxPitch, kMaxPitch);
+    object().setRotation(engine::Quat::euler(0, yaw_, 0));
+    if (eye) eye->setLocalRotation(engine::Quat::euler(pitch_, 0, 0));
+}
+
+void PlayerController::lookAt(Vec3 point) {
+    const Vec3 d = point - eyePosition();
+    const float across = std::sqrt(d.x * d.x + d.z * d.z);
+    if (across < 1e-5f && std::fabs(d.y) < 1e-5f) return;
+    const float newYaw = across < 1e-5f ? yaw_ : degrees(std::atan2(d.x, d.z));
+    setView(newYaw, -degrees(std::atan2(d.y, across)));
+}
+
+Vec3 PlayerController::aimPoint(const SceneObject& target) {
+    for (auto& c : target.components())
+        if (auto* col = dynamic_cast<physics::Collider*>(c.get())) return target.transformPoint(col->center);
+    return target.position();
+}
+
+void PlayerController::turn() {
+    const engine::Input& in = world().input();
+    const float realDt = time().unscaledDt();
+    const float dYaw = in.axis("mouse dx") * lookSensitivity + in.axis("look x") * lookSpeed * realDt;
+    const float dPitch = in.axis("mouse dy") * lookSensitivity - in.axis("look y") * lookSpeed * realDt;
+    if (dYaw != 0 || dPitch != 0) intent.lookTarget.reset();  // the player's own hand wins
+    if (SceneObject* target = intent.lookTarget.get())
+        lookAt(aimPoint(*target));
+    else if (dYaw != 0 || dPitch != 0)
+        setView(yaw_ + dYaw, pitch_ + dPitch);
+}
+
+// --- Use control ------------------------------------------------------------------
+
+void PlayerController::updateUse() {
+    const bool held = world().input().isDown("e") || intent.use;
+    if (held && !useHeld_) {
+        useArmed_ = physics::PhysicsWorld::of(world()).raycast(eyePosition(), aimDirection(), useRange, kShotMask).has_value();
+    } else if (!held && useHeld_ && useArmed_) {
+        useArmed_ = false;
+        if (auto* hooks = missionHooks(world())) hooks->LevelComplete(1);
+    }
+    useHeld_ = held;
+}
+
+// --- Moving -----------------------------------------------------------------------
+
+bool PlayerController::walkTo(Vec3 point) {
+    auto* nav = world().services().find<engine::NavigationSystem>();
+    if (!nav) return false;
+    engine::NavPath path = nav->mesh().plan(object().position(), point);
+    if (path.status != engine::NavPathStatus::Complete) return false;
+    intent.path.assign(path.corners.begin() + (path.corners.empty() ? 0 : 1), path.corners.end());
+    return true;
+}
+
+void PlayerController::teleport(Vec3 position, float yawDegrees) {
+    intent.path.clear();
+    verticalSpeed_ = 0;
+    object().setPosition(position);
+    setView(yawDegrees, pitch_);
+}
+
+void PlayerController::setCrouch(bool on) {
+    auto* motor = object().get<physics::CharacterMotor>();
+    if (!motor) return;
+    const float h = on ? crouchHeight : standHeight;
+    if (!on) {
+        // Stay down under something too low to stand in.
+        Vec3 centre = object().position() + Vec3{0, standHeight * 0.5f, 0};
+        Vec3 push = physics::PhysicsWorld::of(world()).capsulePenetration(centre, motor->radius, standHeight,
+                                                                         kShotMask, &object());
+        if (push.length() > 0.01f) return;
+    }
+    crouching = on;
+    motor->height = h;
+    motor->center = {0, h * 0.5f, 0};
+    if (auto* capsule = object().get<physics::CapsuleCollider>()) {
+        capsule->setHeight(h);
+        capsule->setCenter({0, h * 0.5f, 0});
+    }
+    if (eye) {
+        Vec3 p = eye->localPosition();
+        p.y = on ? eyeStandY_ - (standHeight - crouchHeight) : eyeStandY_;
+        eye->setLocalPosition(p);
+    }
+}
+
+void PlayerController::move(float dt) {
+    auto* motor = object().get<physics::CharacterMotor>();
+    if (!motor || dt <= 0) return;
+    const engine::Input& in = world().input();
+    const bool crouchKey = in.isDown("c");
+    if (crouchKey != crouching) setCrouch(crouchKey);
+
+    const float speed = crouching ? crouchSpeed : aiming ? aimSpeed : walkSpeed;
+    const float y = radians(yaw_);
+    const Vec3 ahead{std::sin(y), 0, std::cos(y)};
+    const Vec3 right{std::cos(y), 0, -std::sin(y)};
+    float mx = in.axis("move x") + (in.isDown("d") ? 1.0f : 0.0f) - (in.isDown("a") ? 1.0f : 0.0f);
+    float my = in.axis("move y") + (in.isDown("w") ? 1.0f : 0.0f) - (in.isDown("s") ? 1.0f : 0.0f);
+    if (float len = std::sqrt(mx * mx + my * my); len > 1) {
+        mx /= len;
+        my /= len;
+    }
+    Vec3 walk = (right * mx + ahead * my) * speed;
+    if (mx == 0 && my == 0) {
+        while (!intent.path.empty()) {
+            Vec3 to = intent.path.front() - object().position();
+            to.y = 0;
+            const float left = to.length();
+            if (left <= kArrived) {
+                intent.path.erase(intent.path.begin());
+                continue;
+            }
+            walk = to / left * std::min(speed, left / dt);
+            break;
+        }
+    } else {
+        intent.path.clear();  // the player's own steps end a scripted walk
+    }
+
+    const bool jump = in.isDown("space");
+    if (jump && !jumpHeld_ && motor->isGrounded() && !crouching) verticalSpeed_ = jumpSpeed;
+    jumpHeld_ = jump;
+    verticalSpeed_ -= gravity * dt;
+    const unsigned contacts = motor->move(walk * dt + Vec3{0, verticalSpeed_ * dt, 0});
+    if (motor->isGrounded() && verticalSpeed_ < 0) verticalSpeed_ = 0;
+    if ((contacts & physics::CharacterMotor::Above) && verticalSpeed_ > 0) verticalSpeed_ = 0;
+}
+
+// --- Weapons ----------------------------------------------------------------------
+
+Gun* PlayerController::currentGun() const {
+    WeaponList* list = weapons.get();
+    Gun* gun = list ? list->currentGun() : nullptr;
+    return gun && gun->owned && gun->object().activeInHierarchy() ? gun : nullptr;
+}
+
+void PlayerController::updateWeapon() {
+    const engine::Input& in = world().input();
+    const bool next = in.isDown("q");
+    if (next && !nextHeld_)
+        if (WeaponList* list = weapons.get())
+            if (int slot = list->nextOwnedSlot(); slot >= 0) list->switchTo(slot);
+    nextHeld_ = next;
+
+    Gun* gun = currentGun();
+    aiming = gun && (in.isDown("mouse1") || intent.aim);
+    if (auto* cam = cameraOf(eye.get())) cam->fieldOfView = aiming ? gun->zoomFieldOfView : baseFieldOfView_;
+    if (!gun) return;
+    gun->update();
+    const bool reload = in.isDown("r");
+    if (reload && !reloadHeld_) gun->Reload();
+    reloadHeld_ = reload;
+    if (in.isDown("mouse0"))
+        gun->tryFire(*this);
+    else if (intent.shots > 0 && gun->tryFire(*this))
+        --intent.shots;
+}
+
+// --- Health -----------------------------------------------------------------------
+
+void PlayerController::ApplyDamage(float amount, SceneObject* attacker, bool melee) {
+    if (dead) return;
+    hitPoints -= amount;
+    ++hitsTaken;
+    lastAttacker = engine::Ref<SceneObject>(attacker);
+    lastHitMelee = melee;
+    if (hitPoints <= 0) {
+        hitPoints = 0;
+        showHealth(false);
+        die();
+        return;
+    }
+    showHealth(true);
+}
+
+void PlayerController::showHealth(bool afterHit) {
+    engine::ui::Label* label = healthLabel.get();
+    engine::ui::Image* bar = healthBar.get();
+    if (label) label->setNumber(std::ceil(hitPoints));
+    if (bar) bar->setFillAmount(hitPoints / kFullHealth);
+    if (!afterHit || hitPoints > 55) return;
+    const engine::Color c = hitPoints <= 25 ? kRed : kYellow;
+    if (label) label->color = c;
+    if (bar) bar->setColor(c);
+    if (auto* hooks = missionHooks(world()))
+        if (SceneObject* offer = hooks->refillOffer()) offer->setActive(true);
+}
+
+void PlayerController::RefillHealth() {
+    hitPoints = kFullHealth;
+    if (auto* bar = healthBar.get()) {
+        bar->setColor(kGreen);
+        bar->setFillAmount(1);
+    }
+}
+
+void PlayerController::die() {
+    dead = true;
+    intent = Intent{};
+    aiming = false;
+    if (auto* cam = cameraOf(eye.get())) cam->fieldOfView = baseFieldOfView_;
+    if (auto* fade = levelFade.get())
+        fade->FadeOut();
+    else if (auto* hooks = missionHooks(world()))
+        hooks->LevelFail(0);  // no fade to wait for
+}
+
+void PlayerController::onTriggerEnter(SceneObject& other) {
+    if (other.tag() != kTagRange) return;
+    if (auto* hooks = missionHooks(world())) hooks->Detected();
+}
+
+}  // namespace fps

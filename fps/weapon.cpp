@@ -1,0 +1,136 @@
+#include "fps/weapon.hpp"
+
+#include <cmath>
+
+#include "engine/describe.hpp"
+#include "engine/physics/collider.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/physics/rigid_body.hpp"
+#include "fps/enemy.hpp"
+#include "fps/framework.hpp"
+#include "fps/layers.hpp"
+#include "fps/player_controller.hpp"
+#include "fps/props.hpp"
+#include "fps/weapon_effects.hpp"
+
+namespace fps {
+
+using engine::SceneObject;
+using engine::Vec3;
+
+void Weapon::describe(engine::TypeBuilder<Weapon>& t) {
+    t.field("slot", &Weapon::slot).field("owned", &Weapon::owned).field("weaponName", &Weapon::weaponName);
+}
+
+// --- Gun --------------------------------------------------------------------------
+
+ENGINE_DEFINE_KIND(Gun)
+void Gun::describe(engine::TypeBuilder<Gun>& t) {
+    t.inherit<Weapon>()
+        .field("damage", &Gun::damage)
+        .field("fireRate", &Gun::fireRate)
+        .field("magazine", &Gun::magazine)
+        .field("reloadTime", &Gun::reloadTime)
+        .field("range", &Gun::range)
+        .field("impactForce", &Gun::impactForce)
+        .field("zoomFieldOfView", &Gun::zoomFieldOfView)
+        .field("muzzleFlash", &Gun::muzzleFlash)
+        .field("muzzleTime", &Gun::muzzleTime)
+        .field("ammo", &Gun::ammo)
+        .field("reloading", &Gun::reloading)
+        .field("shotsFired", &Gun::shotsFired)
+        .operation("Reload", &Gun::Reload);
+}
+
+void Gun::applyStats(const GunStats& row) {
+    damage = row.damage;
+    fireRate = row.fireRate;
+    magazine = row.magazine;
+    reloadTime = row.reloadTime;
+    // A table row is a new gun: a full magazine of the new size.
+    ammo = magazine;
+    reloading = false;
+}
+
+void Gun::onActivate() {
+    if (ammo < 0) ammo = magazine;
+}
+
+void Gun::update() {
+    const double now = world().time().total();
+    if (reloading && now + 1e-6 >= reloadDone_) {
+        reloading = false;
+        ammo = magazine;
+    }
+    if (flashOff_ >= 0 && now + 1e-6 >= flashOff_) {
+        flashOff_ = -1;
+        if (muzzleFlash) muzzleFlash->setActive(false);
+    }
+}
+
+bool Gun::ready() const {
+    return !reloading && ammo != 0 && world().time().total() + 1e-6 >= nextShot_;
+}
+
+void Gun::Reload() {
+    if (ammo < 0) ammo = magazine;
+    if (reloading || ammo >= magazine) return;
+    reloading = true;
+    reloadDone_ = world().time().total() + reloadTime;
+}
+
+bool Gun::tryFire(PlayerController& shooter) {
+    update();
+    if (ammo < 0) ammo = magazine;
+    if (ammo == 0) Reload();
+    if (!ready()) return false;
+    --ammo;
+    ++shotsFired;
+    nextShot_ = world().time().total() + (fireRate > 0 ? 1.0 / fireRate : 0.0);
+    shoot(shooter);
+    if (ammo == 0) Reload();
+    return true;
+}
+
+void Gun::shoot(PlayerController& shooter) {
+    const Vec3 from = shooter.eyePosition();
+    const Vec3 dir = shooter.aimDirection();
+    if (muzzleFlash) {
+        muzzleFlash->setActive(true);
+        flashOff_ = world().time().total() + muzzleTime;
+    }
+    auto hit = engine::physics::PhysicsWorld::of(world()).raycast(from, dir, range, kShotMask);
+    if (!hit) return;
+    SceneObject* o = hit->object.get();
+    if (!o) return;
+    if (auto* fx = shooter.weaponEffects.get()) fx->ImpactEffect(hit->point, hit->normal);
+    if (auto* zone = o->get<EnemyHitZone>()) {
+        zone->ApplyDamage(damage, dir, from, &shooter.object(), true, false);
+        return;
+    }
+    for (SceneObject* up = o; up; up = up->parent())
+        if (auto* body = up->get<EnemyBodyReceiver>()) {
+            body->ApplyDamage(damage, dir, from, &shooter.object(), true, false, o, impactForce);
+            return;
+        }
+    // A hole first: a prop that breaks under this shot takes its holes with it.
+    if (auto* pool = objectPool(world())) pool->placeDecal(*o, hit->point, hit->normal);
+    damageProp(*o, damage);
+    if (auto* rb = hit->collider ? hit->collider->attachedRigidBody() : nullptr; rb && rb->moves())
+        rb->addForce(dir * impactForce, engine::physics::ForceMode::Impulse);
+}
+
+// --- Torch ------------------------------------------------------------------------
+
+ENGINE_DEFINE_KIND(Torch)
+void Torch::describe(engine::TypeBuilder<Torch>& t) { t.inherit<Weapon>().field("light", &Torch::light); }
+
+void Torch::onActivate() {
+    if (light) light->setActive(true);
+}
+
+void Torch::onDeactivate() {
+    if (light && !light->destroyRequested()) light->setActive(false);
+}
+
+}  // namespace fps

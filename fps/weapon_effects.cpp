@@ -1,0 +1,53 @@
+#include "fps/weapon_effects.hpp"
+
+#include <cmath>
+
+#include "engine/describe.hpp"
+#include "fps/framework.hpp"
+#include "fps/props.hpp"
+
+namespace fps {
+
+using engine::SceneObject;
+using engine::Vec3;
+
+ENGINE_DEFINE_KIND(WeaponEffects)
+void WeaponEffects::describe(engine::TypeBuilder<WeaponEffects>& t) {
+    t.field("explosions", &WeaponEffects::explosions)
+        .field("lastExplosion", &WeaponEffects::lastExplosion)
+        .field("impacts", &WeaponEffects::impacts);
+}
+
+void WeaponEffects::ExplosionEffect(Vec3 at) {
+    ++explosions;
+    lastExplosion = at;
+    auto* pool = objectPool(world());
+    show(pool ? pool->explosionTemplate : std::string(), at, {0, 1, 0}, 1.5f);
+}
+
+void WeaponEffects::ImpactEffect(Vec3 at, Vec3 normal) {
+    ++impacts;
+    auto* pool = objectPool(world());
+    show(pool ? pool->impactTemplate : std::string(), at, normal, 0.2f);
+}
+
+void WeaponEffects::show(const std::string& templateName, Vec3 at, Vec3 facing, float lifetime) {
+    SceneObject* o = nullptr;
+    if (auto* pool = objectPool(world())) {
+        o = &pool->take(templateName);
+    } else {
+        o = &world().create(templateName.empty() ? "Effect" : templateName);
+        o->setActive(false);
+    }
+    if (!o->get<FpsEffect>()) o->add<FpsEffect>().lifetime = lifetime;
+    o->setPosition(at);
+    o->lookAt(at + facing, std::fabs(facing.normalized().y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0});
+    o->setActive(true);
+}
+
+ENGINE_DEFINE_KIND(CameraController)
+void CameraController::describe(engine::TypeBuilder<CameraController>& t) {
+    t.field("player", &CameraController::player);
+}
+
+}  // namespace fps
