@@ -9,10 +9,10 @@ shift
 dir=$(mktemp -d) || exit 1
 trap 'rm -rf "$dir"' EXIT
 n=0
-for spec in "$@"; do
+for item in "$@"; do
     n=$((n + 1))
-    script=${spec%%:*}
-    rest=${spec#"$script"}
+    script=${item%%:*}
+    rest=${item#"$script"}
     rest=${rest#:}
     want=${rest%%:*}
     text=${rest#"$want"}
