@@ -20,6 +20,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/label.hpp"
+#include "fps/mission_hooks.hpp"
 #include "game/mission/countdown.hpp"
 
 namespace engine {
@@ -28,7 +29,8 @@ class TypeRegistry;
 
 namespace game {
 
-class LevelManager : public engine::Script {
+// The framework finds it through fps::missionHooks(world) while it is the live controller.
+class LevelManager : public engine::Script, public fps::MissionHooks {
     ENGINE_KIND(LevelManager)
 public:
     // --- Set in the scene, in declaration order ------------------------------------
@@ -114,15 +116,15 @@ public:
     void InActiveGrabingHand();
 
     // --- Kills and detection (level_kills.cpp) -------------------------------------
-    void EnemyDead();
-    void Detected();
+    void EnemyDead() override;
+    void Detected() override;
     void EnemiesInstantiate();
     void StartEnemyInsBombLvl();
     void EnemiesIntantiateBombLevel();
     engine::Routine levelCompleteAfterSlowmo();
 
     // --- Completion and rewards (level_complete.cpp) -------------------------------
-    void LevelComplete(int index);
+    void LevelComplete(int index) override;
     void RatingSystem();
     void ActiveStarts(int no);
     void ActiveLevelCompletePannel();
@@ -135,7 +137,7 @@ public:
     void closeOfNewGunUnlockedButtonClicked();
 
     // --- Failure, pause and navigation (level_fail.cpp) ----------------------------
-    void LevelFail(int index);
+    void LevelFail(int index) override;
     void ActiveLevelFailPannel();
     void Pause();
     void Resume();
@@ -152,10 +154,14 @@ public:
     void AddToRefill();
     void onRewardedVideoCompleted();
 
+    // The refill offer the framework shows when the player is hurt.
+    engine::SceneObject* refillOffer() override { return rewardedPopUp.get(); }
+
 protected:
     void onCreate() override;
     void onActivate() override;
     void onFirstFrame() override;
+    void onDestroy() override;
 
 private:
     int missionIndex() const;  // GameManager.levelNo, read afresh

@@ -6,6 +6,7 @@
 #include "game/game_state/game_events.hpp"
 #include "game/game_state/game_manager.hpp"
 #include "game/game_state/saved_keys.hpp"
+#include "game/mission/fps_mission_framework.hpp"
 #include "game/mission/level_fields.hpp"
 #include "game/mission/level_manager.hpp"
 #include "game/mission/mission_framework.hpp"
@@ -159,11 +160,18 @@ int LevelManager::missionIndex() const { return gm().levelNo; }
 // --- Creation, activation, first frame --------------------------------------------------
 
 void LevelManager::onCreate() {
-    if (!instance_) instance_ = this;
+    if (!instance_) {
+        instance_ = this;
+        fps::setMissionHooks(*this);
+        // The shooter framework serves the mission unless the world was given another port.
+        if (!MissionFramework::of(world())) FpsMissionFramework::install(world());
+    }
     if (store(world()).getInt(keys::RateUsForCoins, 1) == keys::kYes)
         need(instance_->rateUsButtonLevelComplete, "rateUsButtonLevelComplete").setInteractable(false);
     need(currencyTextGamePlay, "currencyTextGamePlay").setNumber(gm().Money());
 }
+
+void LevelManager::onDestroy() { fps::clearMissionHooks(*this); }
 
 void LevelManager::onActivate() { gm().LoadInterstitialAdd(); }
 

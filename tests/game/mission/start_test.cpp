@@ -190,9 +190,13 @@ TEST(MissionStart, InstanceIsWeakAndTheRateButtonFollowsTheStore) {
     EXPECT_FALSE(k.at("Panels/Complete Panel/Rate Button").get<engine::ui::Button>()->interactable());
     EXPECT_EQ(k.text("HUD/Coins"), "4500.5");
     EXPECT_NE(game::LevelManager::Instance(), nullptr);
+    fps::MissionHooks* hooks = fps::missionHooks(k.world);
+    EXPECT_EQ(hooks, static_cast<fps::MissionHooks*>(&k.lm()));
+    EXPECT_EQ(hooks->refillOffer(), &k.at("Panels/Rewarded PopUp"));
     k.world.destroy(k.at("Mission"));
     k.frames(1);
     EXPECT_EQ(game::LevelManager::Instance(), nullptr);
+    EXPECT_EQ(fps::missionHooks(k.world), nullptr);
 }
 
 }  // namespace
