@@ -1,0 +1,113 @@
+// The shooter framework: one frame of an arena where every enemy hunts a moving player
+// (AI looks, navigation, physics and scripts), with 10, 100 and 1,000 enemies.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "engine/nav/nav_agent.hpp"
+#include "engine/nav/navigation_system.hpp"
+#include "engine/physics/character_motor.hpp"
+#include "engine/physics/collider.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/physics/rigid_body.hpp"
+#include "engine/world.hpp"
+#include "fps/enemy.hpp"
+#include "fps/framework.hpp"
+#include "fps/layers.hpp"
+#include "fps/player_controller.hpp"
+
+namespace {
+
+using engine::SceneObject;
+using engine::Vec3;
+namespace physics = engine::physics;
+
+constexpr double kFrame = 1.0 / 60.0;
+// Enough frames for a stable figure, too few for the crowd to reach the player: every
+// measured frame is a frame of the chase.
+constexpr int kFrames = 300;
+
+struct Arena {
+    engine::World world{engine::WorldConfig{".", 3}};
+    engine::NavigationSystem nav{world};
+    SceneObject* player = nullptr;
+
+    explicit Arena(int enemies) {
+        fps::registerKinds(world.types());
+        box({0, -0.5f, 0}, {240, 1, 240});
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 8; ++j)
+                box({-105.0f + 30.0f * i, 1.5f, -105.0f + 30.0f * j}, (i + j) % 2 ? Vec3{8, 3, 0.6f} : Vec3{0.6f, 3, 8});
+
+        player = &world.create("Player");
+        player->setTag(fps::kTagPlayer);
+        player->setLayer(fps::kLayerPlayer);
+        auto& capsule = player->add<physics::CapsuleCollider>();
+        capsule.setHeight(1.8f);
+        capsule.setCenter({0, 0.9f, 0});
+        player->add<physics::RigidBody>().setKinematic(true);
+        player->add<physics::CharacterMotor>().collisionMask = static_cast<int>(~physics::layerBit(fps::kLayerPlayer));
+        SceneObject& eye = world.create("Eye", player);
+        eye.setLocalPosition({0, 1.6f, 0});
+        auto& pc = player->add<fps::PlayerController>();
+        pc.eye = eye.ref();
+        pc.hitPoints = 1e9f;  // the crowd must not end the chase
+
+        for (int n = 0; n < enemies; ++n) {
+            // Spread evenly over a ring 50 to 95 m out (a sunflower pattern), apart from
+            // each other as a mission places them.
+            const float angle = 2.39996f * static_cast<float>(n);
+            const float share = (static_cast<float>(n) + 0.5f) / static_cast<float>(enemies);
+            const float radius = std::sqrt(50.0f * 50.0f + (95.0f * 95.0f - 50.0f * 50.0f) * share);
+            SceneObject& e = world.create("Enemy " + std::to_string(n));
+            e.setLayer(fps::kLayerEnemy);
+            e.setPosition({radius * std::cos(angle), 0, radius * std::sin(angle)});
+            auto& body = e.add<physics::CapsuleCollider>();
+            body.setHeight(1.4f);
+            body.setCenter({0, 0.7f, 0});
+            e.add<physics::RigidBody>().setKinematic(true);
+            e.add<engine::NavAgent>();
+            e.add<fps::EnemyBodyReceiver>();
+            auto& ai = e.add<fps::EnemyAI>();
+            ai.huntPlayer = true;
+            ai.shootingRange = 3;
+            e.add<fps::EnemyAttack>();
+            SceneObject& head = world.create("Head", &e);
+            head.setLayer(fps::kLayerEnemy);
+            head.setLocalPosition({0, 1.6f, 0});
+            head.add<physics::SphereCollider>().setRadius(0.2f);
+            head.add<fps::EnemyHitZone>().multiplier = 4;
+        }
+        // The mesh is built and every first path searched before timing starts.
+        for (int i = 0; i < 30; ++i) frame();
+    }
+    ~Arena() { world.clear(); }
+
+    void box(Vec3 at, Vec3 size) {
+        SceneObject& o = world.create("Box");
+        o.setPosition(at);
+        o.add<physics::BoxCollider>().setSize(size);
+    }
+
+    double t = 0;
+    void frame() {
+        // The player circles, so paths keep being brought up to date.
+        t += kFrame;
+        player->setPosition({6.0f * static_cast<float>(std::cos(t * 0.4)), 0, 6.0f * static_cast<float>(std::sin(t * 0.4))});
+        world.frame(kFrame);
+    }
+};
+
+void BM_ArenaFrameWithHuntingEnemies(benchmark::State& state) {
+    Arena arena(static_cast<int>(state.range(0)));
+    for (auto _ : state) arena.frame();
+    int hunting = 0;
+    for (auto* ai : fps::findEnemyAIs(arena.world)) hunting += ai->current() == fps::EnemyState::Hunt;
+    state.counters["hunting"] = hunting;
+    state.counters["searches"] = static_cast<double>(arena.nav.searchesRun());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ArenaFrameWithHuntingEnemies)->Arg(10)->Arg(100)->Arg(1000)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+
+}  // namespace
