@@ -10,6 +10,7 @@
 #include "app/driver.hpp"
 #include "app/event_stream.hpp"
 #include "app/game_services.hpp"
+#include "game/mission/framework_bridge.hpp"
 #include "app/register_kinds.hpp"
 #include "app/window_run.hpp"
 #include "engine/nav/navigation_system.hpp"
@@ -136,6 +137,8 @@ int runSession(const RunOptions& o, std::ostream& eventsOut, std::ostream& err, 
     GameServices gameServices(world, events, o.dataDir);
     // Enemies and the player's scripted walks find their way over the scene's mesh.
     engine::NavigationSystem navigation(world);
+    // The mission controller and the hazards reach the shooter framework through this.
+    game::FrameworkBridge::install(world);
     // Declared last, so the scene's destruction steps run while the store and stream exist.
     struct ClearFirst {
         engine::World& world;

@@ -1,0 +1,98 @@
+#include "game/mission/framework_bridge.hpp"
+
+#include <memory>
+
+#include "engine/scene_object.hpp"
+#include "engine/world.hpp"
+#include "fps/enemy.hpp"
+#include "fps/framework.hpp"
+#include "fps/player_controller.hpp"
+#include "fps/props.hpp"
+#include "fps/weapon.hpp"
+#include "fps/weapon_effects.hpp"
+
+namespace game {
+
+namespace {
+
+// Blasts push away from where they went off; a blast at the target's own centre has no side.
+engine::Vec3 awayFrom(engine::SceneObject& o, engine::Vec3 origin) {
+    const engine::Vec3 d = o.position() - origin;
+    return d.length() > 0 ? d.normalized() : engine::Vec3{0, 0, 0};
+}
+
+}  // namespace
+
+void FrameworkBridge::handOverWeapon(engine::SceneObject& weaponList, int slot) {
+    mission_.handOverWeapon(weaponList, slot);
+}
+int FrameworkBridge::huntPlayerWithAllEnemies() { return mission_.huntPlayerWithAllEnemies(); }
+void FrameworkBridge::killAllEnemies() { mission_.killAllEnemies(); }
+void FrameworkBridge::armSpawnedEnemy(engine::SceneObject& enemy, const SpawnedEnemyStats& stats) {
+    mission_.armSpawnedEnemy(enemy, stats);
+}
+void FrameworkBridge::refillPlayerHealth() { mission_.refillPlayerHealth(); }
+
+void FrameworkBridge::explosionEffect(engine::Vec3 at) {
+    if (auto* effects = fps::weaponEffects(world_)) effects->ExplosionEffect(at);
+}
+
+bool FrameworkBridge::damageEnemyBody(engine::SceneObject& o, float amount, engine::Vec3 attackerPosition) {
+    auto* body = o.get<fps::EnemyBodyReceiver>();
+    if (!body) return false;
+    body->ApplyDamage(amount, awayFrom(o, attackerPosition), attackerPosition, nullptr, false, true, nullptr, 0);
+    return true;
+}
+
+bool FrameworkBridge::damageEnemyHitZone(engine::SceneObject& o, float amount, engine::Vec3 attackerPosition) {
+    auto* zone = o.get<fps::EnemyHitZone>();
+    if (!zone) return false;
+    zone->ApplyDamage(amount, awayFrom(o, attackerPosition), attackerPosition, nullptr, false, true);
+    return true;
+}
+
+bool FrameworkBridge::damagePlayer(engine::SceneObject& o, float amount) {
+    auto* player = o.get<fps::PlayerController>();
+    if (!player) return false;
+    player->ApplyDamage(amount, nullptr, false);
+    return true;
+}
+
+bool FrameworkBridge::damageBreakableProp(engine::SceneObject& o, float amount) {
+    auto* prop = o.get<fps::BreakableProp>();
+    if (!prop) return false;
+    prop->ApplyDamage(amount);
+    return true;
+}
+
+bool FrameworkBridge::damageExplosiveProp(engine::SceneObject& o, float amount) {
+    auto* prop = o.get<fps::ExplosiveProp>();
+    if (!prop) return false;
+    prop->ApplyDamage(amount);
+    return true;
+}
+
+bool FrameworkBridge::damageHangingProp(engine::SceneObject& o, float amount) {
+    auto* prop = o.get<fps::HangingProp>();
+    if (!prop) return false;
+    prop->ApplyDamage(amount);
+    return true;
+}
+
+void FrameworkBridge::returnDecals(engine::SceneObject& o) { fps::returnDecals(o); }
+void FrameworkBridge::dropArrows(engine::SceneObject& o) { fps::dropArrows(o); }
+
+void FrameworkBridge::setWeaponOwned(engine::Component& weapon, bool owned) {
+    // A scene field may name any component; only a weapon of the list can be owned.
+    if (auto* w = dynamic_cast<fps::Weapon*>(&weapon)) w->owned = owned;
+}
+
+FrameworkBridge& FrameworkBridge::install(engine::World& world) {
+    auto bridge = std::make_shared<FrameworkBridge>(world);
+    world.services().set<MissionFramework>(bridge.get());
+    world.services().set<hazards::FpsLinks>(bridge.get());
+    world.adopt(bridge);
+    return *bridge;
+}
+
+}  // namespace game
