@@ -175,11 +175,12 @@ void EnemyAI::onFrame() {
     const float dt = time().dt();
     if (dt <= 0) return;
     senseClock_ -= dt;
-    if (senseClock_ <= 0) {
-        senseClock_ = std::max(senseClock_ + senseInterval, 0.0f);
-        if (!player_) player_ = engine::Ref<PlayerController>(findPlayer(world()));
+    const bool lookNow = senseClock_ <= 0;
+    if (lookNow) senseClock_ = std::max(senseClock_ + senseInterval, 0.0f);
+    // Told to hunt, it knows where the player is at once.
+    if (!player_ && (lookNow || huntPlayer)) player_ = engine::Ref<PlayerController>(findPlayer(world()));
+    if (lookNow)
         if (auto* p = player_.get()) look(*p);
-    }
     PlayerController* p = player_.get();
     if (!p) seesPlayer_ = false;
     auto* agent = object().get<engine::NavAgent>();

@@ -197,8 +197,8 @@ void ObjectPool::describe(engine::TypeBuilder<ObjectPool>& t) {
         .field("maxDecals", &ObjectPool::maxDecals);
 }
 
-SceneObject& ObjectPool::take(const std::string& templateName) {
-    const std::string name = templateName.empty() ? "Pooled" : templateName;
+SceneObject& ObjectPool::take(const std::string& templateName, const std::string& bareName) {
+    const std::string name = templateName.empty() ? bareName : templateName;
     for (SceneObject* child : object().children())
         if (!child->activeSelf() && !child->destroyRequested() && child->name() == name) return *child;
     SceneObject& made = templateName.empty() ? world().create(name, &object())
@@ -230,7 +230,7 @@ SceneObject* ObjectPool::placeDecal(SceneObject& surface, Vec3 point, Vec3 norma
         hole = decals_.front().get();
         decals_.pop_front();
     } else {
-        hole = &take(decalTemplate);
+        hole = &take(decalTemplate, "Bullet Hole");
     }
     if (!hole->get<BulletHole>()) hole->add<BulletHole>();
     hole->setParent(&surface, true);

@@ -73,7 +73,7 @@ public:
 
     // An inactive object made from that template (bare when ""), out of the pool, still
     // inactive and under the pool: the caller places and shows it.
-    engine::SceneObject& take(const std::string& templateName);
+    engine::SceneObject& take(const std::string& templateName, const std::string& bareName = "Pooled");
     // Back under the pool, inactive.
     void give(engine::SceneObject& object);
 

@@ -22,21 +22,22 @@ void WeaponEffects::ExplosionEffect(Vec3 at) {
     ++explosions;
     lastExplosion = at;
     auto* pool = objectPool(world());
-    show(pool ? pool->explosionTemplate : std::string(), at, {0, 1, 0}, 1.5f);
+    show(pool ? pool->explosionTemplate : std::string(), "Explosion", at, {0, 1, 0}, 1.5f);
 }
 
 void WeaponEffects::ImpactEffect(Vec3 at, Vec3 normal) {
     ++impacts;
     auto* pool = objectPool(world());
-    show(pool ? pool->impactTemplate : std::string(), at, normal, 0.2f);
+    show(pool ? pool->impactTemplate : std::string(), "Impact", at, normal, 0.2f);
 }
 
-void WeaponEffects::show(const std::string& templateName, Vec3 at, Vec3 facing, float lifetime) {
+void WeaponEffects::show(const std::string& templateName, const std::string& bareName, Vec3 at, Vec3 facing,
+                         float lifetime) {
     SceneObject* o = nullptr;
     if (auto* pool = objectPool(world())) {
-        o = &pool->take(templateName);
+        o = &pool->take(templateName, bareName);
     } else {
-        o = &world().create(templateName.empty() ? "Effect" : templateName);
+        o = &world().create(bareName);
         o->setActive(false);
     }
     if (!o->get<FpsEffect>()) o->add<FpsEffect>().lifetime = lifetime;

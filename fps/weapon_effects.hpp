@@ -24,7 +24,8 @@ public:
     void ImpactEffect(engine::Vec3 at, engine::Vec3 normal);
 
 private:
-    void show(const std::string& templateName, engine::Vec3 at, engine::Vec3 facing, float lifetime);
+    void show(const std::string& templateName, const std::string& bareName, engine::Vec3 at, engine::Vec3 facing,
+              float lifetime);
 };
 
 // On the main camera (tagged "MainCamera"): the player it belongs to.
