@@ -183,7 +183,7 @@ void EnemyAI::onFrame() {
         if (auto* p = player_.get()) look(*p);
     PlayerController* p = player_.get();
     if (!p) seesPlayer_ = false;
-    auto* agent = object().get<engine::NavAgent>();
+    auto* agent = this->agent();
     const EnemyState before = state_;
     if (huntPlayer && p && !p->dead) {
         setState(EnemyState::Hunt);
@@ -198,6 +198,11 @@ void EnemyAI::onFrame() {
         setState(EnemyState::Idle);
         if (agent && before != EnemyState::Idle) agent->resetPath();
     }
+}
+
+engine::NavAgent* EnemyAI::agent() {
+    if (!agent_) agent_ = engine::Ref<engine::NavAgent>(object().get<engine::NavAgent>());
+    return agent_.get();
 }
 
 void EnemyAI::look(PlayerController& player) {
@@ -276,7 +281,8 @@ void EnemyAttack::describe(engine::TypeBuilder<EnemyAttack>& t) {
 }
 
 void EnemyAttack::onFrame() {
-    auto* ai = object().get<EnemyAI>();
+    if (!ai_) ai_ = engine::Ref<EnemyAI>(object().get<EnemyAI>());
+    EnemyAI* ai = ai_.get();
     if (!ai || ai->current() != EnemyState::Hunt) return;
     const float dt = time().dt();
     if (dt <= 0) return;

@@ -103,8 +103,11 @@ private:
     void patrol(engine::NavAgent& agent);
     void faceTowards(engine::Vec3 point);
 
+    engine::NavAgent* agent();
+
     EnemyState state_ = EnemyState::Idle;
     engine::Ref<PlayerController> player_;
+    engine::Ref<engine::NavAgent> agent_;  // looked up once: a crowd thinks every frame
     bool seesPlayer_ = false;
     float senseClock_ = 0;
     std::size_t patrolIndex_ = 0;
@@ -130,6 +133,7 @@ protected:
 
 private:
     float cooldown_ = 0;
+    engine::Ref<EnemyAI> ai_;
 };
 
 }  // namespace fps

@@ -70,7 +70,7 @@ TEST(ExplosiveProp, TheBlastHurtsByDistanceChainsAndThrowsLooseBodies) {
     EXPECT_NEAR(p.pc->hitPoints, 100 - 100 * (1 - away / 5), 1e-3f) << "the player within reach of the first only";
     k.frames();
     EXPECT_GT(rb.velocity().length(), 1);
-    EXPECT_TRUE(first.destroyRequested() || !k.world.findPath("First"));
+    EXPECT_EQ(k.world.findPath("First"), nullptr) << "spent, it is gone";
 }
 
 TEST(ExplosiveProp, AnEnemyAtTheCentreDiesThroughTheDeathHookOnce) {
