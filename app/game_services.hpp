@@ -11,6 +11,7 @@
 // object's fields) and "ads" (what the network holds), the last two only when present.
 
 #include <filesystem>
+#include <memory>
 
 #include "app/automation.hpp"
 #include "engine/audio/audio_system.hpp"
@@ -27,7 +28,9 @@ class EventStream;
 
 class GameServices {
 public:
-    GameServices(engine::World& world, EventStream& events, const std::filesystem::path& dataDir);
+    // Without an audio backend, the silent one (headless runs keep to the clock).
+    GameServices(engine::World& world, EventStream& events, const std::filesystem::path& dataDir,
+                 std::unique_ptr<engine::audio::AudioBackend> audioBackend = nullptr);
     ~GameServices();
     GameServices(const GameServices&) = delete;
     GameServices& operator=(const GameServices&) = delete;

@@ -134,7 +134,7 @@ int runSession(const RunOptions& o, std::ostream& eventsOut, std::ostream& err, 
         world.log().error(e.what());
         return kExitCommandFailed;
     }
-    GameServices gameServices(world, events, o.dataDir);
+    GameServices gameServices(world, events, o.dataDir, host ? host->audioBackend(world) : nullptr);
     // Enemies and the player's scripted walks find their way over the scene's mesh.
     engine::NavigationSystem navigation(world);
     // The mission controller and the hazards reach the shooter framework through this.

@@ -14,8 +14,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "engine/audio/backend.hpp"
 
 namespace engine {
 class World;
@@ -53,6 +56,8 @@ public:
     virtual int attach(engine::World& world, Driver& driver, std::ostream& err) = 0;
     // Before the scene is destroyed.
     virtual void detach() = 0;
+    // Where the session's sound goes, asked once before attach; null keeps the silent backend.
+    virtual std::unique_ptr<engine::audio::AudioBackend> audioBackend(engine::World&) { return nullptr; }
     // Without a script: plays until the game or the player quits, or `seconds` have passed.
     virtual int play(Driver& driver, std::optional<double> seconds) = 0;
 };

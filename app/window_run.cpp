@@ -7,6 +7,7 @@
 
 #include "app/driver.hpp"
 #include "app/window_ads.hpp"
+#include "engine/audio/openal_backend.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/ui_drawing.hpp"
 #include "engine/render/window.hpp"
@@ -57,6 +58,11 @@ public:
         driver.setClock(this);
         last_ = Clock::now();
         return 0;
+    }
+
+    // The player hears the game; without a sound device it runs silent, as headless runs do.
+    std::unique_ptr<engine::audio::AudioBackend> audioBackend(engine::World& world) override {
+        return engine::audio::openAudioOutput(world.config().contentDir / "sounds", world.log());
     }
 
     void detach() override {

@@ -74,7 +74,12 @@ double AudioSource::played() const {
     return offset_ + (system->playbackTime() - startedAt_) * speed_;
 }
 
-bool AudioSource::isPlaying() const { return playing_ && (loop || played() < length_); }
+bool AudioSource::isPlaying() const {
+    if (!playing_ || !(loop || played() < length_)) return false;
+    // A real device may have finished (or lost) the clip before the clock says so.
+    AudioSystem* system = AudioSystem::of(world());
+    return !system || system->backend().sounding(voice_);
+}
 
 double AudioSource::position() const {
     if (!isPlaying()) return 0;

@@ -1,6 +1,6 @@
 #pragma once
 // Where sound goes. The silent backend (headless runs, tests) only times clips; the
-// windowed build adds one that plays them.
+// windowed build plays them through OpenAL (openal_backend.hpp).
 
 #include <cstdint>
 #include <string_view>
@@ -19,6 +19,9 @@ public:
     virtual void stop(VoiceId voice) = 0;
     virtual void setPitch(VoiceId voice, float pitch) = 0;
     virtual void setListener(float volume, bool paused) = 0;
+    // False once the voice has really finished sounding; a backend that only keeps time
+    // leaves that to the clock.
+    virtual bool sounding(VoiceId) const { return true; }
 };
 
 }  // namespace engine::audio

@@ -15,6 +15,12 @@ std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p
 
 }  // namespace
 
+void checkClipName(std::string_view clip) {
+    std::filesystem::path name(clip);
+    if (clip.empty() || name.is_absolute() || name.has_parent_path() || clip == "." || clip == "..")
+        throw ClipError("'" + std::string(clip) + "' is not a clip name");
+}
+
 WavInfo readWavInfo(const std::filesystem::path& file) {
     auto fail = [&](const std::string& why) -> WavInfo { throw ClipError(file.string() + ": " + why); };
     std::ifstream in(file, std::ios::binary);
@@ -58,6 +64,7 @@ WavInfo readWavInfo(const std::filesystem::path& file) {
             auto remaining = static_cast<std::uint64_t>(in.tellg() - here);
             if (size > remaining) size = static_cast<std::uint32_t>(remaining);
             info.dataBytes = size;
+            info.dataOffset = static_cast<std::uint64_t>(here);
             info.seconds = static_cast<double>(size) / byteRate;
             return info;
         } else {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 
 namespace engine::audio {
 
@@ -17,8 +18,13 @@ struct WavInfo {
     int sampleRate = 0;
     int bitsPerSample = 0;
     std::uint32_t dataBytes = 0;
+    std::uint64_t dataOffset = 0;  // where the samples start in the file
     double seconds = 0;
 };
+
+// Throws ClipError unless `clip` names a file directly inside the sounds folder: clip
+// names come from scene files.
+void checkClipName(std::string_view clip);
 
 // Reads the header of a RIFF/WAVE file (PCM or float samples); throws ClipError.
 WavInfo readWavInfo(const std::filesystem::path& file);

@@ -1,0 +1,220 @@
+#include "engine/audio/openal_backend.hpp"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "engine/audio/silent_backend.hpp"
+#include "engine/audio/wav_info.hpp"
+#include "engine/log.hpp"
+
+namespace engine::audio {
+
+namespace {
+
+ALCdevice* deviceOf(void* p) { return static_cast<ALCdevice*>(p); }
+ALCcontext* contextOf(void* p) { return static_cast<ALCcontext*>(p); }
+
+// OpenAL has one current context per process; a second backend (tests) must not play on ours.
+void makeCurrent(void* context) {
+    if (alcGetCurrentContext() != contextOf(context)) alcMakeContextCurrent(contextOf(context));
+}
+
+}  // namespace
+
+std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::filesystem::path soundsDir) {
+    ALCdevice* device = alcOpenDevice(nullptr);
+    if (!device) return nullptr;
+    ALCcontext* context = alcCreateContext(device, nullptr);
+    if (!context) {
+        alcCloseDevice(device);
+        return nullptr;
+    }
+    return std::unique_ptr<OpenAlBackend>(new OpenAlBackend(std::move(soundsDir), device, context));
+}
+
+OpenAlBackend::OpenAlBackend(std::filesystem::path soundsDir, void* device, void* context)
+    : soundsDir_(std::move(soundsDir)), device_(device), context_(context) {
+    makeCurrent(context_);
+}
+
+OpenAlBackend::~OpenAlBackend() {
+    makeCurrent(context_);
+    for (auto& [id, voice] : voices_)
+        if (voice.source) freeSources_.push_back(voice.source);
+    for (ALuint source : freeSources_) {
+        alSourceStop(source);
+        alSourcei(source, AL_BUFFER, 0);
+        alDeleteSources(1, &source);
+    }
+    for (auto& [name, clip] : clips_) alDeleteBuffers(1, &clip.buffer);
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(contextOf(context_));
+    alcCloseDevice(deviceOf(device_));
+}
+
+std::string OpenAlBackend::deviceName() const {
+    // The full name: the plain specifier of a default-opened device is the library's own.
+    const ALCchar* name = alcIsExtensionPresent(deviceOf(device_), "ALC_ENUMERATE_ALL_EXT")
+                              ? alcGetString(deviceOf(device_), ALC_ALL_DEVICES_SPECIFIER)
+                              : alcGetString(deviceOf(device_), ALC_DEVICE_SPECIFIER);
+    return name ? name : "";
+}
+
+const OpenAlBackend::Clip& OpenAlBackend::load(std::string_view clip) {
+    if (auto it = clips_.find(clip); it != clips_.end()) return it->second;
+    checkClipName(clip);
+    std::filesystem::path file = soundsDir_ / (std::string(clip) + ".wav");
+    WavInfo info = readWavInfo(file);
+    if (info.bitsPerSample != 16 || (info.channels != 1 && info.channels != 2))
+        throw ClipError(file.string() + ": only 16-bit mono or stereo samples are played");
+    // Whole frames only: OpenAL refuses a buffer that ends mid-frame.
+    std::uint32_t frameBytes = static_cast<std::uint32_t>(2 * info.channels);
+    std::vector<char> data(info.dataBytes - info.dataBytes % frameBytes);
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(info.dataOffset));
+    if (!in.read(data.data(), static_cast<std::streamsize>(data.size())))
+        throw ClipError(file.string() + ": samples cut short");
+
+    makeCurrent(context_);
+    alGetError();
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+    if (alGetError() != AL_NO_ERROR) throw ClipError(file.string() + ": no buffer for it");
+    alBufferData(buffer, info.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, data.data(),
+                 static_cast<ALsizei>(data.size()), info.sampleRate);
+    if (alGetError() != AL_NO_ERROR) {
+        alDeleteBuffers(1, &buffer);
+        throw ClipError(file.string() + ": OpenAL refused its samples");
+    }
+    return clips_.emplace(std::string(clip), Clip{buffer, info.seconds}).first->second;
+}
+
+double OpenAlBackend::clipLength(std::string_view clip) { return load(clip).seconds; }
+
+unsigned OpenAlBackend::takeSource() {
+    auto fromFree = [this]() -> ALuint {
+        if (freeSources_.empty()) return 0;
+        ALuint s = freeSources_.back();
+        freeSources_.pop_back();
+        return s;
+    };
+    if (ALuint s = fromFree()) return s;
+    alGetError();
+    ALuint source = 0;
+    alGenSources(1, &source);
+    if (alGetError() == AL_NO_ERROR) return source;
+    // Out of sources: take back those whose one-shot clips have finished.
+    for (auto& [id, voice] : voices_) {
+        if (!voice.source) continue;
+        ALint state = 0;
+        alGetSourcei(voice.source, AL_SOURCE_STATE, &state);
+        if (state == AL_STOPPED) {
+            releaseSource(voice.source);
+            voice.source = 0;
+        }
+    }
+    return fromFree();
+}
+
+void OpenAlBackend::releaseSource(unsigned source) {
+    alSourceStop(source);
+    alSourcei(source, AL_BUFFER, 0);
+    freeSources_.push_back(source);
+}
+
+void OpenAlBackend::apply(const Voice& voice) const {
+    if (!voice.source) return;
+    ALint state = 0;
+    alGetSourcei(voice.source, AL_SOURCE_STATE, &state);
+    bool run = !paused_ && !voice.held;
+    // A stopped source has finished its clip: playing it again would restart it.
+    if (run && (state == AL_INITIAL || state == AL_PAUSED))
+        alSourcePlay(voice.source);
+    else if (!run && state == AL_PLAYING)
+        alSourcePause(voice.source);
+}
+
+void OpenAlBackend::start(VoiceId id, std::string_view clip, bool loop, float pitch, float volume,
+                          double offsetSeconds) {
+    stop(id);
+    const Clip* c = nullptr;
+    try {
+        c = &load(clip);
+    } catch (const ClipError&) {
+        // The audio system has already reported the clip when it asked for its length.
+        return;
+    }
+    makeCurrent(context_);
+    Voice voice;
+    voice.source = takeSource();
+    if (voice.source) {
+        ALuint s = voice.source;
+        alSourcei(s, AL_BUFFER, static_cast<ALint>(c->buffer));
+        alSourcei(s, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+        // Every clip plays at the listener, whatever the listener's orientation.
+        alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(s, AL_POSITION, 0, 0, 0);
+        float speed = std::fabs(pitch);
+        voice.held = !(speed > 0);
+        alSourcef(s, AL_PITCH, voice.held ? 1.0f : speed);
+        alSourcef(s, AL_GAIN, volume > 0 ? (volume < 1 ? volume : 1.0f) : 0.0f);
+        double offset = loop && c->seconds > 0 ? std::fmod(offsetSeconds, c->seconds) : offsetSeconds;
+        if (offset > 0 && offset < c->seconds) alSourcef(s, AL_SEC_OFFSET, static_cast<float>(offset));
+    }
+    apply(voices_[id] = voice);
+}
+
+void OpenAlBackend::stop(VoiceId id) {
+    auto it = voices_.find(id);
+    if (it == voices_.end()) return;
+    makeCurrent(context_);
+    if (it->second.source) releaseSource(it->second.source);
+    voices_.erase(it);
+}
+
+void OpenAlBackend::setPitch(VoiceId id, float pitch) {
+    auto it = voices_.find(id);
+    if (it == voices_.end() || !it->second.source) return;
+    makeCurrent(context_);
+    float speed = std::fabs(pitch);
+    it->second.held = !(speed > 0);
+    if (!it->second.held) alSourcef(it->second.source, AL_PITCH, speed);
+    apply(it->second);
+}
+
+void OpenAlBackend::setListener(float volume, bool paused) {
+    makeCurrent(context_);
+    alListenerf(AL_GAIN, volume > 0 ? volume : 0.0f);
+    if (paused == paused_) return;
+    paused_ = paused;
+    for (auto& [id, voice] : voices_) apply(voice);
+}
+
+bool OpenAlBackend::sounding(VoiceId id) const {
+    auto it = voices_.find(id);
+    if (it == voices_.end() || !it->second.source) return false;
+    makeCurrent(context_);
+    ALint state = 0;
+    alGetSourcei(it->second.source, AL_SOURCE_STATE, &state);
+    return state != AL_STOPPED;
+}
+
+double OpenAlBackend::offsetOf(VoiceId id) const {
+    auto it = voices_.find(id);
+    if (it == voices_.end() || !it->second.source) return 0;
+    makeCurrent(context_);
+    ALfloat seconds = 0;
+    alGetSourcef(it->second.source, AL_SEC_OFFSET, &seconds);
+    return seconds;
+}
+
+std::unique_ptr<AudioBackend> openAudioOutput(const std::filesystem::path& soundsDir, Log& log) {
+    if (auto backend = OpenAlBackend::open(soundsDir)) return backend;
+    log.info("audio: no output device, running silent");
+    return std::make_unique<SilentBackend>(soundsDir);
+}
+
+}  // namespace engine::audio
