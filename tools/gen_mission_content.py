@@ -221,6 +221,10 @@ def game_play_canvas():
             comps=[rect((0, 0.5), (0, 0.5), (150, 60), (240, 90)), comp("Image", {"color": [0.1, 0.55, 0.2, 0.9]}),
                    comp("Button", {"onClick": [lm("RewardedRefill")]})],
             children=[label("Text", "Refill health", full(), 26)]),
+        label("Health Text", "100", rect((0.5, 1), (0.5, 1), (-130, -100), (90, 40)), 28),
+        obj("Health Bar", comps=[rect((0.5, 1), (0.5, 1), (40, -100), (200, 18)),
+                                 comp("Image", {"color": [0, 1, 0, 1], "filled": True, "fillAmount": 1,
+                                                "raycastTarget": False})]),
     ]
 
     root = c + "/"
@@ -310,8 +314,12 @@ def game_play_canvas():
     ]
     children = hud + [controls("Stealth"), controls("Other")] + tutorials + [
         mission, upgrade, rewarded, pause, fail, complete, congrats, new_gun]
+    # Last, so the death fade covers everything; it never takes a tap.
+    children.append(obj("Fade", active=False, comps=[full(), comp("Image", {"color": [0, 0, 0, 0],
+                                                                             "raycastTarget": False})]))
     return obj(c, comps=[comp("Canvas", {"sortingOrder": 1, "scaleMode": "fitReference",
-                                         "referenceResolution": [1280, 720], "matchHeight": 0.5})],
+                                         "referenceResolution": [1280, 720], "matchHeight": 0.5}),
+                         comp("LevelFade", {"fadeObject": root + "Fade", "fadeTime": 2})],
                children=children)
 
 
@@ -363,15 +371,34 @@ def enemy_positions(m):
 ENEMY_TEMPLATES = ["Mission Enemy Rifleman", "Mission Enemy Gunner"]
 
 
+# What sets the two kinds apart: the rifleman holds back and picks at range, the gunner
+# closes in and fires faster. The bomb mission's spawns get their own values in code.
+ENEMY_KINDS = {
+    "Mission Enemy Rifleman": {"ai": {"shootingRange": 12, "runSpeed": 4, "walkSpeed": 1.5, "sightRange": 12,
+                                      "fieldOfView": 110},
+                               "attack": {"attackRange": 20, "damage": 8, "fireInterval": 1, "accuracy": 0.6}},
+    "Mission Enemy Gunner": {"ai": {"shootingRange": 8, "runSpeed": 4.5, "walkSpeed": 1.5, "sightRange": 12,
+                                    "fieldOfView": 110},
+                             "attack": {"attackRange": 14, "damage": 10, "fireInterval": 0.7, "accuracy": 0.5}},
+}
+
+
 def enemy_template(name, color):
-    # The mission's own enemy kinds. The body is a stand-in until the framework's enemy
-    # (AI, attack, body and hit-zone receivers) is instanced here; the lift spawner keeps
-    # whatever this template sets.
+    # The framework's enemy (AI, attack, body and head receivers) in the mission's colours;
+    # the lift spawner keeps whatever this template sets.
+    kind = ENEMY_KINDS[name]
     return obj(name, tag="Enemy", layer=13,
                comps=[comp("MeshRenderer", {"mesh": "capsule", "color": color}),
-                      comp("CapsuleCollider", {"radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]})],
-               children=[obj("Head", (0, 1.65, 0), layer=13,
-                             comps=[comp("SphereCollider", {"radius": 0.18})])])
+                      comp("CapsuleCollider", {"radius": 0.4, "height": 1.4, "center": [0, 0.7, 0]}),
+                      comp("RigidBody", {"isKinematic": True}),
+                      comp("NavAgent", {"speed": 1.5, "angularSpeed": 360, "stoppingDistance": 0.2}),
+                      comp("EnemyBodyReceiver", {"hitPoints": 100}),
+                      comp("EnemyAI", kind["ai"]),
+                      comp("EnemyAttack", kind["attack"])],
+               children=[obj("Head", (0, 1.6, 0), scale=[0.4, 0.4, 0.4], layer=13,
+                             comps=[comp("MeshRenderer", {"mesh": "sphere", "color": [0.8, 0.65, 0.5, 1]}),
+                                    comp("SphereCollider", {"radius": 0.5}),
+                                    comp("EnemyHitZone", {"zone": "head", "multiplier": 4})])])
 
 
 def enemy(i, pos):
@@ -445,13 +472,49 @@ def mission_objects():
     return obj("Mission Objects", children=[obj(n, active=False, children=[obj(desc)]) for n, desc in groups])
 
 
+# The guns of the weapon screen, in its order (gun g in slot g + 20): name, damage, shots
+# a second, magazine, reload seconds.
+GUNS = [
+    ("Recon 9", 40, 4, 12, 1.5), ("Bruster", 70, 5, 8, 2), ("Mp5", 60, 8, 30, 2.5), ("AKM-47", 90, 7, 30, 2.8),
+    ("Scout 7", 110, 3, 7, 3), ("Hornet SMG", 80, 9, 40, 2.2), ("Marksman DMR", 140, 4, 10, 3.2),
+    ("Thunder LMG", 120, 8, 100, 5), ("Longbow", 180, 2, 5, 3.5), ("Phantom", 200, 6, 20, 2.6),
+]
+FIRST_GUN_SLOT = 20
+TORCH_SLOT = 14
+PLAYER_LAYER = 11
+
+
 def player():
-    # Stand-in until the framework's player is placed here (with its bullet-time option
-    # on, so the slow motion before a completion lasts seconds, not 200 s).
-    return obj("Player", (0, 0, 0), tag="Player", layer=11, children=[
-        # Untagged, so an intro's camera (tagged "MainCamera") takes the view while it plays.
-        obj("Main Camera", (0, 1.7, 0), comps=[comp("Camera", {"fieldOfView": 60})]),
-        obj("Weapons")])
+    # The framework's player. Gun 0 is owned from the start (the first mission hands none
+    # over); the mission hands over the chosen gun and, in the dark mission, the torch.
+    # Bullet time is on, so the slow motion before a completion lasts seconds, not 200 s.
+    weapons = "Player/Weapons"
+    guns = [obj("Gun %d" % g, (0.25, -0.25, 0.5), scale=[0.08, 0.1, 0.6], active=g == 0,
+                comps=[comp("MeshRenderer", {"mesh": "box", "color": [0.15, 0.15, 0.15, 1]}),
+                       comp("Gun", {"slot": FIRST_GUN_SLOT + g, "owned": g == 0, "weaponName": name,
+                                    "damage": damage, "fireRate": rate, "magazine": magazine,
+                                    "reloadTime": reload})])
+            for g, (name, damage, rate, magazine, reload) in enumerate(GUNS)]
+    torch = obj("Torch", (-0.25, -0.25, 0.4), active=False,
+                comps=[comp("Torch", {"slot": TORCH_SLOT, "owned": False, "weaponName": "Torch",
+                                      "light": weapons + "/Torch/Beam"})],
+                children=[obj("Beam", active=False, comps=[comp("Light", {"color": [1, 0.95, 0.8, 1],
+                                                                          "intensity": 1.2})])])
+    return obj("Player", (0, 0, 0), tag="Player", layer=PLAYER_LAYER,
+               comps=[comp("CapsuleCollider", {"radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]}),
+                      comp("RigidBody", {"isKinematic": True}),
+                      comp("CharacterMotor", {"collisionMask": ~(1 << PLAYER_LAYER)}),
+                      comp("WeaponEffects"),
+                      comp("PlayerController", {"hitPoints": 100, "healthLabel": HUD + "Health Text",
+                                                "healthBar": HUD + "Health Bar", "eye": "Player/Main Camera",
+                                                "weapons": weapons, "weaponEffects": "Player",
+                                                "levelFade": "HUD Canvas", "bulletTime": True})],
+               children=[
+                   # Untagged, so an intro's camera (tagged "MainCamera") takes the view while it plays.
+                   obj("Main Camera", (0, 1.6, 0), comps=[comp("Camera", {"fieldOfView": 60}),
+                                                          comp("CameraController", {"player": "Player"})]),
+                   obj("Weapons", comps=[comp("WeaponList", {"startSlot": FIRST_GUN_SLOT})],
+                       children=guns + [torch])])
 
 
 HUD = "HUD Canvas/"

@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include "engine/nav/navigation_system.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/render/scene_kinds.hpp"
 #include "engine/ui/ui_system.hpp"
+#include "fps/framework.hpp"
 #include "game/ads/placements.hpp"
 #include "game/hazards/kinds.hpp"
 #include "game/menus/kinds.hpp"
@@ -37,6 +39,7 @@ struct ContentKit : gametest::GameKit {
         engine::render::registerRenderKinds(world.types());
         game::registerMissionKinds(world.types());
         game::hazards::registerKinds(world.types());
+        fps::registerKinds(world.types());  // the mission's player and enemies
         world.services().set<game::MissionFramework>(&framework);
     }
     ~ContentKit() { world.clear(); }  // before the framework goes
@@ -56,6 +59,7 @@ struct ContentKit : gametest::GameKit {
         return -1;
     }
     engine::ui::UiSystem ui{world};
+    engine::NavigationSystem nav{world};  // the enemies walk the mission's mesh
     RecordingFramework framework;
 };
 

@@ -70,8 +70,11 @@ TEST(MissionFlow, MissionZeroFromTheLevelMapToTheCompletePanelAndOnToTheWeaponSc
     ASSERT_EQ(enemies, lm.enemiesPerLevel[0]);
     const float before = k.manager().Money();
     for (int i = 0; i < enemies; ++i) lm.EnemyDead();
-    // The slow motion's 2 s at a hundredth of the speed, then 1 s, then 2 s to the panel.
-    EXPECT_GT(secondsUntilShown(k, "Level Complete Pannel", 210), 200);
+    // The slow motion's 2 s at a hundredth of the speed, then 1 s, then 2 s to the panel;
+    // the player's bullet time catches the slow motion up, so seconds rather than 200 s.
+    const double toPanel = secondsUntilShown(k, "Level Complete Pannel", 210);
+    EXPECT_GT(toPanel, 3);
+    EXPECT_LT(toPanel, 20);
     EXPECT_EQ(k.world.time().scale(), 0.0f);
 
     EXPECT_EQ(k.manager().Money() - before, 1000.0f);
