@@ -31,10 +31,6 @@ def mine_beep():
     return tone(1760, 0.12, 0.45) + [0.0] * int(RATE * 0.03)
 
 
-def countdown_beep():
-    return tone(880, 0.15, 0.45)
-
-
 def click():
     n = int(RATE * 0.03)
     rng = random.Random(7)
@@ -104,11 +100,12 @@ def music():
     return out
 
 
+# The mine's beep and blast and the alarm siren are named by the game's content; music is
+# for the game manager's source; the gunshot and click wait for the weapons and menus.
 CLIPS = {
     "mine_beep": mine_beep,
     "mine_explosion": mine_explosion,
     "siren": siren,
-    "countdown_beep": countdown_beep,
     "click": click,
     "gunshot": gunshot,
     "music": music,

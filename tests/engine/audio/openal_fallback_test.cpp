@@ -30,7 +30,7 @@ TEST(NoDevice, RunsSilentAndSaysSoOnce) {
 
 // Every clip the game names has a file, of the kind the OpenAL backend plays.
 TEST(GameClips, AreShortMono16BitFiles) {
-    for (const char* clip : {"mine_beep", "mine_explosion", "siren", "music", "gunshot", "click", "countdown_beep"}) {
+    for (const char* clip : {"mine_beep", "mine_explosion", "siren", "music", "gunshot", "click"}) {
         auto info = engine::audio::readWavInfo(kSounds / (std::string(clip) + ".wav"));
         EXPECT_EQ(info.channels, 1) << clip;
         EXPECT_EQ(info.sampleRate, 22050) << clip;
