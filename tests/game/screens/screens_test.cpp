@@ -1,0 +1,383 @@
+// Plays a first start through the shipped executable in an offscreen window, then reads the
+// screenshots it took: every screen shows its own widgets where their layouts (read back
+// with inspect, scaled by their canvas) put them, no two screens look alike, and the mission
+// draws its world.
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 360;
+
+struct Box {
+    float x = 0, y = 0, w = 0, h = 0;
+};
+
+struct Rgb {
+    float r = 0, g = 0, b = 0;
+};
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> rgb;
+    Rgb at(int x, int y) const {
+        const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+    }
+    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
+};
+
+// One screenshot and the objects inspected after it, by path.
+struct Shot {
+    std::string file;
+    int width = 0, height = 0;
+    std::map<std::string, json> objects;
+    Picture picture;
+};
+
+float distance(Rgb a, Rgb b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
+
+Rgb colourOf(const json& component) {
+    const json& c = component.at("color");
+    return {c.at(0).get<float>(), c.at(1).get<float>(), c.at(2).get<float>()};
+}
+
+// The layout rules the UI is written against: anchors as fractions of the parent, sizeDelta
+// added to the anchors' span, anchoredPosition moving the pivot.
+Box within(const Box& p, const json& l) {
+    auto axis = [&](int i, float start, float length, float& outStart, float& outLength) {
+        float lo = start + l.at("anchorMin").at(i).get<float>() * length;
+        float hi = start + l.at("anchorMax").at(i).get<float>() * length;
+        float pivot = l.at("pivot").at(i).get<float>();
+        outLength = hi - lo + l.at("sizeDelta").at(i).get<float>();
+        outStart = lo + (hi - lo) * pivot + l.at("anchoredPosition").at(i).get<float>() - pivot * outLength;
+    };
+    Box r;
+    axis(0, p.x, p.w, r.x, r.w);
+    axis(1, p.y, p.h, r.y, r.h);
+    return r;
+}
+
+// A reference-resolution canvas stretches to the screen, width and height blended in log space.
+float canvasScale(const json& canvas, float w, float h) {
+    if (canvas.at("scaleMode") == "fixed") return canvas.at("scaleFactor").get<float>();
+    float rw = canvas.at("referenceResolution").at(0).get<float>();
+    float rh = canvas.at("referenceResolution").at(1).get<float>();
+    float lw = std::log2(w / rw), lh = std::log2(h / rh);
+    return std::exp2(lw + (lh - lw) * canvas.at("matchHeight").get<float>());
+}
+
+class Screens : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/ss-screens-XXXXXX";
+        if (!mkdtemp(pattern)) {
+            failure_ = "no temporary directory";
+            return;
+        }
+        dir_ = pattern;
+        std::ostringstream cmd;
+        cmd << "cd '" << dir_.string() << "' && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" << SS_GAME_EXE
+            << "' --windowed --width " << kWidth << " --height " << kHeight << " --data-dir '" << (dir_ / "data").string()
+            << "' --content '" << SS_CONTENT_DIR << "' --script '" << SS_SCREENS_SCRIPT << "' --events '"
+            << (dir_ / "events.jsonl").string() << "' 2>'" << (dir_ / "stderr").string() << "'";
+        int status = std::system(cmd.str().c_str());
+        int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream errs(dir_ / "stderr");
+        std::string errText((std::istreambuf_iterator<char>(errs)), std::istreambuf_iterator<char>());
+        // 3 is the game's own word for "no window can be opened here".
+        if (rc == 3) {
+            skip_ = "no GL context can be made here: " + errText;
+            return;
+        }
+        std::ifstream events(dir_ / "events.jsonl");
+        std::string line;
+        while (std::getline(events, line)) {
+            json e = json::parse(line);
+            if (e.at("type") == "error") failure_ += "script error: " + line + "\n";
+            if (e.at("type") == "screenshot") {
+                Shot s;
+                s.file = e.at("file");
+                s.width = e.at("width");
+                s.height = e.at("height");
+                shots_.push_back(std::move(s));
+            } else if (e.at("type") == "inspect" && !shots_.empty()) {
+                shots_.back().objects[e.at("path")] = e;
+            }
+        }
+        if (rc != 0) failure_ += "the game exited with " + std::to_string(rc) + ": " + errText;
+        for (Shot& s : shots_) {
+            int w = 0, h = 0, n = 0;
+            std::string file = (dir_ / s.file).string();
+            std::uint8_t* data = stbi_load(file.c_str(), &w, &h, &n, 3);
+            if (!data) {
+                failure_ += "cannot read " + s.file + "\n";
+                continue;
+            }
+            s.picture.w = w;
+            s.picture.h = h;
+            s.picture.rgb.assign(data, data + static_cast<std::size_t>(w) * h * 3);
+            stbi_image_free(data);
+        }
+    }
+
+    static void TearDownTestSuite() {
+        // A failed run keeps its pictures for a look; a passing one leaves nothing behind.
+        if (dir_.empty()) return;
+        if (testing::UnitTest::GetInstance()->Failed())
+            std::cerr << "screenshots kept in " << dir_ << "\n";
+        else
+            fs::remove_all(dir_);
+    }
+
+    void SetUp() override {
+        if (!skip_.empty()) GTEST_SKIP() << skip_;
+        ASSERT_EQ(failure_, "");
+    }
+
+    static const Shot& shot(const std::string& file) {
+        for (const Shot& s : shots_)
+            if (s.file == file) return s;
+        static Shot none;
+        ADD_FAILURE() << "no screenshot " << file;
+        return none;
+    }
+
+    static const json& component(const Shot& s, const std::string& path, const std::string& kind) {
+        static const json none = json::object();
+        auto it = s.objects.find(path);
+        if (it == s.objects.end() || !it->second.at("components").contains(kind)) {
+            ADD_FAILURE() << s.file << ": no " << kind << " inspected at " << path;
+            return none;
+        }
+        return it->second.at("components").at(kind);
+    }
+
+    // The object's rectangle in screenshot pixels: from the root canvas down, each inspected
+    // parent's layout applied in canvas units, then the canvas's scale.
+    static Box screenBox(const Shot& s, const std::string& path) {
+        float scale = 0;
+        Box r;
+        std::string prefix;
+        std::size_t from = 0;
+        while (from <= path.size()) {
+            std::size_t to = path.find('/', from);
+            if (to == std::string::npos) to = path.size();
+            prefix += (prefix.empty() ? "" : "/") + path.substr(from, to - from);
+            from = to + 1;
+            auto it = s.objects.find(prefix);
+            if (scale == 0) {
+                if (it == s.objects.end() || !it->second.at("components").contains("Canvas")) continue;
+                scale = canvasScale(it->second.at("components").at("Canvas"), static_cast<float>(s.width),
+                                    static_cast<float>(s.height));
+                r = {0, 0, s.width / scale, s.height / scale};
+                continue;
+            }
+            if (it == s.objects.end()) {
+                ADD_FAILURE() << s.file << ": " << prefix << " was not inspected";
+                return {};
+            }
+            if (it->second.at("components").contains("RectLayout")) r = within(r, it->second.at("components").at("RectLayout"));
+        }
+        if (scale == 0) ADD_FAILURE() << s.file << ": no canvas above " << path;
+        return {r.x * scale, r.y * scale, r.w * scale, r.h * scale};
+    }
+
+    // Glyph pixels of the colour inside the box, shrunk by inset on every side: pixels on a
+    // long straight run of it are the outlines of placeholder art, not letters.
+    struct Glyphs {
+        int count = 0;
+        float cx = 0, cy = 0;
+    };
+    static Glyphs glyphsIn(const Picture& p, Box b, float inset, Rgb c, float tolerance) {
+        auto near = [&](int x, int y) { return p.inside(x, y) && distance(p.at(x, y), c) <= tolerance; };
+        auto run = [&](int x, int y, int dx, int dy) {
+            int n = 1;
+            for (int k = 1; near(x + k * dx, y + k * dy); ++k) ++n;
+            for (int k = 1; near(x - k * dx, y - k * dy); ++k) ++n;
+            return n;
+        };
+        constexpr int kLongestStroke = 24;
+        Glyphs g;
+        for (int y = static_cast<int>(std::ceil(b.y + inset)); y < static_cast<int>(b.y + b.h - inset); ++y)
+            for (int x = static_cast<int>(std::ceil(b.x + inset)); x < static_cast<int>(b.x + b.w - inset); ++x)
+                if (near(x, y) && run(x, y, 1, 0) <= kLongestStroke && run(x, y, 0, 1) <= kLongestStroke) {
+                    ++g.count;
+                    g.cx += static_cast<float>(x);
+                    g.cy += static_cast<float>(y);
+                }
+        if (g.count) {
+            g.cx /= static_cast<float>(g.count);
+            g.cy /= static_cast<float>(g.count);
+        }
+        return g;
+    }
+
+    // A label's text is drawn inside its rectangle: enough letter pixels of its colour there,
+    // their middle where the label's alignment puts the text.
+    static void expectLabel(const Shot& s, const std::string& path) {
+        SCOPED_TRACE(s.file + " " + path);
+        const json& l = component(s, path, "Label");
+        if (l.empty()) return;
+        Box b = screenBox(s, path);
+        ASSERT_GT(b.w, 4);
+        ASSERT_GT(b.h, 4);
+        Glyphs g = glyphsIn(s.picture, b, 2, colourOf(l), 0.15f);
+        std::string text = l.at("text");
+        ASSERT_GE(g.count, 12) << "'" << text << "' not drawn in its rectangle at " << b.x << "," << b.y << " " << b.w
+                               << "x" << b.h;
+        std::string align = l.at("alignment");
+        float fx = (g.cx - b.x) / b.w, fy = (g.cy - b.y) / b.h;
+        if (align.find("Left") != std::string::npos) {
+            EXPECT_LT(fx, 0.5f) << "'" << text << "' is not left-aligned";
+        }
+        if (align.find("Center") != std::string::npos) {
+            EXPECT_NEAR(fx, 0.5f, 0.2f) << "'" << text << "' is off-centre";
+        }
+        if (align.find("Right") != std::string::npos) {
+            EXPECT_GT(fx, 0.5f) << "'" << text << "' is not right-aligned";
+        }
+        if (align.rfind("middle", 0) == 0) {
+            EXPECT_NEAR(fy, 0.5f, 0.3f) << "'" << text << "' is not vertically centred";
+        }
+    }
+
+    // A plain-coloured panel fills its rectangle: its colour near each inner corner, and (where
+    // the screen goes on and what lies around it differs) not just outside them, so the panel
+    // sits where its layout says.
+    static void expectPanel(const Shot& s, const std::string& path, bool edgeStandsOut = true) {
+        SCOPED_TRACE(s.file + " " + path);
+        const json& img = component(s, path, "Image");
+        if (img.empty()) return;
+        Rgb c = colourOf(img);
+        Box b = screenBox(s, path);
+        const Picture& p = s.picture;
+        float in = 3, out = 4;
+        struct Corner {
+            float x, y, dx, dy;
+        };
+        for (Corner k : {Corner{b.x, b.y, 1, 1}, Corner{b.x + b.w, b.y, -1, 1}, Corner{b.x, b.y + b.h, 1, -1},
+                         Corner{b.x + b.w, b.y + b.h, -1, -1}}) {
+            int ix = static_cast<int>(k.x + k.dx * in), iy = static_cast<int>(k.y + k.dy * in);
+            ASSERT_TRUE(p.inside(ix, iy)) << "corner " << ix << "," << iy << " is off the screen";
+            Rgb got = p.at(ix, iy);
+            EXPECT_LE(distance(got, c), 0.05f)
+                << "at " << ix << "," << iy << ": " << got.r << " " << got.g << " " << got.b;
+            int ox = static_cast<int>(k.x - k.dx * out), oy = static_cast<int>(k.y - k.dy * out);
+            if (edgeStandsOut && p.inside(ox, oy)) {
+                EXPECT_GT(distance(p.at(ox, oy), c), 0.05f) << "the panel reaches " << ox << "," << oy;
+            }
+        }
+    }
+
+    static inline fs::path dir_;
+    static inline std::string skip_;
+    static inline std::string failure_;
+    static inline std::vector<Shot> shots_;
+};
+
+TEST_F(Screens, EveryScreenWasShotAtTheWindowSize) {
+    std::vector<std::string> files;
+    for (const Shot& s : shots_) {
+        files.push_back(s.file);
+        EXPECT_EQ(s.width, kWidth) << s.file;
+        EXPECT_EQ(s.height, kHeight) << s.file;
+        EXPECT_EQ(s.picture.w, kWidth) << s.file;
+        EXPECT_EQ(s.picture.h, kHeight) << s.file;
+    }
+    EXPECT_EQ(files, (std::vector<std::string>{"splash.png", "main_menu.png", "level_map.png", "weapon.png",
+                                               "mission.png"}));
+}
+
+TEST_F(Screens, SplashShowsItsTitleOnItsBackground) {
+    const Shot& s = shot("splash.png");
+    expectPanel(s, "Splash/Splash Canvas/Background");
+    expectLabel(s, "Splash/Splash Canvas/Title");
+}
+
+TEST_F(Screens, MainMenuShowsTheCoinsAndThePlayButton) {
+    const Shot& s = shot("main_menu.png");
+    expectLabel(s, "Canvas/Top Bar/Coins/Coins Text");
+    expectLabel(s, "Canvas/Play Button/Caption");
+}
+
+TEST_F(Screens, LevelMapShowsTheChapterChoice) {
+    const Shot& s = shot("level_map.png");
+    expectLabel(s, "Canvas/Chapters/Heading");
+    expectLabel(s, "Canvas/Chapters/Chapter 1 Button/Caption");
+}
+
+TEST_F(Screens, WeaponScreenShowsTheGunAndItsSelectButton) {
+    const Shot& s = shot("weapon.png");
+    expectLabel(s, "Canvas/Gun Name");
+    expectLabel(s, "Canvas/Select Button/Caption");
+}
+
+TEST_F(Screens, MissionShowsItsPanelOverTheWorld) {
+    const Shot& s = shot("mission.png");
+    // The dimmed night sky above the box is close to the box's own colour.
+    expectPanel(s, "HUD Canvas/Mission Pannel/Box", false);
+    expectPanel(s, "HUD Canvas/Mission Pannel/Box/Start Button");
+    expectLabel(s, "HUD Canvas/Mission Pannel/Box/Start Button/Text");
+
+    // Beside and below the panel the world shows as several broad areas of its own colours
+    // (floor, walls, cover), not one clear colour: count the colours that each fill a share.
+    const Picture& p = s.picture;
+    Box box = screenBox(s, "HUD Canvas/Mission Pannel/Box");
+    std::map<std::uint32_t, int> world;
+    std::set<std::uint32_t> all;
+    int area = 0;
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x) {
+            const std::uint8_t* q = &p.rgb[(static_cast<std::size_t>(y) * p.w + x) * 3];
+            std::uint32_t key = (static_cast<std::uint32_t>(q[0]) << 16) | (q[1] << 8) | q[2];
+            all.insert(key);
+            bool aside = x < box.x - 2 || x > box.x + box.w + 2 || y > box.y + box.h + 2;
+            if (y > box.y && aside) {
+                ++world[key];
+                ++area;
+            }
+        }
+    int broad = 0;
+    for (auto [colour, n] : world)
+        if (n * 100 >= area) ++broad;
+    EXPECT_GE(all.size(), 200u);
+    EXPECT_GE(broad, 4) << "of " << world.size() << " colours beside and below the mission panel";
+}
+
+TEST_F(Screens, NoTwoScreensLookAlike) {
+    for (std::size_t i = 0; i < shots_.size(); ++i)
+        for (std::size_t j = i + 1; j < shots_.size(); ++j) {
+            const Picture& a = shots_[i].picture;
+            const Picture& b = shots_[j].picture;
+            ASSERT_EQ(a.rgb.size(), b.rgb.size());
+            std::size_t differ = 0;
+            for (std::size_t k = 0; k + 2 < a.rgb.size(); k += 3)
+                if (std::max({std::abs(a.rgb[k] - b.rgb[k]), std::abs(a.rgb[k + 1] - b.rgb[k + 1]),
+                              std::abs(a.rgb[k + 2] - b.rgb[k + 2])}) > 16)
+                    ++differ;
+            EXPECT_GT(differ, a.rgb.size() / 3 / 20) << shots_[i].file << " and " << shots_[j].file;
+        }
+}
+
+}  // namespace
