@@ -120,7 +120,8 @@ unsigned OpenAlBackend::takeSource() {
 }
 
 void OpenAlBackend::releaseSource(unsigned source) {
-    alSourceStop(source);
+    // Rewound to its initial state: apply() never restarts a stopped source.
+    alSourceRewind(source);
     alSourcei(source, AL_BUFFER, 0);
     freeSources_.push_back(source);
 }

@@ -44,6 +44,10 @@ TEST_F(NullDevice, AOneShotEndsWhileALoopGoesOn) {
     EXPECT_TRUE(backend->sounding(1));
     backend->stop(1);
     EXPECT_FALSE(backend->sounding(1));
+    // The siren's source, given back, plays the next clip.
+    backend->start(3, "siren", false, 1, 1, 0);
+    EXPECT_TRUE(backend->sounding(3));
+    backend->stop(3);
     EXPECT_EQ(backend->voiceCount(), 1u);  // the finished click keeps its source until stopped
     backend->stop(2);
     EXPECT_EQ(backend->voiceCount(), 0u);
@@ -87,6 +91,19 @@ TEST_F(NullDevice, StartsAtTheOffsetGiven) {
     backend->start(2, "music", true, 0.01f, 1, 6.5);  // a loop wraps to within one pass
     EXPECT_GE(backend->offsetOf(2), 2.5);
     EXPECT_LT(backend->offsetOf(2), 4.0);
+}
+
+TEST_F(NullDevice, FinishedOneShotsGiveBackTheirSources) {
+    // More one-shots than the device has sources, none of them stopped by the game.
+    constexpr engine::audio::VoiceId kMany = 400;
+    for (engine::audio::VoiceId v = 1; v <= kMany; ++v) backend->start(v, "click", false, 1, 1, 0);
+    ASSERT_TRUE(eventually([&] {
+        for (engine::audio::VoiceId v = 1; v <= kMany; ++v)
+            if (backend->sounding(v)) return false;
+        return true;
+    }));
+    backend->start(kMany + 1, "click", false, 1, 1, 0);
+    EXPECT_TRUE(backend->sounding(kMany + 1));
 }
 
 TEST_F(NullDevice, RefusesSamplesItCannotPlay) {
