@@ -53,6 +53,18 @@ engine::Quat fromTo(engine::Vec3 from, engine::Vec3 to) {
 
 engine::physics::LayerMask mask(int bits) { return engine::physics::maskFromInt(bits); }
 
+// The first hit from `target` to the blast that is not on the target itself: a body whose
+// origin is at its feet starts the line on its own capsule, which must not shield it.
+std::optional<engine::physics::Hit> lineToBlast(PhysicsWorld& physics, engine::SceneObject& target, engine::Vec3 at,
+                                                engine::physics::LayerMask m) {
+    const engine::Vec3 from = target.position();
+    const float length = (at - from).length();
+    if (length <= 0) return physics.linecast(from, at, m);
+    for (engine::physics::Hit& h : physics.raycastAll(from, at - from, length, m))
+        if (!h.collider || &h.collider->object() != &target) return h;
+    return std::nullopt;
+}
+
 }  // namespace
 
 void MineExplosion2::onFirstFrame() {
@@ -147,7 +159,7 @@ void MineExplosion2::blast() {
         if (!c) continue;
         engine::SceneObject& target = c->object();
         if (&target == &self) continue;
-        hit = physics.linecast(target.position(), at, mask(blastMask));
+        hit = lineToBlast(physics, target, at, mask(blastMask));
         if (!hit || !own || hit->collider.get() != own) continue;
 
         switch (target.layer()) {

@@ -110,4 +110,22 @@ TEST_F(Bridge, ReceiversAreFoundByWhatTheObjectCarries) {
     EXPECT_FALSE(e.body->dead);
 }
 
+TEST_F(Bridge, AMineBlastReachesAPlayerWhoseOriginIsAtItsFeet) {
+    // As in the missions: the capsule stands on the origin, so the line to the blast
+    // starts on the player's own capsule.
+    k.box("Ground", {0, -0.5f, 0}, {60, 1, 60}, 8);
+    auto p = k.player({-1.2f, 0, 0});
+    p.root->get<engine::physics::CapsuleCollider>()->setCenter({0, 0.9f, 0});
+    engine::SceneObject& mine = k.box("Mine", {0, 0.12f, 0}, {0.5f, 0.24f, 0.5f});
+    auto& m = mine.add<game::hazards::MineExplosion2>();
+    m.radius = 2;
+    m.explosionDamage = 30;
+    m.blastMask = (1 << 0) | (1 << fps::kLayerPlayer) | (1 << fps::kLayerEnemy);
+    m.initPosMask = 0;
+    k.frames(3);
+    m.ApplyDamage(1);
+    ASSERT_TRUE(k.until([&] { return m.blasted(); }, 100));
+    EXPECT_FLOAT_EQ(p.pc->hitPoints, 70);
+}
+
 }  // namespace
