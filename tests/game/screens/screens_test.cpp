@@ -208,6 +208,7 @@ protected:
     struct Glyphs {
         int count = 0;
         float cx = 0, cy = 0;
+        int left = 1 << 30;
     };
     static Glyphs glyphsIn(const Picture& p, Box b, float inset, Rgb c, float tolerance) {
         auto near = [&](int x, int y) { return p.inside(x, y) && distance(p.at(x, y), c) <= tolerance; };
@@ -223,6 +224,7 @@ protected:
             for (int x = static_cast<int>(std::ceil(b.x + inset)); x < static_cast<int>(b.x + b.w - inset); ++x)
                 if (near(x, y) && run(x, y, 1, 0) <= kLongestStroke && run(x, y, 0, 1) <= kLongestStroke) {
                     ++g.count;
+                    g.left = std::min(g.left, x);
                     g.cx += static_cast<float>(x);
                     g.cy += static_cast<float>(y);
                 }
@@ -250,6 +252,8 @@ protected:
         float fx = (g.cx - b.x) / b.w, fy = (g.cy - b.y) / b.h;
         if (align.find("Left") != std::string::npos) {
             EXPECT_LT(fx, 0.5f) << "'" << text << "' is not left-aligned";
+            // Its first letter shows at the left edge: nothing drawn later covers it.
+            EXPECT_LE(static_cast<float>(g.left) - b.x, 5.0f) << "'" << text << "' starts at " << g.left;
         }
         if (align.find("Center") != std::string::npos) {
             EXPECT_NEAR(fx, 0.5f, 0.2f) << "'" << text << "' is off-centre";
@@ -327,10 +331,12 @@ TEST_F(Screens, LevelMapShowsTheChapterChoice) {
     expectLabel(s, "Canvas/Chapters/Chapter 1 Button/Caption");
 }
 
-TEST_F(Screens, WeaponScreenShowsTheGunAndItsSelectButton) {
+TEST_F(Screens, WeaponScreenShowsTheGunItsStatsAndItsSelectButton) {
     const Shot& s = shot("weapon.png");
     expectLabel(s, "Canvas/Gun Name");
     expectLabel(s, "Canvas/Select Button/Caption");
+    for (const char* stat : {"Damage", "Critical Hits", "Fire Speed", "Bullets", "Reload Time"})
+        expectLabel(s, std::string("Canvas/Stats/") + stat + "/Caption");
 }
 
 TEST_F(Screens, MissionShowsItsPanelOverTheWorld) {
