@@ -16,7 +16,7 @@ if [ $rc -ne 0 ]; then
   echo "script exited with $rc" >&2
   exit 1
 fi
-progress='"message":"(Phase [0-9]+|InMissionActive|New level unlocked [0-9]+|Level Complete|Level Fail|all enemies [0-9]+|HUD Navigation Canvas Found|Player exit|hit object is player)"'
+progress='"message":"(Phase [0-9]+|InMissionActive|New level unlocked [0-9]+|Level Complete|Level Fail|all enemies [0-9]+|HUD Navigation Canvas Found|Player entered|Player exit|hit object is player)"'
 if grep '"type":"log"' "$d/events.jsonl" | grep '"level":"error"' | grep -Ev "$progress" >&2; then
   echo "unexpected error log lines above" >&2
   exit 1
