@@ -34,7 +34,12 @@ void FrameworkBridge::armSpawnedEnemy(engine::SceneObject& enemy, const SpawnedE
 void FrameworkBridge::refillPlayerHealth() { mission_.refillPlayerHealth(); }
 
 void FrameworkBridge::explosionEffect(engine::Vec3 at) {
-    if (auto* effects = fps::weaponEffects(world_)) effects->ExplosionEffect(at);
+    fps::WeaponEffects* effects = fps::weaponEffects(world_);
+    // The missions leave the player's camera untagged (intro cameras take the view), so the
+    // main-camera route finds none; the player's own effects then show it.
+    if (!effects)
+        if (fps::PlayerController* player = fps::findPlayer(world_)) effects = player->weaponEffects.get();
+    if (effects) effects->ExplosionEffect(at);
 }
 
 bool FrameworkBridge::damageEnemyBody(engine::SceneObject& o, float amount, engine::Vec3 attackerPosition) {

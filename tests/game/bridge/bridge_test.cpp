@@ -110,6 +110,17 @@ TEST_F(Bridge, ReceiversAreFoundByWhatTheObjectCarries) {
     EXPECT_FALSE(e.body->dead);
 }
 
+TEST_F(Bridge, ExplosionsShowThroughTheMainCameraOrElseThePlayersOwnEffects) {
+    k.floor();
+    auto p = k.player({0, 0, 0});
+    bridge->explosionEffect({1, 0, 2});
+    EXPECT_EQ(p.effects->explosions, 1);
+    p.eye->setTag("");  // as in the missions, where the intro cameras carry the tag
+    bridge->explosionEffect({3, 0, 4});
+    EXPECT_EQ(p.effects->explosions, 2);
+    EXPECT_FLOAT_EQ(p.effects->lastExplosion.x, 3);
+}
+
 TEST_F(Bridge, AMineBlastReachesAPlayerWhoseOriginIsAtItsFeet) {
     // As in the missions: the capsule stands on the origin, so the line to the blast
     // starts on the player's own capsule.
