@@ -17,20 +17,15 @@
 #include "platform/analytics.hpp"
 #include "platform/device.hpp"
 #include "platform/settings_store.hpp"
+#include "tests/game/analytics_events.hpp"
 #include "tests/engine/probe.hpp"
 
 namespace gametest {
 
-using Events = std::vector<platform::AnalyticsEvent>;
-
-// The three shapes, for writing expected events briefly.
-inline platform::AnalyticsEvent group(std::string g) {
-    return {platform::AnalyticsClient::kEventJoinGroup, {{platform::AnalyticsClient::kParameterGroupId, std::move(g)}}};
-}
-inline platform::AnalyticsEvent withParam(std::string name, std::string param, std::string value) {
-    return {std::move(name), {{std::move(param), std::move(value)}}};
-}
-inline platform::AnalyticsEvent bare(std::string name) { return {std::move(name), {}}; }
+using analytics::Events;
+using analytics::bare;
+using analytics::group;
+using analytics::withParam;
 
 struct GameKit {
     static constexpr double kStep = 0.125;

@@ -22,18 +22,14 @@
 #include "platform/analytics.hpp"
 #include "platform/device.hpp"
 #include "platform/settings_store.hpp"
+#include "tests/game/analytics_events.hpp"
 
 namespace missiontest {
 
-using Events = std::vector<platform::AnalyticsEvent>;
-
-inline platform::AnalyticsEvent group(std::string g) {
-    return {platform::AnalyticsClient::kEventJoinGroup, {{platform::AnalyticsClient::kParameterGroupId, std::move(g)}}};
-}
-inline platform::AnalyticsEvent withParam(std::string name, std::string param, std::string value) {
-    return {std::move(name), {{std::move(param), std::move(value)}}};
-}
-inline platform::AnalyticsEvent bare(std::string name) { return {std::move(name), {}}; }
+using gametest::analytics::Events;
+using gametest::analytics::bare;
+using gametest::analytics::group;
+using gametest::analytics::withParam;
 // The three events of a mission moment ("Start", "Success", "Fail") for mission number n.
 Events missionEvents(const std::string& moment, int n);
 
