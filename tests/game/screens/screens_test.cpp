@@ -309,7 +309,7 @@ TEST_F(Screens, EveryScreenWasShotAtTheWindowSize) {
         EXPECT_EQ(s.picture.w, kWidth) << s.file;
         EXPECT_EQ(s.picture.h, kHeight) << s.file;
     }
-    EXPECT_EQ(files, (std::vector<std::string>{"splash.png", "main_menu.png", "level_map.png", "weapon.png",
+    EXPECT_EQ(files, (std::vector<std::string>{"splash.png", "main_menu.png", "level_map.png", "level_strip.png", "weapon.png",
                                                "mission.png"}));
 }
 
@@ -325,10 +325,38 @@ TEST_F(Screens, MainMenuShowsTheCoinsAndThePlayButton) {
     expectLabel(s, "Canvas/Play Button/Caption");
 }
 
+// The round buttons down both sides and the exit button in the corner all fit on the screen
+// and none covers another.
+TEST_F(Screens, MainMenuSideButtonsAreOnScreenAndApart) {
+    const Shot& s = shot("main_menu.png");
+    std::vector<std::string> paths;
+    for (const char* name : {"Rate Button", "More Games Button", "Privacy Button", "Facebook Button", "YouTube Button",
+                             "Rate For Coins Button", "Exit Button"})
+        paths.push_back(std::string("Canvas/") + name);
+    std::vector<Box> boxes;
+    for (const std::string& path : paths) {
+        Box b = screenBox(s, path);
+        EXPECT_TRUE(b.x >= 0 && b.y >= 0 && b.x + b.w <= s.width && b.y + b.h <= s.height)
+            << path << " at " << b.x << "," << b.y << " " << b.w << "x" << b.h << " leaves the screen";
+        boxes.push_back(b);
+    }
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            const Box &a = boxes[i], &b = boxes[j];
+            bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+            EXPECT_TRUE(apart) << paths[i] << " and " << paths[j] << " overlap";
+        }
+}
+
 TEST_F(Screens, LevelMapShowsTheChapterChoice) {
     const Shot& s = shot("level_map.png");
     expectLabel(s, "Canvas/Chapters/Heading");
     expectLabel(s, "Canvas/Chapters/Chapter 1 Button/Caption");
+}
+
+TEST_F(Screens, LevelStripShowsTheUnlockedMissionsNumber) {
+    const Shot& s = shot("level_strip.png");
+    expectLabel(s, "Canvas/Map/Level Strip/Level 2/Number");
 }
 
 TEST_F(Screens, WeaponScreenShowsTheGunItsStatsAndItsSelectButton) {
