@@ -1,6 +1,7 @@
 // The OpenAL backend on the wave driver, which writes what would be heard to a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
