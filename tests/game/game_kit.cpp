@@ -1,4 +1,5 @@
 #include "tests/game/game_kit.hpp"
+#include "tests/game/splash_leftovers.hpp"
 
 #include "engine/ui/kinds.hpp"
 #include "game/ads/mediation_settings.hpp"
@@ -16,10 +17,7 @@ GameKit::GameKit(platform::SettingsStore* storeOverride, const std::string& cont
     game::registerMenuKinds(world.types());
     game::registerAdPlacementKinds(world.types());
     engine::ui::registerKinds(world.types());
-    world.services().set<platform::SettingsStore>(&store);
-    world.services().set<platform::AnalyticsClient>(&analytics);
-    world.services().set<platform::Device>(&device);
-    world.services().set<platform::AdNetwork>(&ads);
+    provideGameServices(world, store, analytics, device, ads);
     ads.setCallObserver([this](const std::string& call, const nlohmann::json& args) {
         adCalls.push_back({{"call", call}, {"args", args}});
     });
@@ -39,15 +37,7 @@ void GameKit::startAndStay() {
     world.findFirst<game::Splash>()->cancelCalls("LoadMainMenu");
 }
 
-game::GameManager& GameKit::makeManager() {
-    engine::SceneObject& o = world.create("GameManager");
-    engine::SceneObject& canvas = world.create("Overlay Canvas", &o);
-    world.create("Loading Panel", &canvas).setActive(false);
-    world.create("Input Block Panel", &canvas).setActive(false);
-    auto& gm = o.add<game::GameManager>();
-    gm.canvas = canvas.ref();
-    return gm;
-}
+game::GameManager& GameKit::makeManager() { return makeGameManager(world); }
 
 game::GameManager& GameKit::manager() {
     game::GameManager* gm = game::GameManager::Instance();

@@ -1,4 +1,5 @@
 #include "tests/game/menus/menu_kit.hpp"
+#include "tests/game/splash_leftovers.hpp"
 
 #include "game/ads/ads_plugin.hpp"
 #include "game/ads/placements.hpp"
@@ -12,22 +13,14 @@ MenuKit::MenuKit(platform::SettingsStore* shared)
     game::registerGameStateKinds(world.types());
     game::registerMenuKinds(world.types());
     game::registerAdPlacementKinds(world.types());
-    world.services().set<platform::SettingsStore>(&store);
-    world.services().set<platform::AnalyticsClient>(&analytics);
-    world.services().set<platform::Device>(&device);
-    world.services().set<platform::AdNetwork>(&ads);
+    gametest::provideGameServices(world, store, analytics, device, ads);
     ads.setCallObserver([this](const std::string& call, const nlohmann::json&) { adCalls.push_back(call); });
     world.onSceneLoaded = [this](const std::string& s) { scenesAsked.push_back(s); };
     world.onSceneLoadFailed = [this](const std::string& s, const std::string&) { scenesAsked.push_back(s); };
 
     // What the splash leaves behind: the kept game-state object with its overlay canvas,
     // and the ad service, initialised.
-    engine::SceneObject& o = world.create("GameManager");
-    engine::SceneObject& canvas = world.create("Overlay Canvas", &o);
-    world.create("Loading Panel", &canvas).setActive(false);
-    world.create("Input Block Panel", &canvas).setActive(false);
-    gm = &o.add<game::GameManager>();
-    gm->canvas = canvas.ref();
+    gm = &gametest::makeGameManager(world);
     world.create("AdsPlugin").add<game::AdsPlugin>();
     frames(1);
     game::AdsPlugin::Instance()->initiliazePlugin(true);

@@ -1,4 +1,5 @@
 #include "tests/game/mission/mission_kit.hpp"
+#include "tests/game/splash_leftovers.hpp"
 
 #include <algorithm>
 
@@ -25,21 +26,13 @@ MissionKit::MissionKit(platform::SettingsStore* shared)
     engine::ui::registerKinds(world.types());
     engine::anim::registerKinds(world.types());
     engine::audio::registerKinds(world.types());
-    world.services().set<platform::SettingsStore>(&store);
-    world.services().set<platform::AnalyticsClient>(&analytics);
-    world.services().set<platform::Device>(&device);
-    world.services().set<platform::AdNetwork>(&ads);
+    gametest::provideGameServices(world, store, analytics, device, ads);
     world.services().set<game::MissionFramework>(&framework);
     world.onSceneLoaded = [this](const std::string& s) { scenesAsked.push_back(s); };
     world.onSceneLoadFailed = [this](const std::string& s, const std::string&) { scenesAsked.push_back(s); };
 
     // What the splash leaves behind: the kept game-state object and the ad service.
-    engine::SceneObject& o = world.create("GameManager");
-    engine::SceneObject& canvas = world.create("Overlay Canvas", &o);
-    world.create("Loading Panel", &canvas).setActive(true);
-    world.create("Input Block Panel", &canvas).setActive(false);
-    manager = &o.add<game::GameManager>();
-    manager->canvas = canvas.ref();
+    manager = &gametest::makeGameManager(world, true);
     world.create("AdsPlugin").add<game::AdsPlugin>();
     frames(1);
     game::AdsPlugin::Instance()->initiliazePlugin(true);
