@@ -34,6 +34,7 @@ void EnemyBodyReceiver::describe(engine::TypeBuilder<EnemyBodyReceiver>& t) {
     t.field("hitPoints", &EnemyBodyReceiver::hitPoints)
         .field("deathTime", &EnemyBodyReceiver::deathTime)
         .field("removeAfter", &EnemyBodyReceiver::removeAfter)
+        .field("deadBody", &EnemyBodyReceiver::deadBody)
         .field("dead", &EnemyBodyReceiver::dead)
         .operation("DieNow", &EnemyBodyReceiver::DieNow)
         .operation("ApplyDamage", &EnemyBodyReceiver::damageByName);
@@ -77,8 +78,23 @@ void EnemyBodyReceiver::die() {
     }
     // Shots and the player pass through a body.
     for (auto* c : object().getAllInChildren<engine::physics::Collider>(true)) c->setEnabled(false);
+    if (leaveDeadBody()) return;
     startRoutine(fall());
     world().destroy(object(), removeAfter);
+}
+
+bool EnemyBodyReceiver::leaveDeadBody() {
+    if (deadBody.empty()) return false;
+    try {
+        world().instantiate(deadBody, object().parent(), object().position(), object().rotation());
+    } catch (const std::exception& e) {
+        // A missing body template must not keep the enemy standing.
+        world().log().error("EnemyBodyReceiver on " + object().name() + ": " + e.what() + "; the body falls instead");
+        deadBody.clear();
+        return false;
+    }
+    world().destroy(object());
+    return true;
 }
 
 engine::Routine EnemyBodyReceiver::fall() {

@@ -28,6 +28,9 @@ public:
     float hitPoints = 100;
     float deathTime = 0.6f;    // seconds the body takes to fall
     float removeAfter = 5.0f;  // seconds after death until the body is removed
+    // A template left in the enemy's place when it dies (it plays its own death and
+    // removes itself); empty: the enemy's own body falls and is removed.
+    std::string deadBody;
     bool dead = false;         // set by code
 
     // The full damage operation. A hit from the player or an explosion sets the enemy
@@ -41,6 +44,7 @@ public:
 private:
     void damageByName(float amount);
     void die();
+    bool leaveDeadBody();
     engine::Routine fall();
 };
 

@@ -392,7 +392,7 @@ def enemy_template(name, color):
                       comp("CapsuleCollider", {"radius": 0.4, "height": 1.4, "center": [0, 0.7, 0]}),
                       comp("RigidBody", {"isKinematic": True}),
                       comp("NavAgent", {"speed": 1.5, "angularSpeed": 360, "stoppingDistance": 0.2}),
-                      comp("EnemyBodyReceiver", {"hitPoints": 100}),
+                      comp("EnemyBodyReceiver", {"hitPoints": 100, "deadBody": "HazardDeadBody"}),
                       comp("EnemyAI", kind["ai"]),
                       comp("EnemyAttack", kind["attack"])],
                children=[obj("Head", (0, 1.6, 0), scale=[0.4, 0.4, 0.4], layer=13,

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/anim/animator.hpp"
+#include "engine/handle.hpp"
+#include "fps/enemy.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/call_target.hpp"
@@ -156,5 +158,42 @@ TEST_P(GamePlayIntro, BlocksInputFromItsFirstFrameUntilItsAnimationEnds) {
 INSTANTIATE_TEST_SUITE_P(Missions, GamePlayIntro,
                          testing::Values(Intro{5, 4, 17.5, 18}, Intro{11, 3, 9.25, 9.6}, Intro{15, 4, 17.5, 18}),
                          [](const auto& info) { return "Mission" + std::to_string(info.param.mission); });
+
+}  // namespace
+
+namespace {
+
+TEST(GamePlayEnemies, AKilledEnemyLeavesADeathBodyInItsPlaceThatRemovesItself) {
+    MissionKit k;
+    k.play(0);
+    k.advance(1);
+    engine::SceneObject& enemies = k.at("Levels/Level 1/Enemies");
+    const std::size_t before = enemies.children().size();
+    engine::SceneObject& enemy = *enemies.child(0);
+    const engine::Vec3 at = enemy.position();
+    auto* body = enemy.get<fps::EnemyBodyReceiver>();
+    ASSERT_NE(body, nullptr);
+    const engine::Ref<engine::SceneObject> killed(enemy);
+    body->DieNow();
+    k.frames(1);
+
+    EXPECT_FALSE(killed) << "the enemy goes at once";
+    EXPECT_EQ(enemies.children().size(), before) << "one enemy out, its body in";
+    engine::SceneObject* dead = enemies.findChild("Dead Enemy");
+    ASSERT_NE(dead, nullptr);
+    EXPECT_FLOAT_EQ(dead->position().x, at.x);
+    EXPECT_FLOAT_EQ(dead->position().z, at.z);
+    const int animation = dead->get<engine::anim::Animator>()->getInt("AnimationNumber");
+    EXPECT_GE(animation, 1);
+    EXPECT_LE(animation, 4);
+
+    const engine::Ref<engine::SceneObject> corpse(*dead);
+    k.advance(4.5);
+    EXPECT_TRUE(corpse);
+    k.advance(1);
+    EXPECT_FALSE(corpse) << "gone 5 s after the death";
+    for (const std::string& e : k.errorLines())
+        if (e.rfind("Phase ", 0) != 0 && e != "InMissionActive") ADD_FAILURE() << e;
+}
 
 }  // namespace
