@@ -115,6 +115,7 @@ TEST(LevelSelection, ANumberThatIsNotAMissionLoadsNothing) {
     k.open("Level Selection");
     k.scenesAsked.clear();
     k.manager().levelNo = 4;
+    k.logs.clear();
     // Not a number, or one without a button on the map (a call from a script can pass any).
     const std::vector<std::string> bad = {"", "two", "3a", " 3", "-1", "20", "2147483647", "99999999999"};
     for (const std::string& lvl : bad) k.get<game::LevelSelection>("Screen").LevelClick(lvl);
