@@ -57,8 +57,9 @@ void addAdCommands(CommandTable& table) {
                        throw CommandError("no rewarded video is showing");
                    if (what == "earn-again") {
                        // The SDK repeating its report for the video watched last.
-                       if (!network(d).lastEarned()) throw CommandError("no rewarded video has been watched to its end");
-                       network(d).reportEarned(network(d).lastEarned());
+                       auto& n = network(d);
+                       if (!n.lastEarned()) throw CommandError("no rewarded video has been watched to its end");
+                       n.reportEarned(n.lastEarned());
                    }
                    if (what == "close" && !network(d).closeShowing()) throw CommandError("no ad is showing");
                }});

@@ -260,7 +260,8 @@ void GameManager::onRewardedVideoCompleted() {
     // A request whose screen is not here can no longer be granted; it must not take the
     // place of the reward this video was watched for.
     for (const Reward& r : kRewards)
-        if (this->*r.requested && !world().findFirstOfKind(r.grantor)) drop(*this, r, world(), "has nothing to grant it here");
+        if (this->*r.requested && !world().findFirstOfKind(r.grantor))
+            drop(*this, r, world(), "has nothing to grant it here");
     for (const Reward& r : kRewards) {
         if (!(this->*r.requested)) continue;
         world().findFirstOfKind(r.grantor)->call(r.operation, r.amount ? engine::Arg::of(r.amount) : engine::Arg{});
