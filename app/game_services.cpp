@@ -43,9 +43,10 @@ platform::SimulatedAdNetwork& network(Driver& d) {
 }  // namespace
 
 void addAdCommands(CommandTable& table) {
-    table.add({"ad", "ad rewarded available|unavailable | ad earn | ad close", 1, 2,
+    table.add({"ad", "ad rewarded available|unavailable | ad earn | ad earn-again | ad close", 1, 2,
                [](Driver& d, const CommandArgs& a) {
-                   const std::string what = a.oneOf(0, "the ad action", {"rewarded", "earn", "close"});
+                   const std::string what =
+                       a.oneOf(0, "the ad action", {"rewarded", "earn", "earn-again", "close"});
                    if (what == "rewarded") {
                        if (!a.has(1)) throw CommandError("usage: ad rewarded available|unavailable");
                        network(d).setRewardedFill(a.oneOf(1, "the fill", {"available", "unavailable"}) == "available");
@@ -54,6 +55,12 @@ void addAdCommands(CommandTable& table) {
                    if (a.has(1)) throw CommandError("ad " + what + " takes no argument");
                    if (what == "earn" && !network(d).finishRewarded())
                        throw CommandError("no rewarded video is showing");
+                   if (what == "earn-again") {
+                       // The SDK repeating its report for the video watched last.
+                       auto& n = network(d);
+                       if (!n.lastEarned()) throw CommandError("no rewarded video has been watched to its end");
+                       n.reportEarned(n.lastEarned());
+                   }
                    if (what == "close" && !network(d).closeShowing()) throw CommandError("no ad is showing");
                }});
 }

@@ -76,28 +76,35 @@ void SimulatedAdNetwork::showRewarded() {
     if (rewarded_.state != LoadState::Loaded || fullScreenShowing()) return;
     rewarded_ = Load{};
     rewardedShowing_ = true;
-    queue([this] {
-        if (callbacks_.rewardedOpened) callbacks_.rewardedOpened();
+    const RewardedVideoId video = showingVideo_ = nextVideo_++;
+    queue([this, video] {
+        if (callbacks_.rewardedOpened) callbacks_.rewardedOpened(video);
     });
 }
 
 bool SimulatedAdNetwork::finishRewarded() {
     if (!rewardedShowing_) return false;
     rewardedShowing_ = false;
-    queue([this] {
-        if (callbacks_.rewardedEarned) callbacks_.rewardedEarned();
-    });
-    queue([this] {
-        if (callbacks_.rewardedClosed) callbacks_.rewardedClosed();
+    const RewardedVideoId video = lastEarned_ = showingVideo_;
+    reportEarned(video);
+    queue([this, video] {
+        if (callbacks_.rewardedClosed) callbacks_.rewardedClosed(video);
     });
     return true;
+}
+
+void SimulatedAdNetwork::reportEarned(RewardedVideoId video) {
+    queue([this, video] {
+        if (callbacks_.rewardedEarned) callbacks_.rewardedEarned(video);
+    });
 }
 
 bool SimulatedAdNetwork::closeShowing() {
     if (rewardedShowing_) {
         rewardedShowing_ = false;
-        queue([this] {
-            if (callbacks_.rewardedClosed) callbacks_.rewardedClosed();
+        const RewardedVideoId video = showingVideo_;
+        queue([this, video] {
+            if (callbacks_.rewardedClosed) callbacks_.rewardedClosed(video);
         });
         return true;
     }

@@ -6,6 +6,7 @@
 // Callbacks into the game are queued and delivered by poll(), which the game's ad
 // service calls from its per-frame step, so they always arrive on the frame-loop thread.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -36,12 +37,17 @@ struct BannerState {
     bool shown = false;
 };
 
+// Every rewarded video shown gets a number of its own, carried by each report about it, so
+// a report is matched to its video. Numbers start at 1 and are never reused in a run.
+using RewardedVideoId = std::uint64_t;
+
 class AdNetwork {
 public:
     struct Callbacks {
-        std::function<void()> rewardedOpened;
-        std::function<void()> rewardedEarned;  // once per video watched to its end
-        std::function<void()> rewardedClosed;  // after earned, or alone when closed early
+        std::function<void(RewardedVideoId)> rewardedOpened;
+        // Once per video watched to its end; a real SDK may repeat it, or send it late.
+        std::function<void(RewardedVideoId)> rewardedEarned;
+        std::function<void(RewardedVideoId)> rewardedClosed;  // after earned, or alone when closed early
         std::function<void(InterstitialSlot)> interstitialClosed;
     };
     // Sees every call the game makes into its ad service (the automation event stream).
@@ -114,6 +120,11 @@ public:
     bool finishRewarded();
     // The showing ad (video first, else interstitial) is closed early. False when none is showing.
     bool closeShowing();
+    // An earned report for a video, as a misbehaving SDK sends it: again for one already
+    // earned (reportEarned(lastEarned())), or for a number never shown.
+    void reportEarned(RewardedVideoId video);
+    // The video watched to its end last; 0 before the first.
+    RewardedVideoId lastEarned() const { return lastEarned_; }
 
     // --- What it holds -------------------------------------------------------------
     bool initialized() const { return initialized_; }
@@ -146,6 +157,9 @@ private:
     bool rewardedFill_ = true;
     Load rewarded_;
     bool rewardedShowing_ = false;
+    RewardedVideoId showingVideo_ = 0;
+    RewardedVideoId nextVideo_ = 1;
+    RewardedVideoId lastEarned_ = 0;
     Load simple_, preloaded_;
     std::optional<InterstitialSlot> interstitialShowing_;
     double interstitialCloseAt_ = 0;

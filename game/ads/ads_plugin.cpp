@@ -1,6 +1,7 @@
 #include "game/ads/ads_plugin.hpp"
 
 #include "engine/describe.hpp"
+#include "engine/world.hpp"
 #include "game/ads/mediation_settings.hpp"
 #include "game/game_state/game_manager.hpp"
 
@@ -85,10 +86,8 @@ void AdsPlugin::onCreate() {
     isInstance_ = true;
     world().keepAcrossLoads(object());
     platform::AdNetwork::Callbacks callbacks;
-    callbacks.rewardedEarned = [this] { onCompleteRewardedVideo.invoke(); };
-    callbacks.rewardedOpened = [] {
-        if (GameManager* gm = GameManager::Instance()) gm->LoadRewardedAdd();
-    };
+    callbacks.rewardedEarned = [this](platform::RewardedVideoId video) { videoEarned(video); };
+    callbacks.rewardedOpened = [this](platform::RewardedVideoId video) { videoOpened(video); };
     callbacks.interstitialClosed = [](InterstitialSlot slot) {
         if (slot != InterstitialSlot::Preloaded) return;
         if (GameManager* gm = GameManager::Instance()) gm->LoadInterstitialAdd();
@@ -102,6 +101,22 @@ void AdsPlugin::onFrame() {
 
 void AdsPlugin::onDestroy() {
     if (isInstance_) network().setCallbacks({});
+}
+
+void AdsPlugin::videoOpened(platform::RewardedVideoId video) {
+    awaitingReward_.insert(video);
+    if (GameManager* gm = GameManager::Instance()) gm->LoadRewardedAdd();
+}
+
+void AdsPlugin::videoEarned(platform::RewardedVideoId video) {
+    // One reward per video that played: a repeated report, or one for a video that never
+    // opened, pays nothing.
+    if (awaitingReward_.erase(video) == 0) {
+        world().log().info("AdsPlugin: ignoring an earned report for rewarded video " + std::to_string(video) +
+                           ": it never played or has been rewarded already");
+        return;
+    }
+    onCompleteRewardedVideo.invoke();
 }
 
 platform::AdNetwork& AdsPlugin::network() {

@@ -4,12 +4,14 @@
 // from the splash scene to the end of the run; a second copy removes itself.
 //
 // Calls into the game, all on the frame-loop thread (the network is polled from the
-// per-frame step): a video earned runs every callback on onCompleteRewardedVideo; a video
+// per-frame step): a video earned runs every callback on onCompleteRewardedVideo, once for
+// each video that opened, whatever the SDK repeats or makes up; a video
 // opening asks GameManager for the next one (LoadRewardedAdd); a preloaded interstitial
 // closing calls GameManager.LoadInterstitialAdd. Every call into the service is noted
 // to the network's call observer (the automation event stream).
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "engine/component.hpp"
@@ -77,10 +79,15 @@ private:
     void note(const char* call, nlohmann::json args = nlohmann::json::array());
     void loadBanner(const std::string& key, std::string_view unit, platform::AdSize size,
                     platform::AdPosition position);
+    void videoOpened(platform::RewardedVideoId video);
+    void videoEarned(platform::RewardedVideoId video);
 
     static inline engine::Ref<AdsPlugin> instance_;
     bool isInstance_ = false;
     std::unique_ptr<platform::AdNetwork> ownNetwork_;
+    // Videos that opened and have not been earned yet. Closing does not end the wait: some
+    // networks report the reward only after the video has closed.
+    std::set<platform::RewardedVideoId> awaitingReward_;
 };
 
 }  // namespace game

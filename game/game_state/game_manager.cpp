@@ -1,9 +1,12 @@
 #include "game/game_state/game_manager.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "engine/describe.hpp"
+#include "engine/ui/number_text.hpp"
 #include "engine/world.hpp"
 #include "game/ads/ads_plugin.hpp"
 #include "game/ads/mediation_settings.hpp"
@@ -91,6 +94,20 @@ void GameManager::onQuit() {
 
 // --- Saved progress -----------------------------------------------------------------
 
+namespace {
+
+bool soundBalance(float coins) { return coins >= 0 && !std::isinf(coins); }  // false for NaN too
+
+float soundRating(float rating) { return std::isnan(rating) ? 0.0f : std::clamp(rating, 0.0f, 100.0f); }
+
+}  // namespace
+
+void GameManager::noteRepair(std::string_view key, float stored, float readAs) {
+    std::string line = "GameManager: the stored \"" + std::string(key) + "\" " + engine::ui::numberText(stored) +
+                       " is not a value the game keeps; it reads as " + engine::ui::numberText(readAs);
+    if (repairsNoted_.insert(line).second) world().log().info(line);
+}
+
 float GameManager::Money() {
     auto& s = store(world());
     float money = s.getFloat(keys::Money, 0);
@@ -98,32 +115,66 @@ float GameManager::Money() {
         s.setFloat(keys::Money, 1000.0f);
         money = s.getFloat(keys::Money, 0);
     }
+    if (!soundBalance(money)) {
+        noteRepair(keys::Money, money, 0);
+        return 0;
+    }
     return money;
 }
 
-void GameManager::Money(float value) { store(world()).setFloat(keys::Money, value); }
+void GameManager::Money(float value) {
+    // Callers write the sum of their change: one below nothing is their fault, and the
+    // balance stays as it was rather than becoming a debt the next read cannot show.
+    if (!soundBalance(value)) {
+        world().log().error("GameManager: refusing to store a balance of " + engine::ui::numberText(value) + " coins");
+        return;
+    }
+    store(world()).setFloat(keys::Money, value);
+}
 
 void GameManager::UpdatingEnergy(int pow) { store(world()).setInt(keys::TotalEnergy, pow); }
 
-int GameManager::GettingEnery() { return store(world()).getInt(keys::TotalEnergy, 0); }
+int GameManager::GettingEnery() {
+    const int stored = store(world()).getInt(keys::TotalEnergy, 0);
+    if (stored >= 0) return stored;
+    noteRepair(keys::TotalEnergy, static_cast<float>(stored), 0);
+    return 0;
+}
 
-void GameManager::UpdatingRating(float rat) { store(world()).setFloat(keys::levelRating(levelNo), rat); }
+void GameManager::UpdatingRating(float rat) { store(world()).setFloat(keys::levelRating(levelNo), soundRating(rat)); }
 
-float GameManager::GettingRating(int no) { return store(world()).getFloat(keys::levelRating(no), 0); }
+float GameManager::GettingRating(int no) {
+    const std::string key = keys::levelRating(no);
+    const float stored = store(world()).getFloat(key, 0);
+    const float rating = soundRating(stored);
+    if (rating != stored) noteRepair(key, stored, rating);
+    return rating;
+}
 
 void GameManager::UpdatingUnlockedLevel() {
-    auto& s = store(world());
-    std::int32_t count = s.getInt(keys::UnlockedLevel, 0);
+    // Raised from the count as read, so a tampered negative count becomes 1, not -2.
+    std::int32_t count = GettingUnlockedLevels();
     // No bound of its own, but a raise never wraps around to a negative count.
     if (count < std::numeric_limits<std::int32_t>::max()) ++count;
+    auto& s = store(world());
     s.setInt(keys::UnlockedLevel, count);
     s.flush();
     world().log().error("New level unlocked " + std::to_string(count));
 }
 
-int GameManager::GettingUnlockedLevels() { return store(world()).getInt(keys::UnlockedLevel, 0); }
+int GameManager::GettingUnlockedLevels() {
+    const int stored = store(world()).getInt(keys::UnlockedLevel, 0);
+    if (stored >= 0) return stored;
+    noteRepair(keys::UnlockedLevel, static_cast<float>(stored), 0);
+    return 0;
+}
 
-int GameManager::GetttingFTU() { return store(world()).getInt(keys::FTU, 0); }
+int GameManager::GetttingFTU() {
+    const int stored = store(world()).getInt(keys::FTU, 0);
+    const int stage = std::clamp(stored, 0, 2);
+    if (stage != stored) noteRepair(keys::FTU, static_cast<float>(stored), static_cast<float>(stage));
+    return stage;
+}
 
 // --- Scene flow and overlays --------------------------------------------------------
 
@@ -177,35 +228,53 @@ void GameManager::ShowRewardedAdd() {
     if (AdsPlugin* ads = AdsPlugin::Instance()) ads->showRewardedVideo();
 }
 
-void GameManager::onRewardedVideoCompleted() {
-    // The mission controller and the main menu grant the rewards; each lives in its own scene.
-    engine::Component* mission = world().findFirstOfKind("LevelManager");
-    engine::Component* menu = world().findFirstOfKind("MainMenuG");
-    // A request left pending in a scene that is gone can no longer be granted; it must not
-    // take the place of the reward this video was watched for.
-    auto dropIfGone = [&](bool& flag, engine::Component* grantor, const char* what) {
-        if (!flag || grantor) return;
-        flag = false;
-        world().log().info(std::string("Rewarded video: the pending ") + what + " has nothing to grant it here");
-    };
-    dropIfGone(healthRewardCheck, mission, "health refill");
-    dropIfGone(coinsRewardCheck500, menu, "500 coins");
-    dropIfGone(doubleRewardCheck, mission, "double reward");
+namespace {
 
-    const int n = levelNo + 1;
-    if (healthRewardCheck) {
-        mission->call("onRewardedVideoCompleted");
-        analytics::healthRefilled(world(), n);
-        healthRewardCheck = false;
-    } else if (coinsRewardCheck500) {
-        menu->call("onRewardedVideoCompletedCoins", engine::Arg::of(500));
-        analytics::coinsRewarded(world(), n);
-        coinsRewardCheck500 = false;
-    } else if (doubleRewardCheck) {
-        mission->call("watchVideoToDoubleReward");
-        analytics::rewardDoubled(world(), n);
-        doubleRewardCheck = false;
+// The rewards in the order one video grants them: the screen kind that grants each, with
+// its operation and argument, and the analytics moment sent after the grant.
+struct Reward {
+    bool GameManager::*requested;
+    const char* grantor;
+    const char* operation;
+    int amount;  // the operation's argument; 0 for none
+    void (*sent)(engine::World&, int);
+    const char* name;
+};
+constexpr Reward kRewards[] = {
+    {&GameManager::healthRewardCheck, "LevelManager", "onRewardedVideoCompleted", 0, analytics::healthRefilled,
+     "health refill"},
+    {&GameManager::coinsRewardCheck500, "MainMenuG", "onRewardedVideoCompletedCoins", 500, analytics::coinsRewarded,
+     "500 coins"},
+    {&GameManager::doubleRewardCheck, "LevelManager", "watchVideoToDoubleReward", 0, analytics::rewardDoubled,
+     "double reward"},
+};
+
+void drop(GameManager& gm, const Reward& r, engine::World& world, const char* why) {
+    gm.*r.requested = false;
+    world.log().info(std::string("Rewarded video: the pending ") + r.name + " " + why);
+}
+
+}  // namespace
+
+void GameManager::onRewardedVideoCompleted() {
+    // A request whose screen is not here can no longer be granted; it must not take the
+    // place of the reward this video was watched for.
+    for (const Reward& r : kRewards)
+        if (this->*r.requested && !world().findFirstOfKind(r.grantor))
+            drop(*this, r, world(), "has nothing to grant it here");
+    for (const Reward& r : kRewards) {
+        if (!(this->*r.requested)) continue;
+        world().findFirstOfKind(r.grantor)->call(r.operation, r.amount ? engine::Arg::of(r.amount) : engine::Arg{});
+        r.sent(world(), levelNo + 1);
+        this->*r.requested = false;
+        return;
     }
+}
+
+void GameManager::rewardScreenGone(const engine::Component& screen) {
+    for (const Reward& r : kRewards)
+        if (this->*r.requested && screen.kindName() == r.grantor)
+            drop(*this, r, world(), "is dropped with the screen that asked for it");
 }
 
 void GameManager::RateUs() {

@@ -9,7 +9,9 @@
 // Money, energy, unlocked missions, ratings and the tutorial stage are never cached:
 // every read goes to the settings store, so a value written anywhere is seen at once.
 
+#include <set>
 #include <string>
+#include <string_view>
 
 #include "engine/audio/audio_source.hpp"
 #include "engine/component.hpp"
@@ -38,17 +40,27 @@ public:
     // Empty until the splash scene has created the first manager.
     static GameManager* Instance() { return instance_.get(); }
 
-    // "Money"; a stored 0 reads as 1000, written first.
+    // Reads of values a hand-edited store can hold that the game never writes come back as
+    // the nearest sound value, with one info line per key and value in a run; nothing is
+    // written for the repair.
+    //
+    // "Money"; a stored 0 reads as 1000, written first. A balance below 0, infinite or not
+    // a number reads as no coins.
     float Money();
+    // Refuses, with an error line, a balance below 0, infinite or not a number.
     void Money(float value);
     void UpdatingEnergy(int pow);
+    // At least 0 (more than 10 shows a full bar).
     int GettingEnery();
-    // "Level Rating" + levelNo: the running mission's rating.
+    // "Level Rating" + levelNo: the running mission's rating, kept within 0 to 100.
     void UpdatingRating(float rat);
+    // 0 to 100; not a number reads as 0.
     float GettingRating(int no);
-    // Raises "UnlockedLevel" by 1, flushes the store, logs the new count.
+    // Raises "UnlockedLevel" (as read) by 1, flushes the store, logs the new count.
     void UpdatingUnlockedLevel();
+    // At least 0; a count above the missions there are means all are open.
     int GettingUnlockedLevels();
+    // 0 to 2: beyond 2 every tutorial panel has been shown.
     int GetttingFTU();
 
     void InitializeAdService();
@@ -71,6 +83,10 @@ public:
     void ShowRewardedAdd();
     // The ad service reports an earned video: grants the highest pending reward.
     void onRewardedVideoCompleted();
+    // A reward request lasts as long as the screen that asked for it: when the mission
+    // controller or the main menu goes, its pending requests go too, so a video watched
+    // later for something else never pays them.
+    void rewardScreenGone(const engine::Component& screen);
     void RateUs();
 
 protected:
@@ -82,6 +98,9 @@ private:
     engine::Routine loadAfterWait(std::string sceneName);
     void setPanel(int child, bool visible);
     bool isInstance() const { return instance_.get() == this; }
+    void noteRepair(std::string_view key, float stored, float readAs);
+
+    std::set<std::string> repairsNoted_;
 
     static inline engine::Ref<GameManager> instance_;
 };

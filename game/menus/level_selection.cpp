@@ -112,8 +112,9 @@ void LevelSelection::ScrollStrip(float dx) {
 void LevelSelection::LevelClick(std::string lvl) {
     int mission = 0;
     auto [end, ec] = std::from_chars(lvl.data(), lvl.data() + lvl.size(), mission);
-    if (lvl.empty() || ec != std::errc() || end != lvl.data() + lvl.size()) {
-        world().log().error("LevelSelection.LevelClick: '" + lvl + "' is not a mission number");
+    if (lvl.empty() || ec != std::errc() || end != lvl.data() + lvl.size() || mission < 0 ||
+        mission >= static_cast<int>(levels.size())) {
+        world().log().error("LevelSelection.LevelClick: '" + lvl + "' is not a mission on this map");
         return;
     }
     GameManager& gm = manager();

@@ -61,6 +61,7 @@ public:
 protected:
     void onCreate() override;
     void onFirstFrame() override;
+    void onDestroy() override;
 
 private:
     engine::Routine DelayForAds();

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "engine/audio/audio_system.hpp"
+#include "engine/ui/number_text.hpp"
 #include "engine/world.hpp"
 #include "game/game_state/game_events.hpp"
 #include "game/game_state/game_manager.hpp"
@@ -55,8 +56,8 @@ void LevelManager::LevelComplete(int index) {
         }
         RatingSystem();
         gm().Money(gm().Money() + missionReward(m));
-        need(missionRewardText, "missionRewardText").text = std::to_string(1000 + 500 * m);
-        need(doubleRewardText, "doubleRewardText").text = std::to_string(2000 + 1000 * m);
+        need(missionRewardText, "missionRewardText").text = engine::ui::numberText(missionReward(m));
+        need(doubleRewardText, "doubleRewardText").text = engine::ui::numberText(2 * missionReward(m));
         need(currencyTextGamePlay, "currencyTextGamePlay").setNumber(gm().Money());
         callLater("ActiveLevelCompletePannel", 2);
     }

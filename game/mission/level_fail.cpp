@@ -199,7 +199,13 @@ void LevelManager::buyUpgradedWeaponButtonClicked() {
     loadScene("Weapon Selection");
 }
 
-void LevelManager::loadScene(const std::string& name) { gm().LoadLevel(name); }
+void LevelManager::loadScene(const std::string& name) {
+    // The load waits a second of game time: nothing of this mission may freeze or slow the
+    // game meanwhile (the mission panel coming due, the pause after a double reward's coins).
+    cancelAllCalls();
+    stopAllRoutines();
+    gm().LoadLevel(name);
+}
 
 // --- Health refill for a video ----------------------------------------------------------
 

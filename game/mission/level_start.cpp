@@ -171,7 +171,11 @@ void LevelManager::onCreate() {
     need(currencyTextGamePlay, "currencyTextGamePlay").setNumber(gm().Money());
 }
 
-void LevelManager::onDestroy() { fps::clearMissionHooks(*this); }
+void LevelManager::onDestroy() {
+    fps::clearMissionHooks(*this);
+    // A refill or double reward asked for here is for this mission, never the next one.
+    if (GameManager* g = GameManager::Instance(); g && instance_.get() == this) g->rewardScreenGone(*this);
+}
 
 void LevelManager::onActivate() { gm().LoadInterstitialAdd(); }
 

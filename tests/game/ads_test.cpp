@@ -89,6 +89,61 @@ TEST_F(AdService, NothingPlaysWithoutALoadedVideoAndAVideoClosedEarlyEarnsNothin
     EXPECT_FALSE(k.ads.finishRewarded());
 }
 
+TEST(AdServiceReports, EachVideoThatPlayedIsEarnedOnceWhateverTheNetworkReports) {
+    // What the SDK reports after one video has played (video 1), then what the game sees.
+    struct Case {
+        const char* name;
+        void (*reports)(platform::SimulatedAdNetwork&);
+        int earned;
+        int ignored;  // reports said to pay nothing
+    };
+    using Net = platform::SimulatedAdNetwork;
+    const Case cases[] = {
+        {"watched", [](Net& n) { n.finishRewarded(); }, 1, 0},
+        {"earned twice at once", [](Net& n) {
+             n.finishRewarded();
+             n.reportEarned(n.lastEarned());
+         }, 1, 1},
+        {"earned, closed, then earned again", [](Net& n) {
+             n.finishRewarded();
+             n.poll();
+             n.reportEarned(1);
+         }, 1, 1},
+        {"closed early, earned late", [](Net& n) {
+             n.closeShowing();
+             n.poll();
+             n.reportEarned(1);
+         }, 1, 0},
+        {"closed early", [](Net& n) { n.closeShowing(); }, 0, 0},
+        {"earned for a video that never played", [](Net& n) {
+             n.closeShowing();
+             n.reportEarned(2);
+             n.reportEarned(0);
+         }, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameKit kit;
+        kit.startAndStay();
+        int got = 0;
+        auto& listener = kit.world.create("Listener").add<testkit::Probe>();
+        game::AdsPlugin::Instance()->onCompleteRewardedVideo.add(listener, "count", [&] { ++got; });
+        game::AdsPlugin::Instance()->requestRewardedVideo("unit");
+        kit.advance(2);
+        game::AdsPlugin::Instance()->showRewardedVideo();
+        kit.frames(1);
+        kit.logs.clear();
+        c.reports(kit.ads);
+        kit.frames(2);
+        EXPECT_EQ(got, c.earned);
+        int ignored = 0;
+        for (auto& line : kit.logs.lines())
+            ignored += line.level == engine::LogLevel::Info && line.message.starts_with("AdsPlugin: ignoring an earned report");
+        EXPECT_EQ(ignored, c.ignored);
+        EXPECT_TRUE(kit.errorLines().empty());
+    }
+}
+
 TEST_F(AdService, RequestsThatDoNotFillFailAndCanBeMadeAgain) {
     k.ads.setRewardedFill(false);
     plugin().requestRewardedVideo("unit");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -145,6 +146,114 @@ TEST(GameManagerUnlock, RaisesByOneFlushesThenLogsTheNewCount) {
         EXPECT_EQ(lines[0].level, engine::LogLevel::Error);
         EXPECT_EQ(lines[0].message, "New level unlocked " + std::to_string(c.after));
     }
+}
+
+// Values only a hand-edited store holds: each reads as a sound value, the repair is said
+// once (as information: the game goes on), and nothing is written for it.
+TEST(GameManagerTampered, StoredValuesTheGameNeverWritesReadSoundly) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
+    using Read = float (*)(game::GameManager&);
+    const Read money = [](game::GameManager& gm) { return gm.Money(); };
+    const Read unlocked = [](game::GameManager& gm) { return static_cast<float>(gm.GettingUnlockedLevels()); };
+    const Read ftu = [](game::GameManager& gm) { return static_cast<float>(gm.GetttingFTU()); };
+    const Read energy = [](game::GameManager& gm) { return static_cast<float>(gm.GettingEnery()); };
+    const Read rating = [](game::GameManager& gm) { return gm.GettingRating(3); };
+    struct Case {
+        const char* key;
+        StoredValue stored;
+        Read read;
+        float readAs;
+        bool repaired;
+    };
+    auto i = [](std::int32_t v) { return StoredValue{StoredValue::Type::Int, v, 0}; };
+    auto f = [](float v) { return StoredValue{StoredValue::Type::Float, 0, v}; };
+    const Case cases[] = {
+        {"Money", f(-50), money, 0, true},
+        {"Money", f(kNaN), money, 0, true},
+        {"Money", f(kInf), money, 0, true},
+        {"Money", f(-kInf), money, 0, true},
+        {"Money", f(1e30f), money, 1e30f, false},
+        {"Money", f(std::numeric_limits<float>::max()), money, std::numeric_limits<float>::max(), false},
+        {"Money", i(-7), money, 0, true},
+        {"UnlockedLevel", i(-3), unlocked, 0, true},
+        {"UnlockedLevel", i(kIntMin), unlocked, 0, true},
+        {"UnlockedLevel", i(25), unlocked, 25, false},  // more than the missions: all open
+        {"UnlockedLevel", i(kIntMax), unlocked, static_cast<float>(kIntMax), false},
+        {"UnlockedLevel", f(kNaN), unlocked, 0, false},  // no int at all: the default
+        {"FTU", i(7), ftu, 2, true},
+        {"FTU", i(-1), ftu, 0, true},
+        {"FTU", i(2), ftu, 2, false},
+        {"TotalEnergy", i(-4), energy, 0, true},
+        {"TotalEnergy", i(kIntMax), energy, static_cast<float>(kIntMax), false},
+        {"Level Rating3", f(kNaN), rating, 0, true},
+        {"Level Rating3", f(-5), rating, 0, true},
+        {"Level Rating3", f(250), rating, 100, true},
+        {"Level Rating3", f(kInf), rating, 100, true},
+        {"Level Rating3", f(100), rating, 100, false},
+    };
+    for (const Case& c : cases) {
+        const bool isInt = c.stored.type == StoredValue::Type::Int;
+        SCOPED_TRACE(std::string(c.key) + " " + (isInt ? std::to_string(c.stored.i) : std::to_string(c.stored.f)));
+        GameKit k;
+        game::GameManager& gm = k.makeManager();
+        if (isInt)
+            k.store.setInt(c.key, c.stored.i);
+        else
+            k.store.setFloat(c.key, c.stored.f);
+        const std::size_t keysBefore = k.store.all().size();
+        k.logs.clear();
+        EXPECT_EQ(c.read(gm), c.readAs);
+        EXPECT_EQ(c.read(gm), c.readAs);
+        auto lines = k.logs.lines();
+        ASSERT_EQ(lines.size(), c.repaired ? 1u : 0u);
+        if (c.repaired) {
+            EXPECT_EQ(lines[0].level, engine::LogLevel::Info);
+            EXPECT_TRUE(lines[0].message.find(std::string("\"") + c.key + "\"") != std::string::npos) << lines[0].message;
+        }
+        // Nothing written: the same keys, and the key still holds what was put there.
+        EXPECT_EQ(k.store.all().size(), keysBefore);
+        auto now = k.store.lookup(c.key);
+        ASSERT_TRUE(now);
+        EXPECT_EQ(std::isnan(now->f), std::isnan(c.stored.f));  // NaN is never equal to itself
+        if (!std::isnan(c.stored.f)) {
+            EXPECT_EQ(*now, c.stored);
+        }
+    }
+}
+
+TEST(GameManagerTampered, NoWriteLeavesABalanceBelowZeroOrARatingOutsideItsRange) {
+    GameKit k;
+    game::GameManager& gm = k.makeManager();
+    gm.Money(300);
+    for (float bad : {-1.0f, -1e30f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        k.logs.clear();
+        gm.Money(bad);
+        EXPECT_EQ(storedFloat(k.store, "Money"), 300.0f) << bad;
+        EXPECT_EQ(k.errorLines().size(), 1u) << bad;
+    }
+    gm.Money(1e30f);
+    EXPECT_EQ(storedFloat(k.store, "Money"), 1e30f);
+
+    struct Case {
+        float rating, stored;
+    };
+    for (const Case& c : {Case{150, 100}, Case{-3, 0}, Case{std::numeric_limits<float>::quiet_NaN(), 0}, Case{62.5f, 62.5f}}) {
+        gm.UpdatingRating(c.rating);
+        EXPECT_EQ(storedFloat(k.store, "Level Rating0"), c.stored) << c.rating;
+    }
+}
+
+TEST(GameManagerTampered, ARaiseOfANegativeCountStartsFromNone) {
+    JournalStore store;
+    store.inner.setInt("UnlockedLevel", -3);
+    GameKit k(&store);
+    game::GameManager& gm = k.makeManager();
+    gm.UpdatingUnlockedLevel();
+    EXPECT_EQ(store.journal, (std::vector<std::string>{"set UnlockedLevel 1", "flush"}));
+    EXPECT_EQ(k.errorLines(), std::vector<std::string>{"New level unlocked 1"});
 }
 
 TEST(GameManagerInstance, ASecondCopyRemovesItselfAndTheFirstKeepsItsState) {

@@ -115,7 +115,13 @@ TEST(LevelSelection, ANumberThatIsNotAMissionLoadsNothing) {
     k.open("Level Selection");
     k.scenesAsked.clear();
     k.manager().levelNo = 4;
-    for (const char* bad : {"", "two", "3a", " 3"}) k.get<game::LevelSelection>("Screen").LevelClick(bad);
+    k.logs.clear();
+    // Not a number, or one without a button on the map (a call from a script can pass any).
+    const std::vector<std::string> bad = {"", "two", "3a", " 3", "-1", "20", "2147483647", "99999999999"};
+    for (const std::string& lvl : bad) k.get<game::LevelSelection>("Screen").LevelClick(lvl);
+    std::vector<std::string> said;
+    for (const std::string& lvl : bad) said.push_back("LevelSelection.LevelClick: '" + lvl + "' is not a mission on this map");
+    EXPECT_EQ(k.errors(), said);
     k.advance(1.5);
     EXPECT_EQ(k.scenesAsked, std::vector<std::string>{});
     EXPECT_EQ(k.manager().levelNo, 4);

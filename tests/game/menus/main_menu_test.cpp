@@ -140,6 +140,32 @@ TEST_F(MainMenu, EveryEarnedVideoForCoinsPaysFiveHundredOnce) {
     EXPECT_EQ(std::count(events.begin(), events.end(), platform::AnalyticsEvent{"Rewarded500Coins1", {}}), 2);
 }
 
+TEST_F(MainMenu, ARepeatedEarnedReportPaysNothingMoreNotEvenARequestMadeAfterIt) {
+    k().advance(1 + 2);
+    k().click("Canvas/Free Coins Button");
+    k().click("Canvas/Free Coins Dialog/Window/Watch Button");
+    ASSERT_TRUE(k().ads.finishRewarded());
+    k().ads.reportEarned(k().ads.lastEarned());
+    k().frames(1);
+    EXPECT_EQ(k().text(kCoins), "1500");
+    // Asked again before the next video has loaded: the old report coming once more is not it.
+    k().click("Canvas/Free Coins Button");
+    k().click("Canvas/Free Coins Dialog/Window/Watch Button");
+    EXPECT_TRUE(k().manager().coinsRewardCheck500);
+    k().ads.reportEarned(k().ads.lastEarned());
+    k().frames(1);
+    EXPECT_EQ(k().text(kCoins), "1500");
+    EXPECT_FLOAT_EQ(disk.getFloat("Money", 0), 1500);
+    EXPECT_TRUE(k().manager().coinsRewardCheck500);
+    EXPECT_TRUE(k().shown("Canvas/Free Coins Dialog"));
+    auto events = k().analytics.events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), platform::AnalyticsEvent{"Rewarded500Coins1", {}}), 1);
+
+    // Leaving the menu takes the request along: a video watched elsewhere never pays it.
+    k().open("Level Selection");
+    EXPECT_FALSE(k().manager().coinsRewardCheck500);
+}
+
 TEST_F(MainMenu, AVideoThatIsNotThereGrantsNothingAndKeepsTheRequest) {
     k().click("Canvas/Free Coins Button");
     k().click("Canvas/Free Coins Dialog/Window/Watch Button");

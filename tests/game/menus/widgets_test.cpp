@@ -44,8 +44,8 @@ TEST(MenuWidgets, EnergyBarLightsOneSegmentPerUnit) {
         int lit;
         const char* text;
     };
-    // Above the ten segments the bar is simply full.
-    const Case cases[] = {{0, 0, "0/10"}, {10, 10, "10/10"}, {3, 3, "3/10"}, {12, 10, "12/10"}};
+    // Above the ten segments the bar is simply full; a count below nothing reads as none.
+    const Case cases[] = {{0, 0, "0/10"}, {10, 10, "10/10"}, {3, 3, "3/10"}, {12, 10, "12/10"}, {-3, 0, "0/10"}};
     for (const Case& c : cases) {
         MenuKit k;
         k.store.setInt("TotalEnergy", c.energy);

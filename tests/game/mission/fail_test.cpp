@@ -114,6 +114,49 @@ TEST(Navigation, EveryWayOutRestoresTimeAndAudioAndLoadsItsScene) {
     }
 }
 
+// The second a load waits is game time: a step of the mission coming due meanwhile must
+// not freeze it and leave the player on the loading panel for good.
+TEST(Navigation, NothingTheMissionLeftPendingFreezesTheLoad) {
+    struct Case {
+        const char* name;
+        void (*before)(MissionKit&);
+        const char* button;
+        const char* scene;
+    };
+    const Case cases[] = {
+        {"the mission panel half a second from due", [](MissionKit& k) {
+             k.play(0);  // the first tutorial: the mission panel 16 s in
+             k.advance(15.5);
+             k.lm().Pause();
+         }, "Home", "Main Menu"},
+        {"the pause that shows a double reward's coins", [](MissionKit& k) {
+             k.play(4);
+             k.lm().LevelComplete(0);
+             k.advance(2);
+             k.lm().videoAdToDoubleReward();
+             k.frames(1);
+             ASSERT_TRUE(k.ads.finishRewarded());
+             k.frames(1);  // paid; the game runs a tenth of a second to show the coins
+             ASSERT_EQ(k.scale(), 1);
+         }, "Continue", "Weapon Selection"},
+        {"the complete panel still to come", [](MissionKit& k) {
+             k.play(4);
+             k.lm().LevelComplete(0);
+             k.advance(1.5);
+             k.lm().Pause();
+         }, "Restart", "Game Play"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MissionKit k;
+        c.before(k);
+        k.lm().call(c.button);
+        k.advance(1.125);
+        EXPECT_EQ(k.scenesAsked, std::vector<std::string>{c.scene});
+        EXPECT_EQ(k.scale(), 1);
+    }
+}
+
 TEST(Pause, FreezesBehindThePanelAndResumeRunsAgain) {
     MissionKit k;
     k.play(2);
