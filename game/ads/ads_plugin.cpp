@@ -88,6 +88,7 @@ void AdsPlugin::onCreate() {
     platform::AdNetwork::Callbacks callbacks;
     callbacks.rewardedEarned = [this](platform::RewardedVideoId video) { videoEarned(video); };
     callbacks.rewardedOpened = [this](platform::RewardedVideoId video) { videoOpened(video); };
+    callbacks.rewardedClosed = [this](platform::RewardedVideoId) { onRewardedVideoClosed.invoke(); };
     callbacks.interstitialClosed = [](InterstitialSlot slot) {
         if (slot != InterstitialSlot::Preloaded) return;
         if (GameManager* gm = GameManager::Instance()) gm->LoadInterstitialAdd();

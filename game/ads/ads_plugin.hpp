@@ -30,6 +30,8 @@ public:
     static inline CallbackList ShowAllAds;
     // GameManager joins on its first frame.
     CallbackList onCompleteRewardedVideo;
+    // Each time a rewarded video closes, after its earned report or without one.
+    CallbackList onRewardedVideoClosed;
 
     void initiliazePlugin(bool consent);
 

@@ -3,6 +3,7 @@
 #include "engine/audio/audio_system.hpp"
 #include "engine/world.hpp"
 #include "game/ads/adds.hpp"
+#include "game/ads/ads_plugin.hpp"
 #include "game/game_state/game_events.hpp"
 #include "game/game_state/game_manager.hpp"
 #include "game/mission/level_fields.hpp"
@@ -215,11 +216,22 @@ void LevelManager::RewardedRefill() {
 }
 
 void LevelManager::AddToRefillYes() {
+    AdsPlugin* ads = AdsPlugin::Instance();
+    const bool videoReady = ads && ads->network().rewardedReady();
     AddToRefill();
     need(rewardedPannel, "rewardedPannel").setActive(false);
     engine::SceneObject& panel = need(pausePannel, "pausePannel");
     panel.setActive(true);
-    childOf(childOf(panel, 0), 0).setActive(false);
+    // The bare panel lasts only while a video plays: with none to show, or once it closes,
+    // the pause menu is back so the player can resume (the request stays pending).
+    childOf(childOf(panel, 0), 0).setActive(!videoReady);
+    if (videoReady) ads->onRewardedVideoClosed.add(*this, "refillVideoClosed", [this] { refillVideoClosed(); });
+}
+
+void LevelManager::refillVideoClosed() {
+    if (AdsPlugin* ads = AdsPlugin::Instance()) ads->onRewardedVideoClosed.remove(*this, "refillVideoClosed");
+    engine::SceneObject& panel = need(pausePannel, "pausePannel");
+    if (panel.activeSelf()) childOf(childOf(panel, 0), 0).setActive(true);
 }
 
 void LevelManager::AddToRefill() {

@@ -153,6 +153,8 @@ public:
     void AddToRefillYes();
     void AddToRefill();
     void onRewardedVideoCompleted();
+    // The refill's video has closed, watched or not: the pause menu shows again.
+    void refillVideoClosed();
 
     // The refill offer the framework shows when the player is hurt.
     engine::SceneObject* refillOffer() override { return rewardedPopUp.get(); }

@@ -198,6 +198,7 @@ TEST(Sound, TogglesTheMasterVolumeAndItsIcon) {
 TEST(HealthRefill, AskedFrozenThenGrantedByTheVideo) {
     MissionKit k;
     k.play(6);
+    k.advance(2);  // the video asked for at the start has loaded
     k.lm().RewardedRefill();
     EXPECT_EQ(k.scale(), 0);
     EXPECT_TRUE(k.shown("Panels/Rewarded Panel"));

@@ -75,6 +75,38 @@ TEST(MissionVideos, ARepeatedReportNeverPaysARequestMadeAfterItsVideo) {
     EXPECT_TRUE(k.gm().healthRewardCheck);
 }
 
+TEST(MissionVideos, TheRefillsBarePausePanelGetsItsMenuBackWhenTheVideoEndsOrNeverComes) {
+    struct Case {
+        const char* name;
+        bool videoReady;
+        bool watched;  // to its end, else closed early
+        bool menuHidden;
+        int refills;
+    };
+    for (const Case c : {Case{"watched", true, true, true, 1}, Case{"closed early", true, false, true, 0},
+                         Case{"no video", false, false, false, 0}}) {
+        SCOPED_TRACE(c.name);
+        MissionKit k;
+        k.play(6);
+        if (!c.videoReady) k.ads.setRewardedFill(false);
+        k.advance(3);
+        k.lm().RewardedRefill();
+        k.lm().AddToRefillYes();
+        EXPECT_TRUE(k.shown("Panels/Pause Panel"));
+        EXPECT_EQ(!k.shown("Panels/Pause Panel/Frame/Menu"), c.menuHidden);
+        k.frames(1);
+        if (c.videoReady) {
+            ASSERT_TRUE(c.watched ? k.ads.finishRewarded() : k.ads.closeShowing());
+        }
+        k.frames(1);
+        // Whatever happened, the player can resume; the game waits for them, frozen.
+        EXPECT_TRUE(k.shown("Panels/Pause Panel/Frame/Menu"));
+        EXPECT_EQ(k.scale(), 0);
+        EXPECT_EQ(k.framework.refills, c.refills);
+        EXPECT_EQ(k.gm().healthRewardCheck, c.refills == 0) << "an unwatched refill stays asked for";
+    }
+}
+
 TEST(MissionVideos, AVideoClosedEarlyPaysNothingAndTheButtonStillOffersTheReward) {
     MissionKit k;
     winMissionFour(k);
