@@ -245,10 +245,13 @@ TEST_F(SqliteSettings, FailedWriteIsLoggedAndStillReadsBackThisRun) {
 
     store->setInt("after", 2);  // the store keeps working once the lock is gone
     EXPECT_EQ(errorCount(capture_), 1u);
+    EXPECT_TRUE(capture_.contains("works again"));
 
+    // The value the lock held back is saved along with the next write that works.
     store.reset();
     auto reopened = open();
-    EXPECT_EQ(reopened->all(), (std::map<std::string, StoredValue>{{"kept", intValue(1)}, {"after", intValue(2)}}));
+    EXPECT_EQ(reopened->all(), (std::map<std::string, StoredValue>{
+                                   {"kept", intValue(1)}, {"lost", intValue(5)}, {"after", intValue(2)}}));
 }
 
 // A real settings file whose key index has been overwritten while its rows are intact, so
