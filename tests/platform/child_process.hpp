@@ -84,6 +84,8 @@ public:
     }
 
     bool killedBySigkill() const { return WIFSIGNALED(status_) && WTERMSIG(status_) == SIGKILL; }
+    // The exit code of a child that exited, else -1.
+    int status() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
 
 private:
     pid_t pid_ = -1;

@@ -4,11 +4,11 @@
 #include "engine/log.hpp"
 #include "platform/settings_store.hpp"
 #include "tests/platform/child_process.hpp"
+#include "tests/platform/integrity.hpp"
 #include "tests/platform/planned_writes.hpp"
 #include "tests/platform/temp_dir.hpp"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <map>
@@ -21,26 +21,10 @@ namespace platform {
 namespace {
 
 using testing::ChildProcess;
+using testing::integrityReport;
 using testing::plannedWrite;
 using testing::readFile;
 using testing::TempDir;
-
-std::vector<std::string> integrityReport(const std::filesystem::path& file) {
-    std::vector<std::string> rows;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        // Leave the log as the kill left it, for the store to recover next.
-        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr);
-        while (sqlite3_step(stmt) == SQLITE_ROW) rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-        sqlite3_finalize(stmt);
-    } else {
-        rows.emplace_back(sqlite3_errmsg(db));
-    }
-    sqlite3_close_v2(db);
-    return rows;
-}
 
 std::string differences(const std::map<std::string, StoredValue>& got, const std::map<std::string, StoredValue>& want) {
     std::string text;
