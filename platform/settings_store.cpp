@@ -99,8 +99,6 @@ constexpr const char* kSelectAll = "SELECT key, type, value FROM settings";
 // the file (the sqlite3 shell, a backup) could make a write wait, so don't stall a frame for long.
 constexpr int kBusyTimeoutMs = 1000;
 
-// Far beyond any key the game builds; a runaway key must not grow the file without bound.
-constexpr std::size_t kMaxKeyBytes = 64 * 1024;
 
 // Why opening failed, and whether the file itself is the problem (so it is worth replacing).
 struct OpenFailure {
@@ -111,6 +109,12 @@ struct OpenFailure {
 bool isDamage(int code) {
     const int primary = code & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+// A key as log lines show it: quoted, and cut short so a line stays a line.
+std::string quoted(std::string_view key) {
+    constexpr std::size_t kShown = 60;
+    return "\"" + std::string(key.substr(0, kShown)) + (key.size() > kShown ? "...\"" : "\"");
 }
 
 std::string describe(sqlite3* db, int code) {
@@ -284,7 +288,7 @@ private:
             ++failedWrites_;
             // A full disk fails every write until space returns: one line per episode, not per write.
             if (failedWrites_ == 1)
-                log_.error("settings: could not save \"" + std::string(key) + "\" to " + file_.string() + " (" +
+                log_.error("settings: could not save " + quoted(key) + " to " + file_.string() + " (" +
                            describe(db_, rc) + "); changes last for this run only until saving works again");
             return;
         }
@@ -295,10 +299,10 @@ private:
     // Why a value cannot go into the file, if it cannot.
     static std::optional<std::string> unsavable(std::string_view key, StoredValue value) {
         // SQLite turns NaN into NULL, which the table refuses.
-        if (value.type == StoredValue::Type::Float && std::isnan(value.f)) return "NaN under \"" + std::string(key) + "\"";
-        if (key.size() > kMaxKeyBytes)
-            return "a key of " + std::to_string(key.size()) + " bytes (at most " + std::to_string(kMaxKeyBytes) +
-                   "), starting \"" + std::string(key.substr(0, 40)) + "\"";
+        if (value.type == StoredValue::Type::Float && std::isnan(value.f)) return "NaN under " + quoted(key);
+        if (key.size() > kMaxSettingsKeyBytes)
+            return "a key of " + std::to_string(key.size()) + " bytes (at most " + std::to_string(kMaxSettingsKeyBytes) +
+                   "), " + quoted(key);
         return std::nullopt;
     }
 
@@ -352,7 +356,7 @@ fs::path withSuffix(const fs::path& file, std::string_view suffix) {
 }
 
 // The files SQLite keeps beside settings.db; "" is the database itself.
-constexpr std::string_view kAllParts[] = {"", "-wal", "-shm", "-journal"};
+constexpr std::string_view kAllParts[] = {"", "-wal", "-shm"};
 
 // Moves the given parts of settings.db to settings.db.<label>-<n><part>, never replacing
 // an earlier copy of any part. Returns the new base path, or sets `why`.
@@ -383,7 +387,7 @@ std::optional<fs::path> moveAside(const fs::path& file, std::string_view label, 
 }
 
 // A damaged settings.db goes aside with its companions: its log must not be replayed onto
-// the fresh file, and a rollback journal must not be played back into it.
+// the fresh file. (A rollback journal never outlives the open: SQLite plays it back first.)
 std::vector<std::string_view> damagedParts(const fs::path& file) {
     std::vector<std::string_view> parts;
     std::error_code ec;

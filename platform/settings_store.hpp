@@ -45,6 +45,10 @@ public:
     virtual std::map<std::string, StoredValue> all() = 0;
 };
 
+// Longer keys are kept for the run but not saved: far beyond any key the game builds, and a
+// runaway key must not grow the file without bound.
+constexpr std::size_t kMaxSettingsKeyBytes = 64 * 1024;
+
 // For unit tests: nothing touches the disk.
 class MemorySettingsStore final : public SettingsStore {
 public:
