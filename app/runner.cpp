@@ -133,17 +133,20 @@ int runSession(const RunOptions& o, std::ostream& eventsOut, std::ostream& err, 
         }
     }
 
+    std::unique_ptr<SettingsTrace> trace;
+    if (o.settingsTrace && !(trace = SettingsTrace::open(*o.settingsTrace))) {
+        err << "silent-siege: cannot write the settings trace to " << *o.settingsTrace << "\n";
+        return kExitBadArguments;
+    }
+
     engine::World world(engine::WorldConfig{o.contentDir, o.seed});
     registerKinds(world.types());
     EventStream events(world, o.events ? static_cast<std::ostream&>(eventsFile) : eventsOut);
     // On standard output the log is already in the event lines; a file leaves the terminal free for it.
     if (o.events) platform::addConsoleSink(world.log());
     auto store = platform::openSqliteSettingsStore(o.dataDir, world.log());
-    std::unique_ptr<TracedSettingsStore> traced;
-    if (o.settingsTrace && !(traced = TracedSettingsStore::open(*o.settingsTrace, *store))) {
-        err << "silent-siege: cannot write the settings trace to " << *o.settingsTrace << "\n";
-        return kExitBadArguments;
-    }
+    std::optional<TracedSettingsStore> traced;
+    if (trace) traced.emplace(*store, *trace);
     Driver driver(world, traced ? static_cast<platform::SettingsStore&>(*traced) : *store, events, standardAutomation(),
                   o.step);
     std::unique_ptr<engine::ui::UiSystem> ui;
