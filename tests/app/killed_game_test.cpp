@@ -152,15 +152,20 @@ TEST_P(KilledGame, RestartsCleanWithEveryReturnedWrite) {
         engine::Log log;
         auto store = platform::openSqliteSettingsStore(data(), log);
         auto all = store->all();
-        for (const auto& [key, w] : saved) {
+        auto holds = [&](const std::string& key, const std::optional<json>& want) {
             auto it = all.find(key);
-            const bool asSaved = it != all.end() && sameValue(asTraced(key, it->second), w);
-            const bool asInFlight = key == inFlightKey && it != all.end() && sameValue(asTraced(key, it->second), run.inFlight->second);
-            EXPECT_TRUE(asSaved || asInFlight) << key << " holds " << (it == all.end() ? "nothing" : asTraced(key, it->second).dump())
-                                               << ", its last returned write was " << w.dump();
+            if (it == all.end() || !want) return it == all.end() && !want;
+            return sameValue(asTraced(key, it->second), *want);
+        };
+        std::map<std::string, std::optional<json>> keys(saved.begin(), saved.end());
+        if (run.inFlight) keys.try_emplace(inFlightKey, std::nullopt);
+        for (const auto& [key, want] : keys) {
+            const bool asInFlight = key == inFlightKey && holds(key, run.inFlight->second);
+            EXPECT_TRUE(holds(key, want) || asInFlight)
+                << key << " holds " << (all.count(key) ? asTraced(key, all.at(key)).dump() : "nothing")
+                << ", its last returned write was " << (want ? want->dump() : "none");
         }
-        for (const auto& [key, v] : all)
-            EXPECT_TRUE(saved.count(key) || key == inFlightKey) << "never written: " << key;
+        for (const auto& [key, v] : all) EXPECT_TRUE(keys.count(key)) << "never written: " << key;
         if (::testing::Test::HasFailure()) return;
         // Whichever way the write under way went, the file now holds it for the next rounds.
         if (auto it = all.find(inFlightKey); it != all.end()) saved[inFlightKey] = asTraced(inFlightKey, it->second);
