@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -79,6 +80,9 @@ struct Scenario {
     const char* script;
     int writesPerRun;  // settings writes of one whole run on a store an earlier run has written
 };
+
+// So the test's name in ctest ends with the script, not the struct's bytes.
+void PrintTo(const Scenario& s, std::ostream* out) { *out << s.script; }
 
 class KilledGame : public ::testing::TestWithParam<Scenario> {
 protected:

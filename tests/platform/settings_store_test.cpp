@@ -434,6 +434,21 @@ TEST_F(SqliteSettings, LogLeftWithoutItsDatabaseIsKeptAsideNotReplayed) {
     }
 }
 
+TEST_F(SqliteSettings, LogLeftWithoutItsDatabaseWhereNothingMovesIsLeftAlone) {
+    std::filesystem::create_directories(dataDir());
+    writeFile(dataDir() / "settings.db-wal", std::string(5000, 'w'));
+    testing::UnwritableDir unwritable(dataDir());
+    if (!unwritable.binds()) GTEST_SKIP() << "neither permissions nor the immutable attribute bind this user here";
+
+    auto store = open();
+    store->setInt("volume", 4);
+    EXPECT_EQ(store->getInt("volume", 0), 4);
+    ASSERT_EQ(errorCount(capture_), 1u);
+    EXPECT_TRUE(capture_.contains("could not move it aside")) << capture_.lines().front().message;
+    EXPECT_EQ(readFile(dataDir() / "settings.db-wal"), std::string(5000, 'w'));
+    EXPECT_FALSE(std::filesystem::exists(dbFile()));
+}
+
 TEST_F(SqliteSettings, OverlongKeyLastsForTheRunOnly) {
     const std::string longest(kMaxSettingsKeyBytes, 'k');
     const std::string tooLong = longest + "!";
