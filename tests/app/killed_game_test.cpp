@@ -185,6 +185,33 @@ TEST_P(KilledGame, RestartsCleanWithEveryReturnedWrite) {
         EXPECT_EQ(e.value("message", "").rfind("settings", 0), std::string::npos) << e.dump();
 }
 
+TEST(SettingsTrace, TracesEveryWriteAndLeavesTheEventStreamAsItWas) {
+    TempDir dir;
+    auto run = [&](const std::string& name, std::vector<std::string> extra) {
+        std::vector<std::string> args = {SS_GAME, "--headless", "--data-dir", (dir / name).string(), "--script",
+                                         TESTS_APP_DEMO_SCRIPT, "--events", (dir / (name + ".jsonl")).string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        ChildProcess game(args, dir / (name + ".err"));
+        game.wait();
+        EXPECT_EQ(game.status(), 0) << readFile(dir / (name + ".err"));
+        return readFile(dir / (name + ".jsonl"));
+    };
+    const std::string plain = run("plain", {});
+    const std::string traced = run("traced", {"--settings-trace", (dir / "trace.jsonl").string()});
+    EXPECT_FALSE(plain.empty());
+    EXPECT_EQ(traced, plain);
+
+    Traced trace;
+    std::ifstream in(dir / "trace.jsonl");
+    for (std::string line; std::getline(in, line);) trace.take(line);
+    EXPECT_FALSE(trace.inFlight) << "every write of a finished run returned";
+    engine::Log log;
+    auto all = platform::openSqliteSettingsStore(dir / "traced", log)->all();
+    ASSERT_EQ(trace.returned.size(), all.size());
+    for (const auto& [key, w] : trace.returned)
+        EXPECT_TRUE(all.count(key) && sameValue(asTraced(key, all.at(key)), w)) << key;
+}
+
 INSTANTIATE_TEST_SUITE_P(Scripts, KilledGame, ::testing::Values(Scenario{"mission.script", 13}, Scenario{"buy.script", 11}),
                          [](const auto& info) {
                              const std::string name = info.param.script;
