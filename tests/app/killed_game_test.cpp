@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/describe.hpp"
 #include "engine/log.hpp"
 #include "platform/settings_store.hpp"
 #include "tests/platform/child_process.hpp"
@@ -54,8 +55,8 @@ json asTraced(const std::string& key, const platform::StoredValue& v) {
         j["value"] = v.i;
     } else {
         j["type"] = "float";
-        // The trace writes a float in its shortest form; read back, it is the same float.
-        j["value"] = json::parse(json(static_cast<double>(v.f)).dump());
+        // The form the trace and expect-setting use: the shortest that reads back as the same float.
+        j["value"] = engine::detail::floatJson(v.f);
     }
     return j;
 }
