@@ -371,12 +371,10 @@ std::optional<fs::path> moveAside(const fs::path& file, std::string_view label, 
 
         for (auto part : parts) {
             fs::rename(withSuffix(file, part), withSuffix(target, part), ec);
-            if (ec && part == parts.front()) {
-                why = ec.message();
-                return std::nullopt;
-            }
             if (ec) {
-                why = "moved " + target.string() + " but not its " + std::string(part) + " file: " + ec.message();
+                why = part == parts.front() ? ec.message()
+                                            : "moved " + target.string() + " but not its " + std::string(part) +
+                                                  " file: " + ec.message();
                 return std::nullopt;
             }
         }
@@ -470,8 +468,9 @@ std::unique_ptr<SettingsStore> openSqliteSettingsStore(const fs::path& dataDir, 
         if (!movedTo)
             return inMemory(log, "settings: found " + names(file) + " in " + dataDir.string() +
                                      " without its settings.db and could not move it aside (" + why + ")");
-        log.error("settings: found " + names(file) + " in " + dataDir.string() + " without its settings.db; kept it as " +
-                  names(*movedTo) + " rather than replay or delete it, and started with fresh settings");
+        log.error("settings: found " + names(file) + " in " + dataDir.string() + " without its settings.db; kept " +
+                  (stray.size() > 1 ? "them as " : "it as ") + names(*movedTo) +
+                  " rather than replay or delete it, and started with fresh settings");
     }
 
     auto store = std::make_unique<SqliteSettingsStore>(log, file);
