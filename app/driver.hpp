@@ -24,7 +24,13 @@ class SettingsStore;
 namespace app {
 
 // Process exit codes of a run.
-enum ExitCode : int { kExitOk = 0, kExitCommandFailed = 1, kExitBadArguments = 2, kExitNoDisplay = 3 };
+enum ExitCode : int {
+    kExitOk = 0,
+    kExitCommandFailed = 1,
+    kExitBadArguments = 2,
+    kExitNoDisplay = 3,
+    kExitDataDirInUse = 4,
+};
 
 // Where frame times come from when they are not the fixed step: a window's real clock.
 class FrameClock {

@@ -12,11 +12,13 @@
 #include "app/game_services.hpp"
 #include "game/mission/framework_bridge.hpp"
 #include "app/register_kinds.hpp"
+#include "app/settings_trace.hpp"
 #include "app/window_run.hpp"
 #include "engine/nav/navigation_system.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "engine/world.hpp"
 #include "platform/console_log.hpp"
+#include "platform/data_dir_lock.hpp"
 #include "platform/settings_store.hpp"
 
 namespace app {
@@ -27,7 +29,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
                                     std::ostream& err) {
     CLI::App cli{"Silent Siege"};
     cli.name("silent-siege");
-    std::string dataDir, contentDir = defaultContentDir().string(), script, events, seed, scene;
+    std::string dataDir, contentDir = defaultContentDir().string(), script, events, seed, scene, settingsTrace;
     double seconds = 0;
     auto* headlessOpt = cli.add_flag("--headless", o.headless, "Run without a window");
     bool windowed = false;
@@ -40,6 +42,8 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
     cli.add_option("--data-dir", dataDir, "Where the settings live (default: " + platform::defaultDataDir().string() + ")");
     auto* scriptOpt = cli.add_option("--script", script, "Automation script to play");
     cli.add_option("--events", events, "Write the JSON event lines here instead of standard output");
+    cli.add_option("--settings-trace", settingsTrace,
+                   "Write a JSON line here as each settings write starts and once it has returned (crash tests)");
     auto* seedOpt = cli.add_option("--seed", seed, "Seed of the game's random numbers (0 to 2^64-1)");
     cli.add_option("--step", o.step, "Fixed frame step in seconds of unscaled time (default 1/60)");
     auto* secondsOpt = cli.add_option("--seconds", seconds,
@@ -86,6 +90,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
     o.contentDir = contentDir;
     if (!script.empty()) o.script = script;
     if (!events.empty()) o.events = events;
+    if (!settingsTrace.empty()) o.settingsTrace = settingsTrace;
     if (!scene.empty()) o.scene = scene;
     return std::nullopt;
 }
@@ -111,6 +116,14 @@ int runSession(const RunOptions& o, std::ostream& eventsOut, std::ostream& err, 
         err << "silent-siege: no content directory at " << o.contentDir << "\n";
         return kExitBadArguments;
     }
+    // Before anything in the data directory is touched, the events file included: a second
+    // copy must not clobber the first one's output either.
+    platform::DataDirLock dataDirLock(o.dataDir);
+    if (dataDirLock.state() == platform::DataDirLock::State::InUse) {
+        err << "silent-siege: the data directory " << o.dataDir.string()
+            << " is in use by another running copy of the game; close that one first\n";
+        return kExitDataDirInUse;
+    }
     std::ofstream eventsFile;
     if (o.events) {
         eventsFile.open(*o.events, std::ios::binary | std::ios::trunc);
@@ -120,13 +133,22 @@ int runSession(const RunOptions& o, std::ostream& eventsOut, std::ostream& err, 
         }
     }
 
+    std::unique_ptr<SettingsTrace> trace;
+    if (o.settingsTrace && !(trace = SettingsTrace::open(*o.settingsTrace))) {
+        err << "silent-siege: cannot write the settings trace to " << *o.settingsTrace << "\n";
+        return kExitBadArguments;
+    }
+
     engine::World world(engine::WorldConfig{o.contentDir, o.seed});
     registerKinds(world.types());
     EventStream events(world, o.events ? static_cast<std::ostream&>(eventsFile) : eventsOut);
     // On standard output the log is already in the event lines; a file leaves the terminal free for it.
     if (o.events) platform::addConsoleSink(world.log());
     auto store = platform::openSqliteSettingsStore(o.dataDir, world.log());
-    Driver driver(world, *store, events, standardAutomation(), o.step);
+    std::optional<TracedSettingsStore> traced;
+    if (trace) traced.emplace(*store, *trace);
+    Driver driver(world, traced ? static_cast<platform::SettingsStore&>(*traced) : *store, events, standardAutomation(),
+                  o.step);
     std::unique_ptr<engine::ui::UiSystem> ui;
     try {
         ui = std::make_unique<engine::ui::UiSystem>(world);

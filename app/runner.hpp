@@ -9,7 +9,8 @@
 // with real frame times; --script then drives the windowed game. Events go to --events
 // FILE or standard output; with a file, the log is also mirrored to stderr. Exit codes:
 // 0 the run finished (script done, game quit or time up), 1 a script line failed or the
-// content could not start, 2 bad arguments, 3 no window could be opened.
+// content could not start, 2 bad arguments, 3 no window could be opened, 4 the data
+// directory is in use by another running copy of the game.
 
 #include <cstdint>
 #include <filesystem>
@@ -36,6 +37,8 @@ struct RunOptions {
     std::filesystem::path contentDir;
     std::optional<std::filesystem::path> script;
     std::optional<std::filesystem::path> events;
+    // Each settings write, as it starts and once it has returned (app/settings_trace.hpp).
+    std::optional<std::filesystem::path> settingsTrace;
     std::uint64_t seed = 0x5eed;
     double step = 1.0 / 60.0;
     std::optional<double> seconds;

@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -93,8 +95,10 @@ constexpr const char* kUpsert =
 
 constexpr const char* kSelectAll = "SELECT key, type, value FROM settings";
 
-// Only another copy of the game could hold the lock; don't stall a frame for long.
+// Another copy of the game is kept out by the data directory's lock; only a tool holding
+// the file (the sqlite3 shell, a backup) could make a write wait, so don't stall a frame for long.
 constexpr int kBusyTimeoutMs = 1000;
+
 
 // Why opening failed, and whether the file itself is the problem (so it is worth replacing).
 struct OpenFailure {
@@ -105,6 +109,12 @@ struct OpenFailure {
 bool isDamage(int code) {
     const int primary = code & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+// A key as log lines show it: quoted, and cut short so a line stays a line.
+std::string quoted(std::string_view key) {
+    constexpr std::size_t kShown = 60;
+    return "\"" + std::string(key.substr(0, kShown)) + (key.size() > kShown ? "...\"" : "\"");
 }
 
 std::string describe(sqlite3* db, int code) {
@@ -212,9 +222,11 @@ public:
     void setFloat(std::string_view key, float value) override { write(key, floatValue(value)); }
 
     void flush() override {
-        // Every write is already committed and synced; this only folds the WAL back into
-        // the main file when nobody is reading, and never waits for that.
+        // Every write is already committed and synced, but for those a failure held back;
+        // this tries them again, then folds the WAL back into the main file when nobody is
+        // reading, and never waits for that.
         std::lock_guard lock(mutex_);
+        saveHeldBack();
         sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
 
@@ -263,12 +275,39 @@ private:
         std::lock_guard lock(mutex_);
         put(values_, key, value);
 
-        if (value.type == StoredValue::Type::Float && std::isnan(value.f)) {
-            // SQLite turns NaN into NULL, which the table refuses.
-            log_.error("settings: not saving NaN under \"" + std::string(key) + "\"; it lasts for this run only");
+        if (auto why = unsavable(key, value)) {
+            // Bad input, not a storage problem: say so each time, and drop any older unsaved value.
+            if (auto it = unsaved_.find(key); it != unsaved_.end()) unsaved_.erase(it);
+            log_.error("settings: not saving " + *why + "; it lasts for this run only");
             return;
         }
 
+        const int rc = save(key, value);
+        if (rc != SQLITE_OK) {
+            unsaved_.emplace(key);
+            ++failedWrites_;
+            // A full disk fails every write until space returns: one line per episode, not per write.
+            if (failedWrites_ == 1)
+                log_.error("settings: could not save " + quoted(key) + " to " + file_.string() + " (" +
+                           describe(db_, rc) + "); changes last for this run only until saving works again");
+            return;
+        }
+        if (auto it = unsaved_.find(key); it != unsaved_.end()) unsaved_.erase(it);
+        saveHeldBack();
+    }
+
+    // Why a value cannot go into the file, if it cannot.
+    static std::optional<std::string> unsavable(std::string_view key, StoredValue value) {
+        // SQLite turns NaN into NULL, which the table refuses.
+        if (value.type == StoredValue::Type::Float && std::isnan(value.f)) return "NaN under " + quoted(key);
+        if (key.size() > kMaxSettingsKeyBytes)
+            return "a key of " + std::to_string(key.size()) + " bytes (at most " + std::to_string(kMaxSettingsKeyBytes) +
+                   "), " + quoted(key);
+        return std::nullopt;
+    }
+
+    // One autocommit statement: its own transaction, synced before step returns.
+    int save(std::string_view key, StoredValue value) {
         sqlite3_stmt* s = upsert_->get();
         sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
         if (value.type == StoredValue::Type::Int) {
@@ -278,13 +317,24 @@ private:
             sqlite3_bind_int(s, 2, kTypeFloat);
             sqlite3_bind_double(s, 3, static_cast<double>(value.f));
         }
-        // Autocommit: the statement is its own transaction, synced before step returns.
         const int rc = sqlite3_step(s);
         sqlite3_reset(s);
         sqlite3_clear_bindings(s);
-        if (rc != SQLITE_DONE)
-            log_.error("settings: could not save \"" + std::string(key) + "\" to " + file_.string() + " (" +
-                       describe(db_, rc) + "); it lasts for this run only");
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+
+    // After a failed write, the keys it left unsaved go to the file with the next write that
+    // works (or a flush), so a full disk that frees up loses nothing of the run.
+    void saveHeldBack() {
+        while (!unsaved_.empty()) {
+            auto it = unsaved_.begin();
+            if (save(*it, values_.find(*it)->second) != SQLITE_OK) return;
+            unsaved_.erase(it);
+        }
+        if (failedWrites_ > 0)
+            log_.info("settings: saving to " + file_.string() + " works again; every change since " +
+                      std::to_string(failedWrites_) + " failed write(s) is saved");
+        failedWrites_ = 0;
     }
 
     engine::Log& log_;
@@ -293,6 +343,10 @@ private:
     std::unique_ptr<Statement> upsert_;
     std::mutex mutex_;
     ValueMap values_;
+    // Keys whose value in `values_` has not reached the file, and the failed writes since the
+    // last time everything was saved.
+    std::set<std::string, std::less<>> unsaved_;
+    int failedWrites_ = 0;
 };
 
 fs::path withSuffix(const fs::path& file, std::string_view suffix) {
@@ -301,29 +355,26 @@ fs::path withSuffix(const fs::path& file, std::string_view suffix) {
     return p;
 }
 
-// Moves a damaged settings.db (and its -wal/-shm companions, which must not be replayed
-// onto a fresh file) to settings.db.corrupt-<n>, never replacing an earlier copy.
-// Returns the new path, or sets `why`.
-std::optional<fs::path> moveAside(const fs::path& file, std::string& why) {
-    static constexpr std::string_view kCompanions[] = {"-wal", "-shm"};
+// The files SQLite keeps beside settings.db; "" is the database itself.
+constexpr std::string_view kAllParts[] = {"", "-wal", "-shm"};
+
+// Moves the given parts of settings.db to settings.db.<label>-<n><part>, never replacing
+// an earlier copy of any part. Returns the new base path, or sets `why`.
+std::optional<fs::path> moveAside(const fs::path& file, std::string_view label, const std::vector<std::string_view>& parts,
+                                  std::string& why) {
     for (int n = 1; n <= 1000; ++n) {
-        const fs::path target = withSuffix(file, ".corrupt-" + std::to_string(n));
+        const fs::path target = withSuffix(file, "." + std::string(label) + "-" + std::to_string(n));
         std::error_code ec;
-        bool taken = fs::exists(fs::symlink_status(target, ec));
-        for (auto c : kCompanions) taken = taken || fs::exists(fs::symlink_status(withSuffix(target, c), ec));
+        bool taken = false;
+        for (auto part : kAllParts) taken = taken || fs::exists(fs::symlink_status(withSuffix(target, part), ec));
         if (taken) continue;
 
-        fs::rename(file, target, ec);
-        if (ec) {
-            why = ec.message();
-            return std::nullopt;
-        }
-        for (auto c : kCompanions) {
-            const fs::path from = withSuffix(file, c);
-            if (!fs::exists(fs::symlink_status(from, ec))) continue;
-            fs::rename(from, withSuffix(target, c), ec);
+        for (auto part : parts) {
+            fs::rename(withSuffix(file, part), withSuffix(target, part), ec);
             if (ec) {
-                why = "moved " + target.string() + " but not its " + std::string(c) + " file: " + ec.message();
+                why = part == parts.front() ? ec.message()
+                                            : "moved " + target.string() + " but not its " + std::string(part) +
+                                                  " file: " + ec.message();
                 return std::nullopt;
             }
         }
@@ -331,6 +382,31 @@ std::optional<fs::path> moveAside(const fs::path& file, std::string& why) {
     }
     why = "too many earlier copies";
     return std::nullopt;
+}
+
+// A damaged settings.db goes aside with its companions: its log must not be replayed onto
+// the fresh file. (A rollback journal never outlives the open: SQLite plays it back first.)
+std::vector<std::string_view> damagedParts(const fs::path& file) {
+    std::vector<std::string_view> parts;
+    std::error_code ec;
+    for (auto part : kAllParts)
+        if (part.empty() || fs::exists(fs::symlink_status(withSuffix(file, part), ec))) parts.push_back(part);
+    return parts;
+}
+
+// A -wal or -shm with content but no database (or an empty one) beside it belongs to a file
+// that is gone. SQLite would silently delete it, so it is kept aside instead. (SQLite never
+// writes a log before the database's first page, so a crash cannot leave this state.)
+std::vector<std::string_view> strayParts(const fs::path& file) {
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    if (!ec && size > 0) return {};
+    std::vector<std::string_view> parts;
+    for (std::string_view part : {"-wal", "-shm"}) {
+        const auto companion = withSuffix(file, part);
+        if (fs::is_regular_file(companion, ec) && fs::file_size(companion, ec) > 0 && !ec) parts.push_back(part);
+    }
+    return parts;
 }
 
 std::unique_ptr<SettingsStore> inMemory(engine::Log& log, const std::string& message) {
@@ -381,6 +457,22 @@ std::unique_ptr<SettingsStore> openSqliteSettingsStore(const fs::path& dataDir, 
     if (ec) return inMemory(log, "settings: cannot create data directory " + dataDir.string() + " (" + ec.message() + ")");
 
     const fs::path file = dataDir / "settings.db";
+    if (auto stray = strayParts(file); !stray.empty()) {
+        std::string why;
+        auto movedTo = moveAside(file, "orphan", stray, why);
+        auto names = [&](const fs::path& base) {
+            std::string joined;
+            for (auto part : stray) joined += (joined.empty() ? "" : " and ") + withSuffix(base, part).filename().string();
+            return joined;
+        };
+        if (!movedTo)
+            return inMemory(log, "settings: found " + names(file) + " in " + dataDir.string() +
+                                     " without its settings.db and could not move it aside (" + why + ")");
+        log.error("settings: found " + names(file) + " in " + dataDir.string() + " without its settings.db; kept " +
+                  (stray.size() > 1 ? "them as " : "it as ") + names(*movedTo) +
+                  " rather than replay or delete it, and started with fresh settings");
+    }
+
     auto store = std::make_unique<SqliteSettingsStore>(log, file);
     auto failure = store->open();
     if (!failure) return store;
@@ -398,7 +490,7 @@ std::unique_ptr<SettingsStore> openSqliteSettingsStore(const fs::path& dataDir, 
     }
 
     std::string why;
-    auto movedTo = moveAside(file, why);
+    auto movedTo = moveAside(file, "corrupt", damagedParts(file), why);
     if (!movedTo)
         return inMemory(log, "settings: " + file.string() + " is damaged (" + failure->why + ") and could not be moved aside (" +
                                  why + ")");

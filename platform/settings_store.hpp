@@ -45,6 +45,10 @@ public:
     virtual std::map<std::string, StoredValue> all() = 0;
 };
 
+// Longer keys are kept for the run but not saved: far beyond any key the game builds, and a
+// runaway key must not grow the file without bound.
+constexpr std::size_t kMaxSettingsKeyBytes = 64 * 1024;
+
 // For unit tests: nothing touches the disk.
 class MemorySettingsStore final : public SettingsStore {
 public:
@@ -61,9 +65,11 @@ private:
 };
 
 // settings.db in the data directory: SQLite, WAL with full sync. Never fails: a damaged
-// file is moved aside (settings.db.corrupt-<n>) and replaced by a fresh one; when no file
-// can be used at all, the store keeps values in memory for this run. Either way the log
-// gets one error line.
+// file is moved aside (settings.db.corrupt-<n>) and replaced by a fresh one, a -wal or -shm
+// without its database is kept aside (settings.db.orphan-<n>-wal) rather than replayed or
+// deleted; when no file can be used at all, the store keeps values in memory for this run.
+// Either way the log gets one error line. A write that fails is said once, reads back for
+// the run, and is saved with the next write that works.
 std::unique_ptr<SettingsStore> openSqliteSettingsStore(const std::filesystem::path& dataDir, engine::Log& log);
 
 // $XDG_DATA_HOME/silent-siege, else ~/.local/share/silent-siege.

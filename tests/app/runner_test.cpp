@@ -72,11 +72,11 @@ TEST(CommandLine, DefaultsAndEveryOption) {
     EXPECT_EQ(d.contentDir, app::defaultContentDir());
     EXPECT_TRUE(std::filesystem::exists(d.contentDir / "scenes" / "build.json"));
     EXPECT_EQ(d.step, 1.0 / 60.0);
-    EXPECT_FALSE(d.seconds || d.script || d.events);
+    EXPECT_FALSE(d.seconds || d.script || d.events || d.settingsTrace);
 
     app::RunOptions o;
     ASSERT_EQ(parse({"--headless", "--data-dir", "/d", "--script", "s.script", "--events", "e.jsonl", "--seed",
-                     "18446744073709551615", "--step", "0.02", "--content", "/c"},
+                     "18446744073709551615", "--step", "0.02", "--content", "/c", "--settings-trace", "t.jsonl"},
                     o),
               std::nullopt);
     EXPECT_TRUE(o.headless);
@@ -86,6 +86,7 @@ TEST(CommandLine, DefaultsAndEveryOption) {
     EXPECT_EQ(o.seed, 18446744073709551615ull);
     EXPECT_EQ(o.step, 0.02);
     EXPECT_EQ(o.contentDir, "/c");
+    EXPECT_EQ(o.settingsTrace, std::filesystem::path("t.jsonl"));
 
     app::RunOptions s;
     ASSERT_EQ(parse({"--seconds", "2.5", "--step", "0.25"}, s), std::nullopt);
@@ -129,6 +130,8 @@ TEST(HeadlessRun, UnusableFilesAreBadArguments) {
     cases.back().options.contentDir = dir / "nowhere";
     cases.push_back({"unwritable events", base, "cannot write the events"});
     cases.back().options.events = dir / "no" / "such" / "dir" / "events.jsonl";
+    cases.push_back({"unwritable settings trace", base, "cannot write the settings trace"});
+    cases.back().options.settingsTrace = dir / "no" / "such" / "dir" / "trace.jsonl";
     for (const auto& c : cases) {
         std::ostringstream events, err;
         EXPECT_EQ(app::runHeadless(c.options, events, err), app::kExitBadArguments) << c.what;

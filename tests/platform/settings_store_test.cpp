@@ -14,7 +14,14 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -245,20 +252,29 @@ TEST_F(SqliteSettings, FailedWriteIsLoggedAndStillReadsBackThisRun) {
 
     store->setInt("after", 2);  // the store keeps working once the lock is gone
     EXPECT_EQ(errorCount(capture_), 1u);
+    EXPECT_TRUE(capture_.contains("works again"));
 
+    // The value the lock held back is saved along with the next write that works.
     store.reset();
     auto reopened = open();
-    EXPECT_EQ(reopened->all(), (std::map<std::string, StoredValue>{{"kept", intValue(1)}, {"after", intValue(2)}}));
+    EXPECT_EQ(reopened->all(), (std::map<std::string, StoredValue>{
+                                   {"kept", intValue(1)}, {"lost", intValue(5)}, {"after", intValue(2)}}));
 }
 
-// A real settings file whose key index has been overwritten while its rows are intact, so
-// reading every row works and only a check of the whole file notices.
-std::string fileWithDamagedIndex(const std::filesystem::path& scratch) {
+// A real settings file of some pages, closed (so all of it is in the main file).
+std::string savedFile(const std::filesystem::path& scratch) {
     engine::Log log;
     {
         auto store = openSqliteSettingsStore(scratch, log);
         for (int i = 0; i < 400; ++i) store->setInt("some fairly long key name number " + std::to_string(i), i);
     }
+    return readFile(scratch / "settings.db");
+}
+
+// A real settings file whose key index has been overwritten while its rows are intact, so
+// reading every row works and only a check of the whole file notices.
+std::string fileWithDamagedIndex(const std::filesystem::path& scratch) {
+    savedFile(scratch);
     const auto file = scratch / "settings.db";
     sqlite3* db = nullptr;
     sqlite3_stmt* stmt = nullptr;
@@ -284,10 +300,16 @@ std::string fileWithDamagedIndex(const std::filesystem::path& scratch) {
 TEST_F(SqliteSettings, DamagedFileIsMovedAsideAndAFreshStoreWorks) {
     std::string longGarbage;
     for (int i = 0; i < 300; ++i) longGarbage += "this is not a database " + std::to_string(i) + "\n";
+    const std::string saved = savedFile(dir_.path() / "saved");
+    ASSERT_EQ(saved.size() % 4096, 0u);
+    ASSERT_GE(saved.size(), 8u * 4096);
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"text", longGarbage},
         {"short", "oops"},
         {"damaged index", fileWithDamagedIndex(dir_.path() / "scratch")},
+        {"cut mid-page", saved.substr(0, saved.size() / 2 + 1000)},
+        {"cut at a page boundary", saved.substr(0, saved.size() / 4096 / 2 * 4096)},
+        {"only its first page", saved.substr(0, 4096)},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
@@ -359,6 +381,92 @@ TEST_F(SqliteSettings, EarlierDamagedCopiesAreNeverOverwritten) {
     EXPECT_EQ(errorCount(capture_), 1u);
 }
 
+TEST_F(SqliteSettings, LogLeftWithoutItsDatabaseIsKeptAsideNotReplayed) {
+    // The companions of a real file taken while its store was open, as after a crash.
+    const auto scratch = dir_.path() / "scratch";
+    std::string wal, shm;
+    {
+        engine::Log quiet;
+        auto store = openSqliteSettingsStore(scratch, quiet);
+        for (int i = 0; i < 50; ++i) store->setInt("old " + std::to_string(i), i);
+        wal = readFile(scratch / "settings.db-wal");
+        shm = readFile(scratch / "settings.db-shm");
+    }
+    ASSERT_FALSE(wal.empty());
+    ASSERT_FALSE(shm.empty());
+    struct Case {
+        const char* name;
+        std::optional<std::string> db;  // nullopt: no settings.db at all
+        bool withWal, withShm;
+    };
+    const std::vector<Case> cases = {
+        {"log alone", std::nullopt, true, false},
+        {"log and index", std::nullopt, true, true},
+        {"index alone", std::nullopt, false, true},
+        {"log beside an empty database", "", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dataDir());
+        std::filesystem::create_directories(dataDir());
+        if (c.db) writeFile(dbFile(), *c.db);
+        if (c.withWal) writeFile(dataDir() / "settings.db-wal", wal);
+        if (c.withShm) writeFile(dataDir() / "settings.db-shm", shm);
+        capture_.clear();
+
+        {
+            auto store = open();
+            ASSERT_EQ(errorCount(capture_), 1u);
+            EXPECT_TRUE(capture_.contains("without its settings.db")) << capture_.lines().front().message;
+            EXPECT_TRUE(capture_.contains(c.withWal ? "settings.db.orphan-1-wal" : "settings.db.orphan-1-shm"));
+            EXPECT_EQ(store->all().size(), 0u) << "nothing of the stray log reached the fresh file";
+            store->setInt("fresh", 9);
+        }
+        if (c.withWal) {
+            EXPECT_EQ(readFile(dataDir() / "settings.db.orphan-1-wal"), wal);
+        }
+        if (c.withShm) {
+            EXPECT_EQ(readFile(dataDir() / "settings.db.orphan-1-shm"), shm);
+        }
+        auto reopened = open();
+        EXPECT_EQ(reopened->all(), (std::map<std::string, StoredValue>{{"fresh", intValue(9)}}));
+        EXPECT_EQ(errorCount(capture_), 1u);
+    }
+}
+
+TEST_F(SqliteSettings, LogLeftWithoutItsDatabaseWhereNothingMovesIsLeftAlone) {
+    std::filesystem::create_directories(dataDir());
+    writeFile(dataDir() / "settings.db-wal", std::string(5000, 'w'));
+    testing::UnwritableDir unwritable(dataDir());
+    if (!unwritable.binds()) GTEST_SKIP() << "neither permissions nor the immutable attribute bind this user here";
+
+    auto store = open();
+    store->setInt("volume", 4);
+    EXPECT_EQ(store->getInt("volume", 0), 4);
+    ASSERT_EQ(errorCount(capture_), 1u);
+    EXPECT_TRUE(capture_.contains("could not move it aside")) << capture_.lines().front().message;
+    EXPECT_EQ(readFile(dataDir() / "settings.db-wal"), std::string(5000, 'w'));
+    EXPECT_FALSE(std::filesystem::exists(dbFile()));
+}
+
+TEST_F(SqliteSettings, OverlongKeyLastsForTheRunOnly) {
+    const std::string longest(kMaxSettingsKeyBytes, 'k');
+    const std::string tooLong = longest + "!";
+    {
+        auto store = open();
+        store->setInt(longest, 1);
+        EXPECT_EQ(errorCount(capture_), 0u);
+        store->setInt(tooLong, 2);
+        store->setFloat(tooLong, 2.5f);
+        EXPECT_EQ(errorCount(capture_), 2u) << "bad input is named at each write";
+        EXPECT_TRUE(capture_.contains(std::to_string(tooLong.size()) + " bytes"));
+        EXPECT_EQ(store->getFloat(tooLong, 0), 2.5f);
+        for (const auto& line : capture_.lines()) EXPECT_LT(line.message.size(), 300u);
+    }
+    auto reopened = open();
+    EXPECT_EQ(reopened->all(), (std::map<std::string, StoredValue>{{longest, intValue(1)}}));
+}
+
 TEST_F(SqliteSettings, UnusableDataDirectoryFallsBackToMemory) {
     const auto readOnly = dir_.path() / "read-only #1?%";  // odd characters on purpose
     struct Case {
@@ -381,8 +489,8 @@ TEST_F(SqliteSettings, UnusableDataDirectoryFallsBackToMemory) {
             openSqliteSettingsStore(readOnly, log_)->setInt("saved", 3);
             saved = readFile(readOnly / "settings.db");
         }
-        ASSERT_EQ(chmod(readOnly.c_str(), 0500), 0);
-        if (access(readOnly.c_str(), W_OK) == 0) GTEST_SKIP() << "permissions do not bind this user (root)";
+        testing::UnwritableDir unwritable(readOnly);
+        if (!unwritable.binds()) GTEST_SKIP() << "neither permissions nor the immutable attribute bind this user here";
         capture_.clear();
 
         auto store = openSqliteSettingsStore(c.dataDir, log_);
@@ -401,6 +509,95 @@ TEST_F(SqliteSettings, UnusableDataDirectoryFallsBackToMemory) {
             EXPECT_EQ(readFile(readOnly / "settings.db"), saved) << "a good file is left alone";
         }
     }
+}
+
+// A small tmpfs at `dir`, in a mount namespace of this process's own, so it never shows
+// outside the test and cannot outlive it. failure() says why it could not be made.
+class SmallDisk {
+public:
+    SmallDisk(const std::filesystem::path& dir, const char* size) : dir_(dir) {
+        std::filesystem::create_directories(dir_);
+        if (unshare(CLONE_NEWNS) != 0)
+            failure_ = std::string("no private mount namespace: ") + std::strerror(errno);
+        else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            failure_ = std::string("mounts cannot be made private: ") + std::strerror(errno);
+        else if (mount("tmpfs", dir_.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) != 0)
+            failure_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+        else
+            mounted_ = true;
+    }
+    ~SmallDisk() {
+        if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+    }
+    const std::string& failure() const { return failure_; }
+
+    // Writes a file until the disk has no byte left.
+    void fill(const std::filesystem::path& file) const {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string block(64 * 1024, 'f');
+        for (std::size_t chunk : {block.size(), std::size_t{512}, std::size_t{1}})
+            while (::write(fd, block.data(), chunk) > 0) {
+            }
+        ::close(fd);
+    }
+
+private:
+    std::filesystem::path dir_;
+    bool mounted_ = false;
+    std::string failure_;
+};
+
+std::optional<std::int64_t> rawInt(const std::filesystem::path& file, const std::string& key) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    std::optional<std::int64_t> value;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(stmt) == SQLITE_ROW) value = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
+    return value;
+}
+
+TEST(SqliteSettingsFullDisk, SaidOnceNothingSavedIsLostAndSavingResumesWithSpace) {
+    TempDir dir;
+    SmallDisk disk(dir / "disk", "1m");
+    if (!disk.failure().empty()) GTEST_SKIP() << disk.failure();
+    engine::Log log;
+    engine::LogCapture capture(log);
+    const auto data = dir / "disk" / "data";
+
+    auto store = openSqliteSettingsStore(data, log);
+    store->setInt("saved before", 1);
+    store->setFloat("volume", 0.5f);
+    disk.fill(dir / "disk" / "filler");
+
+    // Long keys, so each write needs log pages the disk no longer has.
+    const std::string pad(3000, '.');
+    std::map<std::string, StoredValue> expected = {{"saved before", intValue(2)}, {"volume", floatValue(0.5f)}};
+    for (int i = 0; i < 20; ++i) {
+        store->setInt("while full " + std::to_string(i) + pad, i);
+        expected["while full " + std::to_string(i) + pad] = intValue(i);
+    }
+    store->setInt("saved before", 2);
+    store->flush();
+    ASSERT_EQ(errorCount(capture), 1u) << "one line for the whole episode, not one per write";
+    EXPECT_TRUE(capture.contains("database or disk is full")) << capture.lines().front().message;
+    EXPECT_LT(capture.lines().front().message.size(), 300u);
+    EXPECT_EQ(store->getInt("while full 7" + pad, -1), 7) << "values still read back for the run";
+    EXPECT_EQ(store->getInt("saved before", -1), 2);
+    EXPECT_EQ(rawInt(data / "settings.db", "saved before"), 1) << "what was saved stays saved";
+
+    std::filesystem::remove(dir / "disk" / "filler");
+    store->setInt("after", 3);
+    expected["after"] = intValue(3);
+    EXPECT_TRUE(capture.contains("works again"));
+    store.reset();
+
+    EXPECT_EQ(openSqliteSettingsStore(data, log)->all(), expected);
+    EXPECT_EQ(errorCount(capture), 1u);
 }
 
 TEST(DefaultDataDir, FollowsXdgDataHomeElseHome) {

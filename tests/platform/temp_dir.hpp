@@ -9,6 +9,10 @@
 #include <stdexcept>
 #include <string>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::testing {
@@ -49,6 +53,48 @@ inline void writeFile(const std::filesystem::path& file, const std::string& byte
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
+
+// Makes a directory unwritable for this process while it lives: by its permissions, or, where
+// they do not bind (root), by the immutable attribute, which binds root too. binds() is false
+// when neither does (say, a file system without attributes).
+class UnwritableDir {
+public:
+    explicit UnwritableDir(const std::filesystem::path& dir) : dir_(dir) {
+        if (chmod(dir_.c_str(), 0500) != 0) return;
+        if (access(dir_.c_str(), W_OK) != 0) {
+            binds_ = true;
+            return;
+        }
+        const int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            immutable_ = binds_ = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    ~UnwritableDir() {
+        if (immutable_) {
+            const int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            int flags = 0;
+            if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            if (fd >= 0) ::close(fd);
+        }
+        chmod(dir_.c_str(), 0700);
+    }
+    UnwritableDir(const UnwritableDir&) = delete;
+    UnwritableDir& operator=(const UnwritableDir&) = delete;
+
+    bool binds() const { return binds_; }
+
+private:
+    std::filesystem::path dir_;
+    bool binds_ = false;
+    bool immutable_ = false;
+};
 
 // Sets (or unsets, with nullopt) an environment variable until the end of the scope.
 class EnvOverride {

@@ -1,0 +1,63 @@
+#pragma once
+// --settings-trace FILE: every write to the settings store, as a JSON line when it starts
+//   {"writing":{"key":"Money","type":"float","value":2000}}
+// and another once it has returned
+//   {"returned":"Money"}
+// Each line goes to the file with its own write(2), so a crash test that kills the game
+// knows which writes had returned and which one was under way.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/settings_store.hpp"
+
+namespace app {
+
+class SettingsTrace {
+public:
+    // Null when the file cannot be opened for writing.
+    static std::unique_ptr<SettingsTrace> open(const std::filesystem::path& file);
+    ~SettingsTrace();
+    SettingsTrace(const SettingsTrace&) = delete;
+    SettingsTrace& operator=(const SettingsTrace&) = delete;
+
+    void writing(std::string_view key, const platform::StoredValue& value);
+    void returned(std::string_view key);
+
+private:
+    explicit SettingsTrace(int fd) : fd_(fd) {}
+    void line(const std::string& text);
+
+    int fd_;
+};
+
+// The store the game sees when a trace is asked for: every write goes through the trace.
+class TracedSettingsStore final : public platform::SettingsStore {
+public:
+    TracedSettingsStore(platform::SettingsStore& inner, SettingsTrace& trace) : inner_(inner), trace_(trace) {}
+
+    std::int32_t getInt(std::string_view key, std::int32_t defaultValue) override {
+        return inner_.getInt(key, defaultValue);
+    }
+    void setInt(std::string_view key, std::int32_t value) override {
+        trace_.writing(key, {platform::StoredValue::Type::Int, value, 0});
+        inner_.setInt(key, value);
+        trace_.returned(key);
+    }
+    float getFloat(std::string_view key, float defaultValue) override { return inner_.getFloat(key, defaultValue); }
+    void setFloat(std::string_view key, float value) override {
+        trace_.writing(key, {platform::StoredValue::Type::Float, 0, value});
+        inner_.setFloat(key, value);
+        trace_.returned(key);
+    }
+    void flush() override { inner_.flush(); }
+    std::optional<platform::StoredValue> lookup(std::string_view key) override { return inner_.lookup(key); }
+    std::map<std::string, platform::StoredValue> all() override { return inner_.all(); }
+
+private:
+    platform::SettingsStore& inner_;
+    SettingsTrace& trace_;
+};
+
+}  // namespace app
