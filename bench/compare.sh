@@ -40,7 +40,7 @@ ours_file, peer_file, rounds = sys.argv[1], sys.argv[2], sys.argv[3]
 to_us = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
 ours = {}
 for b in json.load(open(ours_file))["benchmarks"]:
-    if b.get("aggregate_name") == "median":
+    if b.get("aggregate_name", "median") == "median":  # one repetition reports no aggregates
         ours[b["run_name"]] = b["real_time"] * to_us[b["time_unit"]]
 
 peer = {}

@@ -75,11 +75,37 @@ run() {
   cat "$work/rss" >>"$work/$name.rss"
 }
 
+# cold_start NAME ROUND [windowed]: seconds from process start until the event stream says the
+# main menu is current, appended to NAME.wall. The process is not timed to its exit: an
+# offscreen window's teardown first waits for the software renderer's queued frames.
+cold_start() {
+  local name=$1 round=$2 mode=${3:-headless}
+  local args=(--data-dir "$work/data" --script "$work/menu.script" --events "$work/$name.$round.jsonl" --seed 1)
+  [ "$mode" = headless ] && args=(--headless "${args[@]}")
+  rm -rf "$work/data"
+  SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null python3 - "$exe" "${args[@]}" >>"$work/$name.wall" <<'PY'
+import os, signal, subprocess, sys, time
+events = sys.argv[sys.argv.index("--events") + 1]
+t0 = time.monotonic()
+p = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+while True:
+    if os.path.exists(events) and b'"name":"Main Menu"' in open(events, "rb").read():
+        break
+    if p.poll() is not None:
+        sys.exit(f"exited with {p.returncode} before the main menu")
+    time.sleep(0.001)
+print(int((time.monotonic() - t0) * 1e9))
+p.send_signal(signal.SIGKILL)
+p.wait()
+PY
+}
+
 for r in $(seq "$rounds"); do
-  for n in menu load start frames whole; do run "$n" "$r"; done
+  cold_start menu "$r"
+  for n in load start frames whole; do run "$n" "$r"; done
 done
 for r in $(seq "$windowed_rounds"); do
-  run menu-windowed "$r" windowed
+  cold_start menu-windowed "$r" windowed
   run start-windowed "$r" windowed
 done
 
@@ -87,7 +113,7 @@ build/release/bench/ss_bench --benchmark_filter='^BM_StoreDurableSetInt$' \
   --benchmark_repetitions="$rounds" --benchmark_report_aggregates_only=true \
   --benchmark_format=json >"$work/store.json" 2>/dev/null
 tmp=${TMPDIR:-/tmp}
-fs="$(df -T --output=fstype "$tmp" | tail -n 1 | tr -d ' ') on $(df --output=source "$tmp" | tail -n 1)"
+fs=$(df --output=fstype,source "$tmp" | tail -n 1 | awk '{print $1 " on " $2}')
 
 python3 - "$work" "$rounds" "$windowed_rounds" "$frames" "$fs" "$tmp" <<'EOF'
 import json, statistics, sys
@@ -114,13 +140,15 @@ frame_ms = med([(f - s) / frames * 1000 for f, s in zip(walls("frames"), walls("
 mission_sim = event_time("whole", {"type": "state"}) - event_time("whole", {"type": "scene", "name": "Game Play"})
 mission_wall = med([w - l for w, l in zip(walls("whole"), walls("load"))])
 menu_at = event_time("menu", {"type": "scene", "name": "Main Menu"})
+# Headless, the splash's designed wait is game time run at the fixed step: it costs only its
+# frames, which the figure includes. In a window it is real time, taken off below.
 cold_headless = med(walls("menu"))
-# Windowed frames take real time: what the run spent beyond the frames that reached the menu.
 menu_windowed = [(w, event_time("menu-windowed", {"type": "scene", "name": "Main Menu"}, r + 1))
                  for r, w in enumerate(walls("menu-windowed"))]
 cold_windowed = med([w - t for w, t in menu_windowed])
 menu_at_windowed = med([t for _, t in menu_windowed])
-store = [b for b in json.load(open(f"{work}/store.json"))["benchmarks"] if b.get("aggregate_name") == "median"][0]
+# One repetition reports no aggregates; then its only run is the figure.
+store = [b for b in json.load(open(f"{work}/store.json"))["benchmarks"] if b.get("aggregate_name", "median") == "median"][0]
 to_us = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
 
 print(f"Medians of {rounds} rounds ({wrounds} for the windowed runs).\n")
@@ -128,8 +156,8 @@ print("| Figure | ours |")
 print("|---|---|")
 print(f"| headless frame of mission 20 (8 enemies, the busiest), mission running ({frames} frames) | {frame_ms * 1000:.0f} µs |")
 print(f"| simulation speed of mission 20 played to its countdown's end ({mission_sim:.0f} s of game time in {mission_wall:.2f} s) | {mission_sim / mission_wall:.0f} simulated s per wall-clock s |")
-print(f"| cold start to the main menu, headless (process start to exit; the splash's {menu_at:.2f} s of game time run at the fixed step, not waited) | {cold_headless * 1000:.0f} ms |")
-print(f"| cold start to the main menu, offscreen window (wall-clock minus the {menu_at_windowed:.2f} s the frames took to reach it) | {cold_windowed * 1000:.0f} ms |")
+print(f"| cold start to the main menu, headless (process start until the main menu is current; the splash's {menu_at:.2f} s of game time run at the fixed step, not waited) | {cold_headless * 1000:.0f} ms |")
+print(f"| cold start to the main menu, offscreen window 1280×720 (process start until the main menu is current, less the {menu_at_windowed:.2f} s of frame time the splash's wait took) | {cold_windowed * 1000:.0f} ms |")
 print(f"| peak memory, headless, whole mission 20 | {rss('whole') / 1024:.1f} MiB |")
 print(f"| peak memory, offscreen window 1280×720, into mission 20 | {rss('start-windowed') / 1024:.1f} MiB |")
 print(f"| one durable settings write (setInt, WAL + synchronous=FULL, {fs}, {tmp}) | {store['real_time'] * to_us[store['time_unit']]:.0f} µs |")
