@@ -75,9 +75,10 @@ run() {
   cat "$work/rss" >>"$work/$name.rss"
 }
 
-# cold_start NAME ROUND [windowed]: seconds from process start until the event stream says the
-# main menu is current, appended to NAME.wall. The process is not timed to its exit: an
-# offscreen window's teardown first waits for the software renderer's queued frames.
+# cold_start NAME ROUND [windowed]: nanoseconds from process start until the event stream
+# says the splash, then the main menu, is current, appended to NAME.wall as one line. The
+# process is not timed to its exit: an offscreen window's teardown first waits for the
+# software renderer's queued frames.
 cold_start() {
   local name=$1 round=$2 mode=${3:-headless}
   local args=(--data-dir "$work/data" --script "$work/menu.script" --events "$work/$name.$round.jsonl" --seed 1)
@@ -88,13 +89,14 @@ import os, signal, subprocess, sys, time
 events = sys.argv[sys.argv.index("--events") + 1]
 t0 = time.monotonic()
 p = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-while True:
-    if os.path.exists(events) and b'"name":"Main Menu"' in open(events, "rb").read():
-        break
-    if p.poll() is not None:
-        sys.exit(f"exited with {p.returncode} before the main menu")
-    time.sleep(0.001)
-print(int((time.monotonic() - t0) * 1e9))
+seen = []
+for scene in (b'"name":"Splash"', b'"name":"Main Menu"'):
+    while not (os.path.exists(events) and scene in open(events, "rb").read()):
+        if p.poll() is not None:
+            sys.exit(f"exited with {p.returncode} before {scene.decode()}")
+        time.sleep(0.001)
+    seen.append(int((time.monotonic() - t0) * 1e9))
+print(*seen)
 p.send_signal(signal.SIGKILL)
 p.wait()
 PY
@@ -122,8 +124,8 @@ work, rounds, wrounds, frames, fs, tmp = sys.argv[1:]
 frames = int(frames)
 med = statistics.median
 
-def walls(name):
-    return [int(x) / 1e9 for x in open(f"{work}/{name}.wall")]
+def walls(name, column=-1):
+    return [int(x.split()[column]) / 1e9 for x in open(f"{work}/{name}.wall")]
 
 def rss(name):
     return med([int(x) for x in open(f"{work}/{name}.rss")])
@@ -141,12 +143,11 @@ mission_sim = event_time("whole", {"type": "state"}) - event_time("whole", {"typ
 mission_wall = med([w - l for w, l in zip(walls("whole"), walls("load"))])
 menu_at = event_time("menu", {"type": "scene", "name": "Main Menu"})
 # Headless, the splash's designed wait is game time run at the fixed step: it costs only its
-# frames, which the figure includes. In a window it is real time, taken off below.
+# frames, which the figure includes. In a window it is real time: the designed wait (the
+# game time at which the menu comes headless) is taken off.
 cold_headless = med(walls("menu"))
-menu_windowed = [(w, event_time("menu-windowed", {"type": "scene", "name": "Main Menu"}, r + 1))
-                 for r, w in enumerate(walls("menu-windowed"))]
-cold_windowed = med([w - t for w, t in menu_windowed])
-menu_at_windowed = med([t for _, t in menu_windowed])
+cold_windowed = med(walls("menu-windowed")) - menu_at
+first_frame_windowed = med(walls("menu-windowed", 0))
 # One repetition reports no aggregates; then its only run is the figure.
 store = [b for b in json.load(open(f"{work}/store.json"))["benchmarks"] if b.get("aggregate_name", "median") == "median"][0]
 to_us = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
@@ -157,7 +158,8 @@ print("|---|---|")
 print(f"| headless frame of mission 20 (8 enemies, the busiest), mission running ({frames} frames) | {frame_ms * 1000:.0f} µs |")
 print(f"| simulation speed of mission 20 played to its countdown's end ({mission_sim:.0f} s of game time in {mission_wall:.2f} s) | {mission_sim / mission_wall:.0f} simulated s per wall-clock s |")
 print(f"| cold start to the main menu, headless (process start until the main menu is current; the splash's {menu_at:.2f} s of game time run at the fixed step, not waited) | {cold_headless * 1000:.0f} ms |")
-print(f"| cold start to the main menu, offscreen window 1280×720 (process start until the main menu is current, less the {menu_at_windowed:.2f} s of frame time the splash's wait took) | {cold_windowed * 1000:.0f} ms |")
+print(f"| cold start to the main menu, offscreen window 1280×720 (process start until the main menu is current, less the splash's designed {menu_at:.2f} s) | {cold_windowed * 1000:.0f} ms |")
+print(f"| offscreen window 1280×720: process start until the splash is current (its first frame) | {first_frame_windowed * 1000:.0f} ms |")
 print(f"| peak memory, headless, whole mission 20 | {rss('whole') / 1024:.1f} MiB |")
 print(f"| peak memory, offscreen window 1280×720, into mission 20 | {rss('start-windowed') / 1024:.1f} MiB |")
 print(f"| one durable settings write (setInt, WAL + synchronous=FULL, {fs}, {tmp}) | {store['real_time'] * to_us[store['time_unit']]:.0f} µs |")
