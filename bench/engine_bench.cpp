@@ -127,9 +127,9 @@ void BM_BuildParsedScene(benchmark::State& state) {
     auto dir = writeScene(static_cast<int>(state.range(0)));
     engine::World world(engine::WorldConfig{dir, 1});
     world.types().of<Ticker>();
-    const engine::SceneSpec spec = engine::SceneFiles(dir, world.types()).loadScene("Big");
+    const engine::SceneSpec parsed = engine::SceneFiles(dir, world.types()).loadScene("Big");
     for (auto _ : state) {
-        world.replaceScene(spec);
+        world.replaceScene(parsed);
         world.frame(kStep);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
