@@ -24,9 +24,17 @@ public:
     }
 
 protected:
+    // The same step as bench/peer/ticker.gd's _process, for the comparison beside the peer.
     void onFrame() override { angle += time().dt() * 90.0f; }
 };
 
+// Holds a delayed call and has no per-frame step, like a timer that only waits.
+class Pinger : public engine::Script {
+    ENGINE_KIND(Pinger)
+public:
+    int pings = 0;
+    void Ping() { ++pings; }
+};
 
 }  // namespace
 
@@ -34,6 +42,9 @@ ENGINE_DEFINE_KIND(Ticker)
 void Ticker::describe(engine::TypeBuilder<Ticker>& t) {
     t.field("angle", &Ticker::angle).field("pings", &Ticker::pings).operation("Ping", &Ticker::Ping);
 }
+
+ENGINE_DEFINE_KIND(Pinger)
+void Pinger::describe(engine::TypeBuilder<Pinger>& t) { t.field("pings", &Pinger::pings).operation("Ping", &Pinger::Ping); }
 
 namespace {
 
@@ -50,9 +61,10 @@ BENCHMARK(BM_FramePerFrameScripts)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicr
 
 void BM_FramePendingDelayedCalls(benchmark::State& state) {
     engine::World world;
-    // One call per script, far in the future: the frame pays only for their waiting.
+    // One call per object, far in the future, on a script with no per-frame step: the frame
+    // pays only for their waiting.
     for (int i = 0; i < state.range(0); ++i)
-        world.create("c" + std::to_string(i)).add<Ticker>().callLater("Ping", 1e6 + i);
+        world.create("c" + std::to_string(i)).add<Pinger>().callLater("Ping", 1e6 + i);
     world.frame(kStep);
     for (auto _ : state) world.frame(kStep);
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -109,5 +121,20 @@ void BM_LoadSceneFile(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_LoadSceneFile)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The same scene parsed once: only building it, replacing the previous copy, and a frame.
+void BM_BuildParsedScene(benchmark::State& state) {
+    auto dir = writeScene(static_cast<int>(state.range(0)));
+    engine::World world(engine::WorldConfig{dir, 1});
+    world.types().of<Ticker>();
+    const engine::SceneSpec parsed = engine::SceneFiles(dir, world.types()).loadScene("Big");
+    for (auto _ : state) {
+        world.replaceScene(parsed);
+        world.frame(kStep);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_BuildParsedScene)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Components are attached to scene objects; scripts are components with behaviour.
 // The world calls the steps below (see docs/ARCHITECTURE.md for the frame order).
 
+#include <concepts>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,18 @@ public:
     bool isCallPending(std::string_view operation) const;
 
     Time& time() const;
+
+    // The frame passes kind T takes part in (StepMask). Asked from here, where the empty
+    // defaults are reachable and an override (in T or a base of T) is not or has another
+    // type, so only a kind that keeps a default drops out of that pass.
+    template <class T>
+    static constexpr unsigned stepsOf() {
+        unsigned steps = 0;
+        if (!requires { { &T::onFrame } -> std::same_as<void (Component::*)()>; }) steps |= kFrameStep;
+        if (!requires { { &T::onLateFrame } -> std::same_as<void (Component::*)()>; }) steps |= kLateFrameStep;
+        if (!requires { { &T::onGui } -> std::same_as<void (Component::*)()>; }) steps |= kGuiStep;
+        return steps;
+    }
 
 protected:
     Component() = default;

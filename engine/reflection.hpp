@@ -72,6 +72,10 @@ struct FieldInfo {
     std::function<Entity*(const Component&)> target;
 };
 
+// Frame passes a kind takes part in: a kind that keeps a step's empty default is left out
+// of that pass, so idle components cost nothing per frame (Component::stepsOf).
+enum StepMask : unsigned { kFrameStep = 1u, kLateFrameStep = 2u, kGuiStep = 4u, kAllSteps = 7u };
+
 struct OperationInfo {
     std::string name;
     Arg::Kind argKind = Arg::Kind::None;
@@ -103,6 +107,9 @@ public:
     void addBase(std::string name) { bases_.push_back(std::move(name)); }
     void addOperation(OperationInfo op) { ops_.push_back(std::move(op)); }
 
+    unsigned steps() const { return steps_; }
+    void setSteps(unsigned steps) { steps_ = steps; }
+
 private:
     std::string name_;
     std::type_index type_;
@@ -110,6 +117,7 @@ private:
     std::vector<FieldInfo> fields_;
     std::vector<OperationInfo> ops_;
     std::vector<std::string> bases_;
+    unsigned steps_ = kAllSteps;
 };
 
 template <class T>
@@ -148,6 +156,7 @@ const TypeInfo& TypeRegistry::add() {
     auto info = std::make_unique<TypeInfo>(T::kKind, std::type_index(typeid(T)),
                                            [] { return std::unique_ptr<Component>(new T()); });
     TypeInfo& ref = insert(std::move(info));
+    ref.setSteps(T::template stepsOf<T>());
     TypeBuilder<T> b(ref);
     T::describe(b);
     return ref;

@@ -210,6 +210,7 @@ void World::createComponent(Component& c) {
 void World::activateComponent(Component& c) {
     if (c.activated_) return;
     c.activated_ = true;
+    if (!c.firstFrameDone_) firstFramesDue_ = true;
     guard(c, "activate", [&] { c.onActivate(); });
 }
 
@@ -701,25 +702,35 @@ SceneObject& World::instantiate(std::string_view templateName, SceneObject* pare
 // --- Frame -----------------------------------------------------------------------
 
 void World::appendOrder(SceneObject& o) {
-    for (auto& c : o.components_) order_.push_back(c->handle());
+    for (auto& c : o.components_) {
+        Handle h = c->handle();
+        unsigned steps = c->type_->steps();
+        order_[kAllPass].push_back(h);
+        if (steps & kFrameStep) order_[kFramePass].push_back(h);
+        if (steps & kLateFrameStep) order_[kLatePass].push_back(h);
+        if (steps & kGuiStep) order_[kGuiPass].push_back(h);
+    }
     for (SceneObject* ch : o.children_) appendOrder(*ch);
 }
 
 void World::rebuildOrder() {
-    order_.clear();
+    for (auto& list : order_) list.clear();
     for (SceneObject* r : roots()) appendOrder(*r);
     orderDirty_ = false;
 }
 
 template <class F>
-void World::forEachInOrder(F&& f) {
+void World::forEachInOrder(Pass pass, F&& f) {
     if (orderDirty_) rebuildOrder();
-    snapshot_ = order_;
-    for (Handle h : snapshot_) {
+    // A pass owns its copy, so a step that starts another pass (a quit from a click) is safe.
+    std::vector<Handle> snapshot = std::move(spareSnapshot_);
+    snapshot.assign(order_[pass].begin(), order_[pass].end());
+    for (Handle h : snapshot) {
         auto* c = static_cast<Component*>(lookup(h));
         if (!c || !c->activated_ || c->destroyed_ || c->object_->destroyRequested_) continue;
         f(*c);
     }
+    spareSnapshot_ = std::move(snapshot);
 }
 
 void World::post(std::function<void()> fn) {
@@ -751,12 +762,15 @@ void World::frame(double unscaledDt) {
     processSceneLoad();
     runPosted();
 
-    // 2. First-frame steps.
-    forEachInOrder([&](Component& c) {
-        if (c.firstFrameDone_) return;
-        c.firstFrameDone_ = true;
-        guard(c, "firstFrame", [&] { c.onFirstFrame(); });
-    });
+    // 2. First-frame steps, when something has been activated since the last ones.
+    if (firstFramesDue_) {
+        firstFramesDue_ = false;
+        forEachInOrder(kAllPass, [&](Component& c) {
+            if (c.firstFrameDone_) return;
+            c.firstFrameDone_ = true;
+            guard(c, "firstFrame", [&] { c.onFirstFrame(); });
+        });
+    }
 
     // 3. Fixed steps of scaled time.
     fixedAccumulator_ += time_.dt_;
@@ -769,7 +783,7 @@ void World::frame(double unscaledDt) {
     if (fixedSteps == 16) fixedAccumulator_ = 0;
 
     // 4. Per-frame steps, for scripts that have had their first frame.
-    forEachInOrder([&](Component& c) {
+    forEachInOrder(kFramePass, [&](Component& c) {
         if (!c.firstFrameDone_) return;
         guard(c, "frame", [&] { c.onFrame(); });
     });
@@ -779,7 +793,7 @@ void World::frame(double unscaledDt) {
 
     // 6. Animation, then late per-frame steps.
     for (System* s : std::vector<System*>(systems_)) s->animate();
-    forEachInOrder([&](Component& c) {
+    forEachInOrder(kLatePass, [&](Component& c) {
         if (!c.firstFrameDone_) return;
         guard(c, "lateFrame", [&] { c.onLateFrame(); });
     });
@@ -792,7 +806,7 @@ void World::frame(double unscaledDt) {
 }
 
 void World::runGui() {
-    forEachInOrder([&](Component& c) {
+    forEachInOrder(kGuiPass, [&](Component& c) {
         if (!c.firstFrameDone_) return;
         guard(c, "gui", [&] { c.onGui(); });
     });
@@ -889,7 +903,7 @@ void World::sendTriggerLeave(SceneObject& self, SceneObject& other) {
 }
 
 void World::quit() {
-    forEachInOrder([&](Component& c) { guard(c, "quit", [&] { c.onQuit(); }); });
+    forEachInOrder(kAllPass, [&](Component& c) { guard(c, "quit", [&] { c.onQuit(); }); });
     quitRequested_ = true;
 }
 

@@ -12,6 +12,7 @@
 //   7. rendering and the immediate-mode GUI pass (only when a renderer is attached)
 //   8. destruction requested during the frame
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -189,8 +190,11 @@ private:
                              std::optional<std::pair<Vec3, Quat>> pose);
     template <class F>
     void guard(Component& c, const char* step, F&& f);
+    // Components, depth-first, parents before children: all of them, then those of the
+    // kinds with a per-frame, late or GUI step (StepMask).
+    enum Pass { kAllPass, kFramePass, kLatePass, kGuiPass, kPassCount };
     template <class F>
-    void forEachInOrder(F&& f);
+    void forEachInOrder(Pass pass, F&& f);
     friend class SceneObject;
     void reparent(SceneObject& object, SceneObject* parent);
     SceneObject* findInRoots(const std::vector<Handle>& roots, std::string_view path) const;
@@ -214,8 +218,9 @@ private:
     std::deque<std::string> pendingLoads_;
     std::vector<Handle> destroyQueue_;
     bool orderDirty_ = true;
-    std::vector<Handle> order_;  // components, depth-first, parents before children
-    std::vector<Handle> snapshot_;
+    std::array<std::vector<Handle>, kPassCount> order_;
+    std::vector<Handle> spareSnapshot_;
+    bool firstFramesDue_ = false;  // a component was activated before its first-frame step
     std::vector<System*> systems_;
     double fixedAccumulator_ = 0;
     std::uint64_t transformEpoch_ = 0;

@@ -1,7 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the game and the tests need.
 # Idempotent: does nothing when everything is present; uses sudo when not root.
+# --bench also brings what bench/compare.sh and bench/figures.sh run: the peer engine
+# (godot3-server) and GNU time for peak memory. CI leaves it off to stay lean.
 set -euo pipefail
+
+bench=0
+for arg in "$@"; do
+  case "$arg" in
+    --bench) bench=1 ;;
+    *) echo "usage: $0 [--bench]" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache git
@@ -14,6 +24,9 @@ packages=(
   xvfb xauth
   python3
 )
+if [ "$bench" -eq 1 ]; then
+  packages+=(godot3-server time)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

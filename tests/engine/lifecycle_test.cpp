@@ -35,6 +35,33 @@ class Thrower : public engine::Script {
 protected:
     void onFrame() override { throw std::runtime_error("boom"); }
 };
+
+// Only a late step, declared private (as a kind's members are right after ENGINE_KIND).
+class LateOnly : public engine::Script {
+    ENGINE_KIND(LateOnly)
+    void onLateFrame() override { ++lates; }
+
+public:
+    int lates = 0;
+};
+
+// Inherits the private late step: the frame must still find it.
+class LateOnlyChild : public LateOnly {
+    ENGINE_KIND(LateOnlyChild)
+};
+
+class Idle : public engine::Script {
+    ENGINE_KIND(Idle)
+};
+
+// Quits from its per-frame step, as a menu button's click does.
+class Quitter : public engine::Script {
+    ENGINE_KIND(Quitter)
+protected:
+    void onFrame() override {
+        if (!world().quitRequested()) world().quit();
+    }
+};
 }  // namespace
 
 #include "engine/describe.hpp"
@@ -42,6 +69,14 @@ ENGINE_DEFINE_KIND(Spawner)
 void Spawner::describe(engine::TypeBuilder<Spawner>& t) { t.inherit<Probe>(); }
 ENGINE_DEFINE_KIND(Thrower)
 void Thrower::describe(engine::TypeBuilder<Thrower>&) {}
+ENGINE_DEFINE_KIND(LateOnly)
+void LateOnly::describe(engine::TypeBuilder<LateOnly>&) {}
+ENGINE_DEFINE_KIND(LateOnlyChild)
+void LateOnlyChild::describe(engine::TypeBuilder<LateOnlyChild>& t) { t.inherit<LateOnly>(); }
+ENGINE_DEFINE_KIND(Idle)
+void Idle::describe(engine::TypeBuilder<Idle>&) {}
+ENGINE_DEFINE_KIND(Quitter)
+void Quitter::describe(engine::TypeBuilder<Quitter>&) {}
 
 namespace {
 
@@ -65,6 +100,45 @@ TEST_F(Lifecycle, ObjectCreatedMidFrameGetsFirstFrameBeforeItsFirstFrameStep) {
         if (l.ends_with(" spawned")) mine.push_back(l);
     // Nothing else in the frame it was made in: its steps start with the next frame's first-frame step.
     EXPECT_EQ(mine, (Lines{"create spawned", "activate spawned", "first spawned", "frame spawned", "late spawned"}));
+}
+
+TEST_F(Lifecycle, APassSkipsOnlyKindsThatKeepItsEmptyDefault) {
+    EXPECT_EQ(w.types().of<Probe>().steps(), engine::kFrameStep | engine::kLateFrameStep);
+    EXPECT_EQ(w.types().of<Idle>().steps(), 0u);
+    EXPECT_EQ(w.types().of<LateOnly>().steps(), engine::kLateFrameStep);
+    EXPECT_EQ(w.types().of<LateOnlyChild>().steps(), engine::kLateFrameStep);
+
+    auto& child = w.create("child").add<LateOnlyChild>();
+    w.create("idle").add<Idle>();
+    w.create("probe").add<testkit::LoudProbe>();
+    t.frames(2);
+    EXPECT_EQ(child.lates, 2);
+    EXPECT_EQ(t.journal.with("frame"), (Lines{"frame probe", "frame probe"}));
+}
+
+TEST_F(Lifecycle, AComponentEnabledAfterQuietFramesStillGetsItsFirstFrameStep) {
+    w.create("steady").add<Probe>();
+    auto& later = w.create("later").add<Probe>();
+    later.setEnabled(false);
+    t.frames(3);
+    log.clear();
+    later.setEnabled(true);
+    t.frames(1);
+    Lines mine;
+    for (auto& l : log)
+        if (l.ends_with(" later")) mine.push_back(l);
+    EXPECT_EQ(mine, (Lines{"activate later", "first later", "frame later", "late later"}));
+}
+
+TEST_F(Lifecycle, AQuitFromAPerFrameStepRunsEveryQuitStepAndTheFrameGoesOn) {
+    w.create("before").add<Probe>();
+    w.create("quitter").add<Quitter>();
+    w.create("after").add<Probe>();
+    t.frames(1);
+    EXPECT_TRUE(w.quitRequested());
+    EXPECT_EQ(t.journal.with("quit"), (Lines{"quit before", "quit after"}));
+    EXPECT_EQ(t.journal.with("frame"), (Lines{"frame before", "frame after"}));
+    EXPECT_EQ(t.journal.with("late"), (Lines{"late before", "late after"}));
 }
 
 TEST_F(Lifecycle, ActivationWalksTheSubtreeWhoseActiveInHierarchyChanges) {

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# Our engine alone, as a Markdown table: a headless frame of the busiest mission, the
+# simulation speed of a whole mission, cold start to the main menu, peak memory headless
+# and windowed, and one durable settings write.
+#   bench/figures.sh            ROUNDS=N (default 5) sets the repeats; medians are printed.
+# Timings come from wall-clock differences of headless runs of the real executable at its
+# fixed step (1/60 s) with automation scripts that differ only in their last lines, so
+# start-up, loading and shutdown cancel out.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+rounds=${ROUNDS:-5}
+windowed_rounds=$((rounds < 3 ? rounds : 3))
+
+if [ ! -x /usr/bin/time ]; then
+  ./scripts/install-deps.sh --bench
+fi
+cmake --preset release >/dev/null
+cmake --build --preset release -j 4 >/dev/null
+exe=build/release/app/silent-siege
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Mission 20 (index 19) has the most enemies, eight, and the most objects of its kind.
+cat >"$work/menu.script" <<'EOF'
+until-scene "Main Menu"
+EOF
+cat >"$work/load.script" <<'EOF'
+until-scene "Main Menu"
+call @GameManager GameManager LoadLevel "Level Selection"
+until-scene "Level Selection"
+call @LevelSelection LevelSelection LevelClick "19"
+until-scene "Weapon Selection"
+click "Canvas/Select Button"
+until-scene "Game Play"
+EOF
+# ... past the mission panel and the weapon suggestion, so the mission runs at time scale 1.
+{ cat "$work/load.script"; cat <<'EOF'; } >"$work/start.script"
+advance 19
+expect @GameManager GameManager levelNo 19
+click "HUD Canvas/Mission Pannel/Box/Start Button"
+advance 2.5
+click "HUD Canvas/Upgrade Weapon Panel/Box/Close Button"
+advance 2
+expect "Level Manager" Countdown stop false
+EOF
+frames=6000
+{ cat "$work/start.script"; echo "frames $frames"; echo 'expect "Level Manager" Countdown stop false'; } >"$work/frames.script"
+# Left to run out its countdown, to the failed panel.
+{ cat "$work/start.script"; cat <<'EOF'; } >"$work/whole.script"
+advance 235.5
+expect "Level Manager" LevelManager levelFailPannel.active true
+state
+EOF
+
+# run NAME ROUND [windowed]: plays NAME.script from an empty data directory; appends wall
+# nanoseconds to NAME.wall and max RSS (KiB) to NAME.rss, events in NAME.ROUND.jsonl.
+run() {
+  local name=$1 round=$2 mode=${3:-headless} data="$work/data"
+  local script="$work/${name%-windowed}.script" events="$work/$1.$2.jsonl"
+  local args=(--data-dir "$data" --script "$script" --events "$events" --seed 1)
+  [ "$mode" = headless ] && args=(--headless "${args[@]}")
+  rm -rf "$data"
+  local t0 t1
+  t0=$(date +%s%N)
+  SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null /usr/bin/time -f %M -o "$work/rss" "$exe" "${args[@]}" \
+    >/dev/null 2>"$work/$name.stderr" || {
+    echo "$name run failed:" >&2
+    grep '"type":"error"' "$events" >&2 || tail -n 5 "$work/$name.stderr" >&2
+    exit 1
+  }
+  t1=$(date +%s%N)
+  echo $((t1 - t0)) >>"$work/$name.wall"
+  cat "$work/rss" >>"$work/$name.rss"
+}
+
+# cold_start NAME ROUND [windowed]: nanoseconds from process start until the event stream
+# says the splash, then the main menu, is current, appended to NAME.wall as one line. The
+# process is not timed to its exit: an offscreen window's teardown first waits for the
+# software renderer's queued frames.
+cold_start() {
+  local name=$1 round=$2 mode=${3:-headless}
+  local args=(--data-dir "$work/data" --script "$work/menu.script" --events "$work/$name.$round.jsonl" --seed 1)
+  [ "$mode" = headless ] && args=(--headless "${args[@]}")
+  rm -rf "$work/data"
+  SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null python3 - "$exe" "${args[@]}" >>"$work/$name.wall" <<'PY'
+import os, signal, subprocess, sys, time
+events = sys.argv[sys.argv.index("--events") + 1]
+t0 = time.monotonic()
+p = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+seen = []
+for scene in (b'"name":"Splash"', b'"name":"Main Menu"'):
+    while not (os.path.exists(events) and scene in open(events, "rb").read()):
+        if p.poll() is not None:
+            sys.exit(f"exited with {p.returncode} before {scene.decode()}")
+        time.sleep(0.001)
+    seen.append(int((time.monotonic() - t0) * 1e9))
+print(*seen)
+p.send_signal(signal.SIGKILL)
+p.wait()
+PY
+}
+
+for r in $(seq "$rounds"); do
+  cold_start menu "$r"
+  for n in load start frames whole; do run "$n" "$r"; done
+done
+for r in $(seq "$windowed_rounds"); do
+  cold_start menu-windowed "$r" windowed
+  run start-windowed "$r" windowed
+done
+
+build/release/bench/ss_bench --benchmark_filter='^BM_StoreDurableSetInt$' \
+  --benchmark_repetitions="$rounds" --benchmark_report_aggregates_only=true \
+  --benchmark_format=json >"$work/store.json" 2>/dev/null
+tmp=${TMPDIR:-/tmp}
+fs=$(df --output=fstype,source "$tmp" | tail -n 1 | awk '{print $1 " on " $2}')
+
+python3 - "$work" "$rounds" "$windowed_rounds" "$frames" "$fs" "$tmp" <<'EOF'
+import json, statistics, sys
+
+work, rounds, wrounds, frames, fs, tmp = sys.argv[1:]
+frames = int(frames)
+med = statistics.median
+
+def walls(name, column=-1):
+    return [int(x.split()[column]) / 1e9 for x in open(f"{work}/{name}.wall")]
+
+def rss(name):
+    return med([int(x) for x in open(f"{work}/{name}.rss")])
+
+def event_time(name, match, round=1):
+    for line in open(f"{work}/{name}.{round}.jsonl"):
+        e = json.loads(line)
+        if all(e.get(k) == v for k, v in match.items()):
+            return e["time"]
+    raise SystemExit(f"{name}: no event {match}")
+
+# Paired runs of the same round, so a busy moment hits both sides of a difference.
+frame_ms = med([(f - s) / frames * 1000 for f, s in zip(walls("frames"), walls("start"))])
+mission_sim = event_time("whole", {"type": "state"}) - event_time("whole", {"type": "scene", "name": "Game Play"})
+mission_wall = med([w - l for w, l in zip(walls("whole"), walls("load"))])
+menu_at = event_time("menu", {"type": "scene", "name": "Main Menu"})
+# Headless, the splash's designed wait is game time run at the fixed step: it costs only its
+# frames, which the figure includes. In a window it is real time: the designed wait (the
+# game time at which the menu comes headless) is taken off.
+cold_headless = med(walls("menu"))
+cold_windowed = med(walls("menu-windowed")) - menu_at
+first_frame_windowed = med(walls("menu-windowed", 0))
+# One repetition reports no aggregates; then its only run is the figure.
+store = [b for b in json.load(open(f"{work}/store.json"))["benchmarks"] if b.get("aggregate_name", "median") == "median"][0]
+to_us = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+
+print(f"Medians of {rounds} rounds ({wrounds} for the windowed runs).\n")
+print("| Figure | ours |")
+print("|---|---|")
+print(f"| headless frame of mission 20 (8 enemies, the busiest), mission running ({frames} frames) | {frame_ms * 1000:.0f} µs |")
+print(f"| simulation speed of mission 20 played to its countdown's end ({mission_sim:.0f} s of game time in {mission_wall:.2f} s) | {mission_sim / mission_wall:.0f} simulated s per wall-clock s |")
+print(f"| cold start to the main menu, headless (process start until the main menu is current; the splash's {menu_at:.2f} s of game time run at the fixed step, not waited) | {cold_headless * 1000:.0f} ms |")
+print(f"| cold start to the main menu, offscreen window 1280×720 (process start until the main menu is current, less the splash's designed {menu_at:.2f} s) | {cold_windowed * 1000:.0f} ms |")
+print(f"| offscreen window 1280×720: process start until the splash is current (its first frame) | {first_frame_windowed * 1000:.0f} ms |")
+print(f"| peak memory, headless, whole mission 20 | {rss('whole') / 1024:.1f} MiB |")
+print(f"| peak memory, offscreen window 1280×720, into mission 20 | {rss('start-windowed') / 1024:.1f} MiB |")
+print(f"| one durable settings write (setInt, WAL + synchronous=FULL, {fs}, {tmp}) | {store['real_time'] * to_us[store['time_unit']]:.0f} µs |")
+EOF
+echo
+echo "Machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the end."
