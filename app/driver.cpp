@@ -85,24 +85,13 @@ void Driver::advance(double seconds) {
 
 int Driver::runScript(std::string_view text) {
     std::vector<ScriptLine> lines;
+    std::vector<const Command*> commands;
     try {
         lines = parseScript(text);
+        commands = checkScript(automation_.commands, lines);
     } catch (const ScriptError& e) {
         emitError(e.line, e.what());
         return kExitCommandFailed;
-    }
-    std::vector<const Command*> commands;
-    for (const ScriptLine& l : lines) {
-        const Command* c = automation_.commands.find(l.command);
-        if (!c) {
-            emitError(l.number, "unknown command '" + l.command + "'");
-            return kExitCommandFailed;
-        }
-        if (l.args.size() < c->minArgs || l.args.size() > c->maxArgs) {
-            emitError(l.number, "usage: " + c->usage);
-            return kExitCommandFailed;
-        }
-        commands.push_back(c);
     }
     for (std::size_t i = 0; i < lines.size() && !finished_; ++i) {
         line_ = lines[i].number;
