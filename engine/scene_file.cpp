@@ -128,6 +128,13 @@ const ObjectSpec* descend(const ObjectSpec* cur, std::string_view path) {
     return cur;
 }
 
+// Paths name objects, so of two siblings with one name the second could never be reached.
+void checkSiblings(const std::vector<ObjectSpec>& objects, const std::string& file, const std::string& parentPath) {
+    std::set<std::string_view> seen;
+    for (auto& o : objects)
+        if (!seen.insert(o.name).second) fail(file, childPath(parentPath, o.name), "an earlier sibling has this name");
+}
+
 ObjectSpec* findSpec(ObjectSpec& root, std::string_view path) {
     return const_cast<ObjectSpec*>(SceneFiles::resolvePath(root, path));
 }
@@ -175,6 +182,7 @@ SceneSpec SceneFiles::parseScene(const json& doc, std::string_view name, const s
     const json& objects = doc["objects"];
     if (!objects.is_array()) fail(ctx.file, "", "\"objects\" must be an array");
     for (auto& o : objects) spec.objects.push_back(parseObject(o, ctx, "", 0));
+    checkSiblings(spec.objects, ctx.file, "");
     for (auto& o : spec.objects) checkReferences(o, &spec.objects, ctx, o.name);
     return spec;
 }
@@ -299,6 +307,7 @@ ObjectSpec SceneFiles::parseObject(const json& j, Context& ctx, const std::strin
         const json& kids = j["children"];
         if (!kids.is_array()) fail(ctx.file, path, "field 'children': expected an array");
         for (auto& k : kids) spec.children.push_back(parseObject(k, ctx, path, depth + 1));
+        checkSiblings(spec.children, ctx.file, path);
     }
     return spec;
 }

@@ -48,6 +48,8 @@ struct Content {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // One world for every input, emptied after each: registering the game's kinds costs
+    // more than most inputs.
     static const Content content;
     std::string_view input(reinterpret_cast<const char*>(data), size);
     std::string_view scene = input, templ;
@@ -63,8 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else
         fs::remove(content.dir / "templates" / "Fuzz.json");
 
-    engine::World world(engine::WorldConfig{content.dir, 1});
-    app::registerKinds(world.types());
+    static engine::World& world = *[] {
+        auto* w = new engine::World(engine::WorldConfig{content.dir, 1});  // lives for the whole run
+        app::registerKinds(w->types());
+        return w;
+    }();
     engine::SceneFiles files(content.dir, world.types());
     engine::SceneSpec spec;
     try {
@@ -79,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (auto& root : spec.objects) root.active = false;
     engine::LogCapture capture(world.log());
     world.replaceScene(spec);
+    world.clear();
     for (auto& line : capture.lines())
         if (line.level == engine::LogLevel::Error) {
             std::fprintf(stderr, "checked scene failed to build: %s\n", line.message.c_str());
