@@ -14,6 +14,7 @@ using nlohmann::json;
 struct SceneFiles::Context {
     std::string file;
     bool isTemplate = false;
+    std::size_t objects = 0;  // made so far, template instances counted in full
 };
 
 namespace {
@@ -106,6 +107,16 @@ json readJson(const std::filesystem::path& file) {
         // Syntax errors, and numbers beyond a double's range, which the parser reports apart.
         throw SceneError(name + ": malformed JSON: " + e.what());
     }
+}
+
+// Far above the largest scene (under a thousand objects); templates instanced inside
+// templates multiply, so a small file could otherwise ask for millions.
+constexpr std::size_t kMaxObjects = 50000;
+
+std::size_t countObjects(const ObjectSpec& o) {
+    std::size_t n = 1;
+    for (auto& c : o.children) n += countObjects(c);
+    return n;
 }
 
 std::string childPath(const std::string& parent, const std::string& name) {
@@ -222,14 +233,21 @@ ObjectSpec SceneFiles::parseObject(const json& j, Context& ctx, const std::strin
     if (isInstance) {
         if (!j["template"].is_string()) fail(ctx.file, path, "field 'template': expected a string");
         std::string templ = j["template"].get<std::string>();
+        const ObjectSpec* t = nullptr;
         try {
-            spec = loadTemplate(templ);
+            t = &loadTemplate(templ);
         } catch (const SceneError& e) {
             fail(ctx.file, path, std::string("template '") + templ + "': " + e.what());
         }
+        ctx.objects += countObjects(*t);
+        if (ctx.objects <= kMaxObjects) spec = *t;
     } else if (j.contains("overrides")) {
         fail(ctx.file, path, "'overrides' needs a 'template'");
+    } else {
+        ++ctx.objects;
     }
+    if (ctx.objects > kMaxObjects)
+        fail(ctx.file, path, "more than " + std::to_string(kMaxObjects) + " objects, template instances counted in full");
 
     if (j.contains("name")) {
         // A '/' would make the object unreachable: paths split at it.

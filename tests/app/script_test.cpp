@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/automation.hpp"
 #include "app/json_compare.hpp"
 #include "app/script.hpp"
 
@@ -78,6 +79,34 @@ TEST(Script, ACommandNameIsNeverQuoted) {
     } catch (const app::ScriptError& e) {
         EXPECT_EQ(e.line, 2);
     }
+}
+
+TEST(Script, CheckingNamesTheFirstLineThatDoesNotFitTheGamesCommands) {
+    const app::Automation automation = app::standardAutomation();
+    struct Case {
+        const char* script;
+        int line;
+        const char* message;
+    } cases[] = {
+        {"frames 1\n\nfrmaes 2\nnope\n", 3, "unknown command 'frmaes'"},
+        {"# wait\nadvance\n", 2, "usage: advance SECONDS"},
+        {"frames 1 2\n", 1, "usage: frames N"},
+        {"tree\nstate \"now\"\n", 2, "usage: state"},
+    };
+    for (const auto& c : cases) {
+        try {
+            app::checkScript(automation.commands, app::parseScript(c.script));
+            ADD_FAILURE() << "accepted: " << c.script;
+        } catch (const app::ScriptError& e) {
+            EXPECT_EQ(e.line, c.line) << c.script;
+            EXPECT_STREQ(e.what(), c.message) << c.script;
+        }
+    }
+    auto lines = app::parseScript("frames 2\nadvance 0.5\n");
+    auto commands = app::checkScript(automation.commands, lines);
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0]->name, "frames");
+    EXPECT_EQ(commands[1]->name, "advance");
 }
 
 TEST(ScriptValues, NumbersAreStrictlyPlain) {

@@ -241,6 +241,9 @@ TEST_F(Scenes, HostileFilesFailCleanly) {
                                 ".values[0][0]"},
         {"Deep Template", scenes + "Deep Template.json: object 'Shelf': template 'Deep': " + templates +
                               "Deep.json: nested deeper than 64 levels at children[0].children[0]"},
+        // 50 instances of a template of 1111 objects: instances multiply.
+        {"Template Bomb", scenes + "Template Bomb.json: object 'I45': more than 50000 objects, template instances "
+                                   "counted in full"},
         {"Repeated Key", scenes + "Repeated Key.json: key 'position' appears twice in the object at objects[1]"},
         {"Ping Pong", scenes + "Ping Pong.json: object 'Table': template 'Ping': " + templates +
                           "Ping.json: object 'Ping/?': template 'Pong': " + templates +
