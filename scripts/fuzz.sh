@@ -13,6 +13,7 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(scene_file script)
 jobs=${FUZZ_JOBS:-1}
 
+command -v clang++-14 >/dev/null || { echo "fuzz.sh: no clang++-14; run scripts/install-deps.sh --fuzz" >&2; exit 2; }
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "${FUZZ_BUILD_JOBS:-4}"
 
@@ -68,7 +69,9 @@ for t in "${targets[@]}"; do
         -artifact_prefix="$out/crashes/$t/" "${parallel[@]}" $(options "$t") "$out/corpus/$t" "$out/seeds/$t") || true
 done
 
-found=$(find "$out/crashes" -type f -newer "$stamp" | sort)
+dirs=()
+for t in "${targets[@]}"; do dirs+=("$out/crashes/$t"); done
+found=$(find "${dirs[@]}" -type f -newer "$stamp" | sort)
 if [ -n "$found" ]; then
     echo "New crashing inputs:"
     echo "$found"
