@@ -1,6 +1,7 @@
 // Automation scripts as the driver reads them before the first frame: split into lines and
 // arguments, then every command looked up and its argument count checked. A line that
-// parses must also come back unchanged when written out again with quotes and escapes.
+// parses must also come back unchanged when written out again with quotes and escapes, and
+// every argument must read as a JSON value (as expect reads it) or fail with a CommandError.
 
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <string_view>
 
 #include "app/automation.hpp"
+#include "app/command_error.hpp"
+#include "app/json_compare.hpp"
 #include "app/script.hpp"
 
 namespace {
@@ -46,6 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     for (const app::ScriptLine& line : lines) {
+        // Arguments read as JSON values (expect): a clean error or a value equal to itself.
+        for (const app::Token& t : line.args) {
+            try {
+                nlohmann::json v = app::valueOf(t);
+                if (!app::jsonEquals(v, v)) mismatch(line, t.text, "a value differs from itself");
+            } catch (const app::CommandError&) {
+            }
+        }
         std::string written = writeLine(line);
         std::vector<app::ScriptLine> again;
         try {

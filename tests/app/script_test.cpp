@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/automation.hpp"
+#include "app/command_error.hpp"
 #include "app/json_compare.hpp"
 #include "app/script.hpp"
 
@@ -143,6 +144,21 @@ TEST(ScriptValues, ArgumentsReadAsJson) {
         {word("Canvas/Label"), "Canvas/Label"},
     };
     for (const auto& c : cases) EXPECT_EQ(app::valueOf(c.token), c.value) << c.token.text;
+}
+
+// Deep enough, a value once overflowed the stack when the expect command compared and printed it.
+TEST(ScriptValues, NestingIsBoundedBeforeAValueIsCompared) {
+    auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    EXPECT_EQ(app::valueOf(word(nested(64))).dump(), nested(64));
+    for (int levels : {65, 300000}) {
+        try {
+            app::valueOf(word(nested(levels)));
+            ADD_FAILURE() << "accepted " << levels << " levels";
+        } catch (const app::CommandError& e) {
+            EXPECT_STREQ(e.what(), "a value may nest at most 64 levels deep");
+        }
+    }
+    EXPECT_EQ(app::valueOf(quoted(nested(65))), nested(65));  // quoted: a string, never parsed
 }
 
 TEST(ScriptValues, NumbersCompareByValueEverywhereElseByStructure) {
