@@ -1,6 +1,7 @@
 #include "app/driver.hpp"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -71,7 +72,10 @@ void Driver::frames(std::int64_t n) {
 std::int64_t Driver::framesFor(double seconds) const {
     if (seconds <= 0) return 0;
     // The tolerance keeps 1 s at 1/60 s from becoming 61 frames through rounding.
-    return static_cast<std::int64_t>(std::ceil(seconds / step_ - 1e-6));
+    double frames = std::ceil(seconds / step_ - 1e-6);
+    // Beyond the largest count the conversion is undefined (on x86 it turned negative: no frames).
+    if (!(frames < 9.2e18)) return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(frames);
 }
 
 void Driver::advance(double seconds) {
