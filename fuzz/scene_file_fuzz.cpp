@@ -48,8 +48,6 @@ struct Content {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // One world for every input, emptied after each: registering the game's kinds costs
-    // more than most inputs.
     static const Content content;
     std::string_view input(reinterpret_cast<const char*>(data), size);
     std::string_view scene = input, templ;
@@ -65,6 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else
         fs::remove(content.dir / "templates" / "Fuzz.json");
 
+    // One world for every input, emptied after each: registering the game's kinds costs
+    // more than most inputs.
     static engine::World& world = *[] {
         auto* w = new engine::World(engine::WorldConfig{content.dir, 1});  // lives for the whole run
         app::registerKinds(w->types());
