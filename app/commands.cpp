@@ -59,6 +59,17 @@ std::vector<std::string> CommandTable::names() const {
     return out;
 }
 
+std::vector<const Command*> checkScript(const CommandTable& table, const std::vector<ScriptLine>& lines) {
+    std::vector<const Command*> commands;
+    for (const ScriptLine& l : lines) {
+        const Command* c = table.find(l.command);
+        if (!c) throw ScriptError(l.number, "unknown command '" + l.command + "'");
+        if (l.args.size() < c->minArgs || l.args.size() > c->maxArgs) throw ScriptError(l.number, "usage: " + c->usage);
+        commands.push_back(c);
+    }
+    return commands;
+}
+
 // --- Core commands ---------------------------------------------------------------
 
 namespace {

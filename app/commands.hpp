@@ -60,6 +60,10 @@ private:
     std::map<std::string, Command, std::less<>> commands_;
 };
 
+// The command of each line, looked up before any line runs; throws ScriptError for the
+// first line whose command is unknown or whose argument count does not fit its usage.
+std::vector<const Command*> checkScript(const CommandTable& table, const std::vector<ScriptLine>& lines);
+
 // advance, frames, until-scene, click, slide, key, call, inspect, get, tree, state,
 // expect, expect-scene, expect-setting, setting, quit.
 void addCoreCommands(CommandTable& table);

@@ -1,6 +1,7 @@
 #include "app/driver.hpp"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -71,7 +72,10 @@ void Driver::frames(std::int64_t n) {
 std::int64_t Driver::framesFor(double seconds) const {
     if (seconds <= 0) return 0;
     // The tolerance keeps 1 s at 1/60 s from becoming 61 frames through rounding.
-    return static_cast<std::int64_t>(std::ceil(seconds / step_ - 1e-6));
+    double frames = std::ceil(seconds / step_ - 1e-6);
+    // Beyond the largest count the conversion is undefined (on x86 it turned negative: no frames).
+    if (!(frames < 9.2e18)) return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(frames);
 }
 
 void Driver::advance(double seconds) {
@@ -85,24 +89,13 @@ void Driver::advance(double seconds) {
 
 int Driver::runScript(std::string_view text) {
     std::vector<ScriptLine> lines;
+    std::vector<const Command*> commands;
     try {
         lines = parseScript(text);
+        commands = checkScript(automation_.commands, lines);
     } catch (const ScriptError& e) {
         emitError(e.line, e.what());
         return kExitCommandFailed;
-    }
-    std::vector<const Command*> commands;
-    for (const ScriptLine& l : lines) {
-        const Command* c = automation_.commands.find(l.command);
-        if (!c) {
-            emitError(l.number, "unknown command '" + l.command + "'");
-            return kExitCommandFailed;
-        }
-        if (l.args.size() < c->minArgs || l.args.size() > c->maxArgs) {
-            emitError(l.number, "usage: " + c->usage);
-            return kExitCommandFailed;
-        }
-        commands.push_back(c);
     }
     for (std::size_t i = 0; i < lines.size() && !finished_; ++i) {
         line_ = lines[i].number;

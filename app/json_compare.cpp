@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
+
+#include "app/command_error.hpp"
 
 namespace app {
 
@@ -34,7 +37,16 @@ bool jsonEquals(const nlohmann::json& a, const nlohmann::json& b) {
 
 nlohmann::json valueOf(const Token& token) {
     if (token.quoted) return token.text;
-    auto parsed = nlohmann::json::parse(token.text, nullptr, false);
+    // Comparing and printing a value recurse through it: a deep enough one ran out of stack.
+    constexpr int kMaxDepth = 64;
+    auto bound = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+        bool opens = event == nlohmann::json::parse_event_t::object_start ||
+                     event == nlohmann::json::parse_event_t::array_start;
+        if (opens && depth >= kMaxDepth)
+            throw CommandError("a value may nest at most " + std::to_string(kMaxDepth) + " levels deep");
+        return true;
+    };
+    auto parsed = nlohmann::json::parse(token.text, bound, false);
     if (parsed.is_discarded()) return token.text;
     return parsed;
 }

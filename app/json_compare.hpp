@@ -14,6 +14,7 @@ bool jsonEquals(const nlohmann::json& a, const nlohmann::json& b);
 
 // A script argument as a JSON value: quoted is always a string; otherwise JSON text
 // (12, 1.5, true, null, [0,90,0]) or, when it is not JSON, the bare word as a string.
+// Throws CommandError for JSON nested deeper than 64 levels.
 nlohmann::json valueOf(const Token& token);
 
 // A whole number or decimal in plain notation; false for anything else ("1x", "", "nan").

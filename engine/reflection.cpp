@@ -1,5 +1,7 @@
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "engine/describe.hpp"
 #include "engine/world.hpp"
@@ -100,10 +102,19 @@ std::string pathOf(const Entity* e) {
 
 float readFloat(const nlohmann::json& j) {
     if (!j.is_number()) fieldMismatch("a number", j);
-    return j.get<float>();
+    // A double beyond a float's range would turn into infinity (and NaN in what follows).
+    // NaN never comes from a file's text; set from code, it is the component's to clamp.
+    double d = j.get<double>();
+    if (std::fabs(d) > std::numeric_limits<float>::max()) throw FieldError("number out of range: " + j.dump());
+    return static_cast<float>(d);
 }
 
 int readInt(const nlohmann::json& j) {
+    if (j.is_number_unsigned()) {
+        // Read as signed, the largest would wrap around to negative numbers.
+        if (j.get<std::uint64_t>() > static_cast<std::uint64_t>(INT32_MAX)) throw FieldError("integer out of range");
+        return static_cast<int>(j.get<std::uint64_t>());
+    }
     if (j.is_number_integer()) {
         auto v = j.get<std::int64_t>();
         if (v < INT32_MIN || v > INT32_MAX) throw FieldError("integer out of range");

@@ -1,6 +1,7 @@
 #include "engine/scene_file.hpp"
 
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "engine/component.hpp"
@@ -13,6 +14,7 @@ using nlohmann::json;
 struct SceneFiles::Context {
     std::string file;
     bool isTemplate = false;
+    std::size_t objects = 0;  // made so far, template instances counted in full
 };
 
 namespace {
@@ -27,14 +29,94 @@ bool validName(std::string_view name) {
            name.find("..") == std::string_view::npos;
 }
 
-json readJson(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) throw SceneError(file.string() + ": cannot be read");
-    try {
-        return json::parse(in);
-    } catch (const json::parse_error& e) {
-        throw SceneError(file.string() + ": malformed JSON: " + e.what());
+// Deeper than any of the game's files by far, and shallow enough that the recursive steps
+// after parsing (checks, copies of values, building) stay far from the end of the stack.
+constexpr std::size_t kMaxDepth = 64;
+
+// Refuses, while the text is parsed, what the parsed document could no longer show or what
+// would overflow the stack later: nesting beyond kMaxDepth, and a key given twice in one
+// object (the parser would keep the last one without a word).
+class StrictParse {
+public:
+    explicit StrictParse(const std::string& file) : file_(file) {}
+
+    bool operator()(json::parse_event_t event, json& parsed) {
+        switch (event) {
+            case json::parse_event_t::object_start:
+            case json::parse_event_t::array_start:
+                element();
+                if (levels_.size() >= kMaxDepth)
+                    fail("nested deeper than " + std::to_string(kMaxDepth) + " levels at " + where(levels_.size()));
+                levels_.emplace_back().array = event == json::parse_event_t::array_start;
+                break;
+            case json::parse_event_t::key: {
+                Level& l = levels_.back();
+                l.key = parsed.get<std::string>();
+                if (!l.keys.insert(l.key).second)
+                    fail("key '" + l.key + "' appears twice in the object at " + where(levels_.size() - 1));
+                break;
+            }
+            case json::parse_event_t::object_end:
+            case json::parse_event_t::array_end:
+                levels_.pop_back();
+                break;
+            case json::parse_event_t::value:
+                element();
+                break;
+        }
+        return true;
     }
+
+private:
+    struct Level {
+        bool array = false;
+        std::size_t count = 0;  // elements of an array seen so far
+        std::string key;        // the key being read in an object
+        std::set<std::string> keys;
+    };
+
+    void element() {
+        if (!levels_.empty() && levels_.back().array) ++levels_.back().count;
+    }
+    // The place of the value the first n levels lead to, such as "objects[2].children[0]".
+    std::string where(std::size_t n) const {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Level& l = levels_[i];
+            if (l.array)
+                out += "[" + std::to_string(l.count - 1) + "]";
+            else
+                out += (out.empty() ? "" : ".") + l.key;
+        }
+        return out.empty() ? "the top" : out;
+    }
+    [[noreturn]] void fail(const std::string& what) const { throw SceneError(file_ + ": " + what); }
+
+    const std::string& file_;
+    std::vector<Level> levels_;
+};
+
+json readJson(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw SceneError(file.string() + ": cannot be read");
+    std::string name = file.string();
+    StrictParse strict(name);
+    try {
+        return json::parse(in, [&strict](int, json::parse_event_t event, json& parsed) { return strict(event, parsed); });
+    } catch (const json::exception& e) {
+        // Syntax errors, and numbers beyond a double's range, which the parser reports apart.
+        throw SceneError(name + ": malformed JSON: " + e.what());
+    }
+}
+
+// Far above the largest scene (under a thousand objects); templates instanced inside
+// templates multiply, so a small file could otherwise ask for millions.
+constexpr std::size_t kMaxObjects = 50000;
+
+std::size_t countObjects(const ObjectSpec& o) {
+    std::size_t n = 1;
+    for (auto& c : o.children) n += countObjects(c);
+    return n;
 }
 
 std::string childPath(const std::string& parent, const std::string& name) {
@@ -55,6 +137,13 @@ const ObjectSpec* descend(const ObjectSpec* cur, std::string_view path) {
         cur = next;
     }
     return cur;
+}
+
+// Paths name objects, so of two siblings with one name the second could never be reached.
+void checkSiblings(const std::vector<ObjectSpec>& objects, const std::string& file, const std::string& parentPath) {
+    std::set<std::string_view> seen;
+    for (auto& o : objects)
+        if (!seen.insert(o.name).second) fail(file, childPath(parentPath, o.name), "an earlier sibling has this name");
 }
 
 ObjectSpec* findSpec(ObjectSpec& root, std::string_view path) {
@@ -104,6 +193,7 @@ SceneSpec SceneFiles::parseScene(const json& doc, std::string_view name, const s
     const json& objects = doc["objects"];
     if (!objects.is_array()) fail(ctx.file, "", "\"objects\" must be an array");
     for (auto& o : objects) spec.objects.push_back(parseObject(o, ctx, "", 0));
+    checkSiblings(spec.objects, ctx.file, "");
     for (auto& o : spec.objects) checkReferences(o, &spec.objects, ctx, o.name);
     return spec;
 }
@@ -143,18 +233,27 @@ ObjectSpec SceneFiles::parseObject(const json& j, Context& ctx, const std::strin
     if (isInstance) {
         if (!j["template"].is_string()) fail(ctx.file, path, "field 'template': expected a string");
         std::string templ = j["template"].get<std::string>();
+        const ObjectSpec* t = nullptr;
         try {
-            spec = loadTemplate(templ);
+            t = &loadTemplate(templ);
         } catch (const SceneError& e) {
             fail(ctx.file, path, std::string("template '") + templ + "': " + e.what());
         }
+        ctx.objects += countObjects(*t);
+        if (ctx.objects <= kMaxObjects) spec = *t;
     } else if (j.contains("overrides")) {
         fail(ctx.file, path, "'overrides' needs a 'template'");
+    } else {
+        ++ctx.objects;
     }
+    if (ctx.objects > kMaxObjects)
+        fail(ctx.file, path, "more than " + std::to_string(kMaxObjects) + " objects, template instances counted in full");
 
     if (j.contains("name")) {
-        if (!j["name"].is_string() || j["name"].get<std::string>().empty())
-            fail(ctx.file, path, "field 'name': expected a non-empty string");
+        // A '/' would make the object unreachable: paths split at it.
+        if (!j["name"].is_string() || j["name"].get<std::string>().empty() ||
+            j["name"].get<std::string>().find('/') != std::string::npos)
+            fail(ctx.file, path, "field 'name': expected a non-empty string without '/'");
         spec.name = j["name"].get<std::string>();
     } else if (!isInstance) {
         fail(ctx.file, path, "field 'name': missing");
@@ -174,9 +273,14 @@ ObjectSpec SceneFiles::parseObject(const json& j, Context& ctx, const std::strin
         spec.tag = j["tag"].get<std::string>();
     }
     if (j.contains("layer")) {
-        if (!j["layer"].is_number_integer() || j["layer"].get<int>() < 0 || j["layer"].get<int>() > 31)
-            fail(ctx.file, path, "field 'layer': expected an integer from 0 to 31");
-        spec.layer = j["layer"].get<int>();
+        // Read as an int straight away, 4294967296 would wrap around to layer 0.
+        int layer = -1;
+        try {
+            layer = detail::readInt(j["layer"]);
+        } catch (const FieldError&) {
+        }
+        if (layer < 0 || layer > 31) fail(ctx.file, path, "field 'layer': expected an integer from 0 to 31");
+        spec.layer = layer;
     }
     if (j.contains("active")) {
         if (!j["active"].is_boolean()) fail(ctx.file, path, "field 'active': expected a boolean");
@@ -221,6 +325,7 @@ ObjectSpec SceneFiles::parseObject(const json& j, Context& ctx, const std::strin
         const json& kids = j["children"];
         if (!kids.is_array()) fail(ctx.file, path, "field 'children': expected an array");
         for (auto& k : kids) spec.children.push_back(parseObject(k, ctx, path, depth + 1));
+        checkSiblings(spec.children, ctx.file, path);
     }
     return spec;
 }
@@ -284,7 +389,9 @@ void SceneFiles::applyOverrides(ObjectSpec& instance, const json& overrides, Con
         ObjectSpec* o = findSpec(instance, rel);
         if (!o) fail(ctx.file, path, "override '" + rel + "': no such object in the template");
         if (!kinds.is_object()) fail(ctx.file, target, "override: expected {kind: {field: value}}");
-        for (auto& [kind, fields] : kinds.items()) {
+        for (auto& entry : kinds.items()) {
+            const std::string& kind = entry.key();  // named, not bound: lambdas capture it below
+            const json& fields = entry.value();
             if (kind == "active") {
                 if (!fields.is_boolean()) fail(ctx.file, target, "field 'active': expected a boolean");
                 o->active = fields.get<bool>();

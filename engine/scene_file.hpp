@@ -15,6 +15,8 @@
 // References are paths of names joined by '/': from the scene's roots in a scene file,
 // relative to the template's root in a template file ("" names the root itself). A reference field
 // to a component takes the first component of the field's kind on the object found.
+// Refused as well: nesting deeper than 64 levels, a key given twice in one object, numbers
+// beyond a float's range, and two siblings of one name.
 
 #include <filesystem>
 #include <map>

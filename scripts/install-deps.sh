@@ -1,17 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the game and the tests need.
 # Idempotent: does nothing when everything is present; uses sudo when not root.
-# --bench also brings what bench/compare.sh and bench/figures.sh run: the peer engine
-# (godot3-server) and GNU time for peak memory. CI leaves it off to stay lean.
+#   scripts/install-deps.sh          what CI needs
+#   scripts/install-deps.sh --fuzz   also clang-14 and its libFuzzer runtime (scripts/fuzz.sh)
+#   scripts/install-deps.sh --bench  also the peer engine (godot3-server) and GNU time for
+#                                    bench/compare.sh and bench/figures.sh
 set -euo pipefail
-
-bench=0
-for arg in "$@"; do
-  case "$arg" in
-    --bench) bench=1 ;;
-    *) echo "usage: $0 [--bench]" >&2; exit 2 ;;
-  esac
-done
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache git
@@ -24,9 +18,13 @@ packages=(
   xvfb xauth
   python3
 )
-if [ "$bench" -eq 1 ]; then
-  packages+=(godot3-server time)
-fi
+for arg in "$@"; do
+  case $arg in
+    --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
+    --bench) packages+=(godot3-server time) ;;
+    *) echo "install-deps.sh: unknown option '$arg' (known: --fuzz, --bench)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

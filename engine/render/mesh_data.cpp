@@ -60,7 +60,7 @@ MeshData makeBox() {
     }};
     for (const auto& [n, u, v] : faces) {
         Vec3 c = n * 0.5f;
-        auto corner = [&](float su, float sv) {
+        auto corner = [&, &n = n, &u = u, &v = v](float su, float sv) {  // clang 14 captures no bindings
             return b.vertex(c + u * (su * 0.5f) + v * (sv * 0.5f), n, (su + 1) / 2, (sv + 1) / 2);
         };
         std::uint32_t i0 = corner(-1, -1), i1 = corner(1, -1), i2 = corner(1, 1), i3 = corner(-1, 1);

@@ -30,7 +30,7 @@ PictureCatalog PictureCatalog::load(const std::filesystem::path& file) {
             if (key != "width" && key != "height" && key != "file") fail(where + "unknown key '" + key + "'");
         Picture p;
         p.name = name;
-        auto size = [&](const char* key) {
+        auto size = [&, &entry = entry](const char* key) {  // clang 14 captures no bindings
             if (!entry.contains(key) || !entry[key].is_number_integer() || entry[key].get<long long>() <= 0 ||
                 entry[key].get<long long>() > 1 << 16)
                 fail(where + "'" + key + "' must be a positive whole number of pixels");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 
 #include "app/demo_kinds.hpp"
@@ -165,6 +166,12 @@ TEST(DriverTime, FramesAndAdvanceRunExactFrameCounts) {
         EXPECT_EQ(h.world.time().frameCount(), c.frames) << c.script << " at step " << c.step;
         EXPECT_NEAR(h.world.time().unscaledTotal(), c.step * static_cast<double>(c.frames), 1e-9);
     }
+}
+
+TEST(DriverTime, ATimeBeyondAnyFrameCountIsTheLargestCount) {
+    Harness h;
+    EXPECT_EQ(h.driver->framesFor(1e300), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(h.driver->framesFor(1e12), 60'000'000'000'000);
 }
 
 TEST(DriverTime, UntilSceneStopsOnTheFrameTheSceneLoads) {

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/automation.hpp"
+#include "app/command_error.hpp"
 #include "app/json_compare.hpp"
 #include "app/script.hpp"
 
@@ -80,6 +82,34 @@ TEST(Script, ACommandNameIsNeverQuoted) {
     }
 }
 
+TEST(Script, CheckingNamesTheFirstLineThatDoesNotFitTheGamesCommands) {
+    const app::Automation automation = app::standardAutomation();
+    struct Case {
+        const char* script;
+        int line;
+        const char* message;
+    } cases[] = {
+        {"frames 1\n\nfrmaes 2\nnope\n", 3, "unknown command 'frmaes'"},
+        {"# wait\nadvance\n", 2, "usage: advance SECONDS"},
+        {"frames 1 2\n", 1, "usage: frames N"},
+        {"tree\nstate \"now\"\n", 2, "usage: state"},
+    };
+    for (const auto& c : cases) {
+        try {
+            app::checkScript(automation.commands, app::parseScript(c.script));
+            ADD_FAILURE() << "accepted: " << c.script;
+        } catch (const app::ScriptError& e) {
+            EXPECT_EQ(e.line, c.line) << c.script;
+            EXPECT_STREQ(e.what(), c.message) << c.script;
+        }
+    }
+    auto lines = app::parseScript("frames 2\nadvance 0.5\n");
+    auto commands = app::checkScript(automation.commands, lines);
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0]->name, "frames");
+    EXPECT_EQ(commands[1]->name, "advance");
+}
+
 TEST(ScriptValues, NumbersAreStrictlyPlain) {
     struct Case {
         const char* text;
@@ -114,6 +144,21 @@ TEST(ScriptValues, ArgumentsReadAsJson) {
         {word("Canvas/Label"), "Canvas/Label"},
     };
     for (const auto& c : cases) EXPECT_EQ(app::valueOf(c.token), c.value) << c.token.text;
+}
+
+// Deep enough, a value once overflowed the stack when the expect command compared and printed it.
+TEST(ScriptValues, NestingIsBoundedBeforeAValueIsCompared) {
+    auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    EXPECT_EQ(app::valueOf(word(nested(64))).dump(), nested(64));
+    for (int levels : {65, 300000}) {
+        try {
+            app::valueOf(word(nested(levels)));
+            ADD_FAILURE() << "accepted " << levels << " levels";
+        } catch (const app::CommandError& e) {
+            EXPECT_STREQ(e.what(), "a value may nest at most 64 levels deep");
+        }
+    }
+    EXPECT_EQ(app::valueOf(quoted(nested(65))), nested(65));  // quoted: a string, never parsed
 }
 
 TEST(ScriptValues, NumbersCompareByValueEverywhereElseByStructure) {

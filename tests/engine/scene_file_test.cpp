@@ -187,7 +187,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "scenes/Case.json: object 'Crate': override 'Handle': no such object in the template"},
         ErrorCase{"bad override field", R"({"objects":[{"template":"Crate","overrides":{"Lid":{"LoudProbe":{"volume":"up"}}}}]})",
                   "scenes/Case.json: object 'Crate/Lid': field 'LoudProbe.volume': expected an integer, got string"},
-        ErrorCase{"unknown top key", R"({"object":[]})", "scenes/Case.json: unknown key 'object'"}),
+        ErrorCase{"unknown top key", R"({"object":[]})", "scenes/Case.json: unknown key 'object'"},
+        // Values that once slipped through as something else.
+        ErrorCase{"layer that wraps to 0", R"({"objects":[{"name":"A","layer":4294967296}]})",
+                  "scenes/Case.json: object 'A': field 'layer': expected an integer from 0 to 31"},
+        ErrorCase{"int that wraps to -1", R"({"objects":[{"name":"A","components":[{"kind":"Probe","fields":{"count":18446744073709551615}}]}]})",
+                  "scenes/Case.json: object 'A': field 'Probe.count': integer out of range"},
+        ErrorCase{"float beyond range", R"({"objects":[{"name":"A","components":[{"kind":"Probe","fields":{"values":[1,-1e39]}}]}]})",
+                  "scenes/Case.json: object 'A': field 'Probe.values': element 1: number out of range: -1e+39"},
+        ErrorCase{"position beyond range", R"({"objects":[{"name":"A","position":[0,1e300,0]}]})",
+                  "scenes/Case.json: object 'A': field 'position': number out of range: 1e+300"},
+        ErrorCase{"name with a slash", R"({"objects":[{"name":"A","children":[{"name":"B/C"}]}]})",
+                  "scenes/Case.json: object 'A/B/C': field 'name': expected a non-empty string without '/'"},
+        ErrorCase{"twin roots", R"({"objects":[{"name":"A"},{"name":"B"},{"name":"A"}]})",
+                  "scenes/Case.json: object 'A': an earlier sibling has this name"},
+        ErrorCase{"child twin of a template's child", R"({"objects":[{"template":"Crate","children":[{"name":"Lid"}]}]})",
+                  "scenes/Case.json: object 'Crate/Lid': an earlier sibling has this name"}),
     [](const auto& info) {
         std::string n = info.param.what;
         for (auto& ch : n)
@@ -204,6 +219,57 @@ TEST_F(Scenes, MalformedJsonNamesTheFile) {
         EXPECT_NE(std::string(e.what()).find("Malformed.json: malformed JSON"), std::string::npos) << e.what();
     }
     EXPECT_THROW(files.loadScene("../secrets"), engine::SceneError);
+}
+
+// Files the parser alone used to take wrongly, or not survive: each must fail with an error
+// that starts with its file and says what and where.
+TEST_F(Scenes, HostileFilesFailCleanly) {
+    const std::string dir = TESTS_ENGINE_CONTENT "/fuzz";
+    const std::string scenes = dir + "/scenes/", templates = dir + "/templates/";
+    struct Case {
+        const char* scene;
+        std::string start;
+    } cases[] = {
+        // Found by the scene fuzzer: a number beyond a double escaped as a foreign exception.
+        {"Overflowing Number", scenes + "Overflowing Number.json: malformed JSON: [json.exception.out_of_range.406] "
+                                        "number overflow parsing '1e3081'"},
+        {"Not A Number", scenes + "Not A Number.json: malformed JSON: [json.exception.parse_error.101]"},
+        // Nesting deep enough once overflowed the stack in the recursive checks.
+        {"Deep Children", scenes + "Deep Children.json: nested deeper than 64 levels at objects[0].children[0]"
+                                   ".children[0]"},
+        {"Deep Value", scenes + "Deep Value.json: nested deeper than 64 levels at objects[0].components[0].fields"
+                                ".values[0][0]"},
+        {"Deep Template", scenes + "Deep Template.json: object 'Shelf': template 'Deep': " + templates +
+                              "Deep.json: nested deeper than 64 levels at children[0].children[0]"},
+        // 50 instances of a template of 1111 objects: instances multiply.
+        {"Template Bomb", scenes + "Template Bomb.json: object 'I45': more than 50000 objects, template instances "
+                                   "counted in full"},
+        {"Repeated Key", scenes + "Repeated Key.json: key 'position' appears twice in the object at objects[1]"},
+        {"Ping Pong", scenes + "Ping Pong.json: object 'Table': template 'Ping': " + templates +
+                          "Ping.json: object 'Ping/?': template 'Pong': " + templates +
+                          "Pong.json: object 'Pong/?': template 'Ping': " + templates +
+                          "Ping.json: template instances itself"},
+    };
+    for (const auto& c : cases) {
+        engine::SceneFiles files(dir, w.types());
+        try {
+            files.loadScene(c.scene);
+            ADD_FAILURE() << "accepted: " << c.scene;
+        } catch (const engine::SceneError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with(c.start)) << e.what() << "\n  expected it to start with\n"
+                                                                    << c.start;
+        }
+    }
+}
+
+TEST_F(Scenes, MutualReferencesAreNoCycle) {
+    engine::SceneFiles files(TESTS_ENGINE_CONTENT "/fuzz", w.types());
+    w.replaceScene(files.loadScene("Mutual References"));
+    SceneObject* a = w.findPath("A");
+    SceneObject* b = w.findPath("B");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->get<Probe>()->peer.get(), b->get<Probe>());
+    EXPECT_EQ(b->get<Probe>()->peer.get(), a->get<Probe>());
 }
 
 TEST_F(Scenes, BuildListNamesTheFirstScene) {

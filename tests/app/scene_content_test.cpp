@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/register_kinds.hpp"
+#include "engine/scene_file.hpp"
+#include "engine/world.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct GameKinds : ::testing::Test {
+    engine::World world{engine::WorldConfig{TESTS_GAME_CONTENT, 1}};
+    GameKinds() { app::registerKinds(world.types()); }
+};
+
+// The limits on nesting, repeated keys, object counts and twin names must leave every
+// shipped file alone.
+TEST_F(GameKinds, EveryShippedSceneAndTemplatePassesTheChecks) {
+    engine::SceneFiles files(TESTS_GAME_CONTENT, world.types());
+    int loaded = 0;
+    for (auto& e : fs::directory_iterator(fs::path(TESTS_GAME_CONTENT) / "scenes")) {
+        std::string name = e.path().stem().string();
+        if (name == "build") continue;
+        EXPECT_NO_THROW(files.loadScene(name)) << name;
+        ++loaded;
+    }
+    for (auto& e : fs::directory_iterator(fs::path(TESTS_GAME_CONTENT) / "templates")) {
+        EXPECT_NO_THROW(files.loadTemplate(e.path().stem().string())) << e.path();
+        ++loaded;
+    }
+    EXPECT_GT(loaded, 0);
+}
+
+// Values the game's own kinds refuse once they pass JSON, each naming file, object and field.
+TEST_F(GameKinds, HostileValuesInTheGamesKindsFailNamingFileObjectAndField) {
+    engine::SceneFiles files(TESTS_GAME_CONTENT, world.types());
+    struct Case {
+        const char* json;
+        const char* message;
+    } cases[] = {
+        {R"({"objects":[{"name":"Crate","components":[{"kind":"MeshRenderer","fields":{"color":[1,1e39,0]}}]}]})",
+         "Case.json: object 'Crate': field 'MeshRenderer.color': number out of range: 1e+39"},
+        {R"({"objects":[{"name":"Eye","components":[{"kind":"Camera","fields":{"fieldOfView":-3.5e38}}]}]})",
+         "Case.json: object 'Eye': field 'Camera.fieldOfView': number out of range: -3.5e+38"},
+        {R"({"objects":[{"name":"Canvas","components":[{"kind":"Canvas","fields":{"sortingOrder":4294967297}}]}]})",
+         "Case.json: object 'Canvas': field 'Canvas.sortingOrder': integer out of range"},
+        {R"({"objects":[{"name":"Hud"},{"name":"Hud","children":[{"name":"Bar"}]}]})",
+         "Case.json: object 'Hud': an earlier sibling has this name"},
+    };
+    for (const auto& c : cases) {
+        try {
+            files.parseScene(nlohmann::json::parse(c.json), "Case", "Case.json");
+            ADD_FAILURE() << "accepted: " << c.json;
+        } catch (const engine::SceneError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+}  // namespace
