@@ -159,7 +159,10 @@ bool Window::offscreen() const { return impl_->offscreen; }
 bool Window::gles() const { return impl_->gles; }
 const std::string& Window::description() const { return impl_->description; }
 
-void Window::swap() { SDL_GL_SwapWindow(impl_->window); }
+void Window::swap() {
+    SDL_GL_SwapWindow(impl_->window);
+    if (impl_->offscreen) glFinish();
+}
 
 WindowEvents Window::poll(Input& input) {
     WindowEvents out;
