@@ -25,6 +25,16 @@ void winMissionFour(MissionKit& k) {
     k.analytics.clear();
 }
 
+// A video asked for, loaded and watched to its end, whatever it was asked for.
+void watchAVideo(MissionKit& k) {
+    k.ads.setRewardedFill(true);
+    k.gm().LoadRewardedAdd();
+    k.advance(2);
+    k.gm().ShowRewardedAdd();
+    k.frames(1);
+    ASSERT_TRUE(k.ads.finishRewarded());
+}
+
 int infoLines(const MissionKit& k, const std::string& start) {
     auto lines = k.logs.lines();
     return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const engine::LogCapture::Line& l) {
@@ -153,12 +163,7 @@ TEST(MissionVideos, ADoubleRewardLeftOnOnePanelIsNotPaidInTheNextMission) {
             ASSERT_TRUE(k.ads.finishRewarded());
         } else {
             // A video watched here for nothing in particular.
-            k.ads.setRewardedFill(true);
-            k.gm().LoadRewardedAdd();
-            k.advance(2);
-            k.gm().ShowRewardedAdd();
-            k.frames(1);
-            ASSERT_TRUE(k.ads.finishRewarded());
+            watchAVideo(k);
         }
         k.frames(1);
         EXPECT_EQ(k.gm().Money(), 4000);
@@ -176,12 +181,7 @@ TEST(MissionVideos, ARefillAskedForInAMissionEndsWithIt) {
     k.lm().AddToRefill();
     k.play(6);  // played again
     EXPECT_FALSE(k.gm().healthRewardCheck);
-    k.ads.setRewardedFill(true);
-    k.gm().LoadRewardedAdd();
-    k.advance(2);
-    k.gm().ShowRewardedAdd();
-    k.frames(1);
-    ASSERT_TRUE(k.ads.finishRewarded());
+    watchAVideo(k);
     k.frames(1);
     EXPECT_EQ(k.framework.refills, 0);
     EXPECT_TRUE(k.events().empty());
