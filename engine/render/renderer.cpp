@@ -68,6 +68,33 @@ bool insidePrimitive(Primitive p, Vec3 q) {
     return false;
 }
 
+// The six planes of a view's frustum (Gribb and Hartmann), each as normal and offset, with
+// inside where the signed distance is not negative.
+struct Frustum {
+    std::array<Vec4, 6> planes;
+
+    explicit Frustum(const Mat4& viewProjection) {
+        auto row = [&](int r) {
+            return Vec4{viewProjection.at(r, 0), viewProjection.at(r, 1), viewProjection.at(r, 2),
+                        viewProjection.at(r, 3)};
+        };
+        Vec4 w = row(3);
+        for (int axis = 0; axis < 3; ++axis) {
+            Vec4 a = row(axis);
+            planes[static_cast<std::size_t>(axis * 2)] = {w.x + a.x, w.y + a.y, w.z + a.z, w.w + a.w};
+            planes[static_cast<std::size_t>(axis * 2 + 1)] = {w.x - a.x, w.y - a.y, w.z - a.z, w.w - a.w};
+        }
+    }
+
+    bool outside(Vec3 centre, float radius) const {
+        for (const Vec4& p : planes) {
+            float length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+            if (p.x * centre.x + p.y * centre.y + p.z * centre.z + p.w < -radius * length) return true;
+        }
+        return false;
+    }
+};
+
 constexpr int kPrimitiveCount = 5;  // box .. plane; Custom has its own meshes
 
 }  // namespace
@@ -88,6 +115,9 @@ struct Renderer::Impl final : Overlay {
     TextureLibrary textures;
     TextCache texts;
     GLuint quadVao = 0, quadVbo = 0;
+    static constexpr std::size_t kQuadVertexFloats = 8;  // x, y, u, v, r, g, b, a
+    std::vector<float> batch;
+    const Texture* batchTexture = nullptr;
     bool frameWaiting = false;
     Stats stats;
     std::set<std::string> reported;
@@ -176,7 +206,7 @@ struct Renderer::Impl final : Overlay {
 
     void drawScene(const Atmosphere& look) {
         Camera* camera = Camera::main(world);
-        stats.opaqueDrawn = stats.translucentDrawn = stats.skipped = 0;
+        stats.opaqueDrawn = stats.translucentDrawn = stats.skipped = stats.culled = 0;
         if (!camera) return;
         SceneObject& eye = camera->object();
         float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
@@ -185,6 +215,8 @@ struct Renderer::Impl final : Overlay {
         float fov = std::clamp(camera->fieldOfView, 0.1f, 179.0f);
         Mat4 viewProjection = perspective(fov, aspect, nearClip, farClip) * viewMatrix(eye.position(), eye.rotation());
         Vec3 eyeAt = eye.position();
+        // What lies wholly outside the view costs the rasteriser its vertices and setup anyway.
+        const Frustum view(viewProjection);
 
         std::vector<DrawItem> opaque, translucent;
         for (MeshRenderer* m : world.findAll<MeshRenderer>()) {
@@ -199,9 +231,15 @@ struct Renderer::Impl final : Overlay {
             Vec3 at = o.position();
             Quat r = o.rotation();
             Vec3 s = o.lossyScale();
+            Mat4 model = translateRotateScale(at, r, s);
+            Vec4 c = model * Vec4{mesh->centre().x, mesh->centre().y, mesh->centre().z, 1};
+            float reach = mesh->radius() * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+            if (view.outside({c.x, c.y, c.z}, reach)) {
+                ++stats.culled;
+                continue;
+            }
             bool inside = m->translucent() && insidePrimitive(m->mesh, o.inverseTransformPoint(eyeAt));
-            DrawItem item{m,     mesh, tex, translateRotateScale(at, r, s), normalMatrix(r, s), distance(at, eyeAt),
-                          inside};
+            DrawItem item{m, mesh, tex, model, normalMatrix(r, s), distance(at, eyeAt), inside};
             (m->translucent() ? translucent : opaque).push_back(item);
         }
         std::stable_sort(translucent.begin(), translucent.end(),
@@ -234,8 +272,10 @@ struct Renderer::Impl final : Overlay {
             glUniform1f(p.uniform("uTextured"), d.texture ? 1.0f : 0.0f);
             glUniform1f(p.uniform("uUvScale"), m.textureScale);
             glUniform1f(p.uniform("uUnlit"), m.unlit ? 1.0f : 0.0f);
+            glUniform1f(p.uniform("uInside"), d.eyeInside ? 1.0f : 0.0f);
             if (d.texture) d.texture->bind(0);
             d.mesh->draw();
+            ++stats.drawCalls;
         };
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
@@ -272,39 +312,30 @@ struct Renderer::Impl final : Overlay {
         glUniform1i(flat->uniform("uTexture"), 0);
     }
 
+    // Quads wait here while they share a texture and go to the GL in one draw: a screen is
+    // mostly flat panels, and every draw costs the software rasteriser its setup.
     void quad(ScreenRect r, float u1, const Texture& t, Color c) {
         if (r.width <= 0 || r.height <= 0 || c.a <= 0) return;
-        const float v[] = {r.x,
-                           r.y,
-                           0,
-                           0,
-                           r.x + r.width,
-                           r.y,
-                           u1,
-                           0,
-                           r.x + r.width,
-                           r.y + r.height,
-                           u1,
-                           1,
-                           r.x,
-                           r.y,
-                           0,
-                           0,
-                           r.x + r.width,
-                           r.y + r.height,
-                           u1,
-                           1,
-                           r.x,
-                           r.y + r.height,
-                           0,
-                           1};
-        flat->use();
-        glUniform4f(flat->uniform("uColor"), c.r, c.g, c.b, c.a);
-        t.bind(0);
+        if (batchTexture != &t) {
+            flush2d();
+            batchTexture = &t;
+        }
+        float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+        const float corners[6][4] = {{x0, y0, 0, 0}, {x1, y0, u1, 0}, {x1, y1, u1, 1},
+                                     {x0, y0, 0, 0}, {x1, y1, u1, 1}, {x0, y1, 0, 1}};
+        for (const auto& v : corners) batch.insert(batch.end(), {v[0], v[1], v[2], v[3], c.r, c.g, c.b, c.a});
+    }
+
+    void flush2d() {
+        if (batch.empty()) return;
+        batchTexture->bind(0);
         glBindVertexArray(quadVao);
         glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof v, v);
-        glDrawArrays(GL_TRIANGLES, 0, 6);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.size() * sizeof(float)), batch.data(),
+                     GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch.size() / kQuadVertexFloats));
+        ++stats.drawCalls;
+        batch.clear();
     }
 
     void fill(ScreenRect r, Color color) override { quad(r, 1, textures.white(), color); }
@@ -356,12 +387,13 @@ Renderer::Renderer(World& world, Window& window) : impl_(std::make_unique<Impl>(
     glBindVertexArray(im.quadVao);
     glGenBuffers(1, &im.quadVbo);
     glBindBuffer(GL_ARRAY_BUFFER, im.quadVbo);
-    glBufferData(GL_ARRAY_BUFFER, 24 * sizeof(float), nullptr, GL_DYNAMIC_DRAW);
+    constexpr GLsizei stride = Impl::kQuadVertexFloats * sizeof(float);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
-                          reinterpret_cast<const void*>(2 * sizeof(float)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(2 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(4 * sizeof(float)));
     glBindVertexArray(0);
     guiPass = [&w = world] { w.runGui(); };
     world.addSystem(this);
@@ -385,6 +417,7 @@ bool Renderer::hasFrame() const { return impl_->frameWaiting; }
 void Renderer::render() {
     Impl& im = *impl_;
     ++im.stats.frames;
+    im.stats.drawCalls = 0;
     im.width = im.window.width();
     im.height = im.window.height();
     glViewport(0, 0, im.width, im.height);
@@ -404,6 +437,7 @@ void Renderer::render() {
     if (guiPass) guiPass();
     im.begin2d();
     if (drawOverlay) drawOverlay(im);
+    im.flush2d();
     glBindVertexArray(0);
     // Forget what went unused for a while: custom meshes of hidden objects, old text.
     constexpr std::int64_t kKeepFrames = 120;
