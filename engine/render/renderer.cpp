@@ -6,6 +6,7 @@
 #include <ctime>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/render/gl_objects.hpp"
@@ -37,6 +38,14 @@ std::uint64_t hashArrays(const MeshRenderer& m) {
     mix(m.indices.data(), m.indices.size() * sizeof(int));
     return h;
 }
+
+struct SceneLights {
+    int count = 0;
+    int cookieLight = -1;  // the light whose cookie is drawn, or -1
+    std::array<float, shaders::kMaxLights * 3> directions{}, colors{};
+    Mat4 cookieMatrix = Mat4::identity();
+    float cookieClamp = 0;
+};
 
 struct DrawItem {
     const MeshRenderer* renderer;
@@ -102,7 +111,9 @@ constexpr int kPrimitiveCount = 5;  // box .. plane; Custom has its own meshes
 struct Renderer::Impl final : Overlay {
     World& world;
     Window& window;
-    std::unique_ptr<Program> scene;
+    // The scene shader with and without each of its per-pixel steps (see shaders.hpp).
+    static constexpr int kTextured = 1, kCookie = 2, kFog = 4, kSceneVariants = 8;
+    std::array<std::unique_ptr<Program>, kSceneVariants> scenePrograms;
     std::unique_ptr<Program> flat;
     std::array<std::unique_ptr<GpuMesh>, kPrimitiveCount> primitives;
     struct CustomMesh {
@@ -153,9 +164,13 @@ struct Renderer::Impl final : Overlay {
         return c.gpu.get();
     }
 
-    void setLights(Program& p) {
-        int count = 0, cookieLight = -1;
-        std::array<float, shaders::kMaxLights * 3> dirs{}, colors{};
+    // The active lights as the scene shader takes them; binds the cookie's picture to unit 1.
+    SceneLights gatherLights() {
+        SceneLights out;
+        int& count = out.count;
+        int& cookieLight = out.cookieLight;
+        auto& dirs = out.directions;
+        auto& colors = out.colors;
         for (Light* l : world.findAll<Light>()) {
             if (!l->isActiveAndEnabled()) continue;
             if (count == shaders::kMaxLights) {
@@ -192,16 +207,31 @@ struct Renderer::Impl final : Overlay {
                     }
                     t->setRepeat(l->cookieRepeat);
                     t->bind(1);
-                    glUniformMatrix4fv(p.uniform("uCookieMatrix"), 1, GL_FALSE, m.m.data());
-                    glUniform1f(p.uniform("uCookieClamp"), l->cookieRepeat ? 0.0f : 1.0f);
+                    out.cookieMatrix = m;
+                    out.cookieClamp = l->cookieRepeat ? 0.0f : 1.0f;
                 }
             }
             ++count;
         }
-        glUniform1i(p.uniform("uLightCount"), count);
-        glUniform3fv(p.uniform("uLightDirection"), shaders::kMaxLights, dirs.data());
-        glUniform3fv(p.uniform("uLightColor"), shaders::kMaxLights, colors.data());
-        glUniform1i(p.uniform("uCookieLight"), cookieLight);
+        return out;
+    }
+
+    // This frame's uniforms shared by every draw, for one scene program.
+    void frameUniforms(Program& p, const Mat4& viewProjection, Vec3 eyeAt, const Atmosphere& look,
+                       const SceneLights& lights) {
+        glUniformMatrix4fv(p.uniform("uViewProjection"), 1, GL_FALSE, viewProjection.m.data());
+        glUniform3f(p.uniform("uEye"), eyeAt.x, eyeAt.y, eyeAt.z);
+        glUniform3f(p.uniform("uAmbient"), look.ambientColor.r, look.ambientColor.g, look.ambientColor.b);
+        glUniform1f(p.uniform("uFogDensity"), std::max(look.fogDensity, 0.0f));
+        glUniform3f(p.uniform("uFogColor"), look.fogColor.r, look.fogColor.g, look.fogColor.b);
+        glUniform1i(p.uniform("uTexture"), 0);
+        glUniform1i(p.uniform("uCookie"), 1);
+        glUniform1i(p.uniform("uLightCount"), lights.count);
+        glUniform3fv(p.uniform("uLightDirection"), shaders::kMaxLights, lights.directions.data());
+        glUniform3fv(p.uniform("uLightColor"), shaders::kMaxLights, lights.colors.data());
+        glUniform1i(p.uniform("uCookieLight"), lights.cookieLight);
+        glUniformMatrix4fv(p.uniform("uCookieMatrix"), 1, GL_FALSE, lights.cookieMatrix.m.data());
+        glUniform1f(p.uniform("uCookieClamp"), lights.cookieClamp);
     }
 
     void drawScene(const Atmosphere& look) {
@@ -245,16 +275,18 @@ struct Renderer::Impl final : Overlay {
         std::stable_sort(translucent.begin(), translucent.end(),
                          [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
 
-        Program& p = *scene;
-        p.use();
-        glUniformMatrix4fv(p.uniform("uViewProjection"), 1, GL_FALSE, viewProjection.m.data());
-        glUniform3f(p.uniform("uEye"), eyeAt.x, eyeAt.y, eyeAt.z);
-        glUniform3f(p.uniform("uAmbient"), look.ambientColor.r, look.ambientColor.g, look.ambientColor.b);
-        glUniform1f(p.uniform("uFogDensity"), look.fog ? std::max(look.fogDensity, 0.0f) : 0.0f);
-        glUniform3f(p.uniform("uFogColor"), look.fogColor.r, look.fogColor.g, look.fogColor.b);
-        glUniform1i(p.uniform("uTexture"), 0);
-        glUniform1i(p.uniform("uCookie"), 1);
-        setLights(p);
+        const SceneLights lights = gatherLights();
+        const int frameVariant = (lights.cookieLight >= 0 ? kCookie : 0) | (look.fog && look.fogDensity > 0 ? kFog : 0);
+        Program* current = nullptr;
+        std::array<bool, kSceneVariants> ready{};  // programs given this frame's uniforms
+        auto programFor = [&](const DrawItem& d) -> Program& {
+            int v = frameVariant | (d.texture ? kTextured : 0);
+            Program& p = *scenePrograms[static_cast<std::size_t>(v)];
+            if (&p != current) p.use(), current = &p;
+            if (!std::exchange(ready[static_cast<std::size_t>(v)], true))
+                frameUniforms(p, viewProjection, eyeAt, look, lights);
+            return p;
+        };
 
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
@@ -266,10 +298,10 @@ struct Renderer::Impl final : Overlay {
 
         auto draw = [&](const DrawItem& d) {
             const MeshRenderer& m = *d.renderer;
+            Program& p = programFor(d);
             glUniformMatrix4fv(p.uniform("uModel"), 1, GL_FALSE, d.model.m.data());
             glUniformMatrix3fv(p.uniform("uNormalMatrix"), 1, GL_FALSE, d.normal.data());
             glUniform4f(p.uniform("uColor"), m.color.r, m.color.g, m.color.b, std::min(m.color.a, 1.0f));
-            glUniform1f(p.uniform("uTextured"), d.texture ? 1.0f : 0.0f);
             glUniform1f(p.uniform("uUvScale"), m.textureScale);
             glUniform1f(p.uniform("uUnlit"), m.unlit ? 1.0f : 0.0f);
             glUniform1f(p.uniform("uInside"), d.eyeInside ? 1.0f : 0.0f);
@@ -378,7 +410,15 @@ struct Renderer::Impl final : Overlay {
 
 Renderer::Renderer(World& world, Window& window) : impl_(std::make_unique<Impl>(world, window)) {
     Impl& im = *impl_;
-    im.scene = std::make_unique<Program>("scene", shaders::kSceneVertex, shaders::kSceneFragment, window.gles());
+    for (int v = 0; v < Impl::kSceneVariants; ++v) {
+        auto define = [&](const char* name, int bit) {
+            return std::string("#define ") + name + ((v & bit) ? " 1\n" : " 0\n");
+        };
+        std::string fragment = define("TEXTURED", Impl::kTextured) + define("COOKIE", Impl::kCookie) +
+                               define("FOG", Impl::kFog) + shaders::kSceneFragment;
+        im.scenePrograms[static_cast<std::size_t>(v)] =
+            std::make_unique<Program>("scene", shaders::kSceneVertex, fragment, window.gles());
+    }
     im.flat = std::make_unique<Program>("flat", shaders::kFlatVertex, shaders::kFlatFragment, window.gles());
     for (int i = 0; i < kPrimitiveCount; ++i)
         im.primitives[static_cast<std::size_t>(i)] =

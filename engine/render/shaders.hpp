@@ -55,6 +55,9 @@ void main() {
 }
 )";
 
+// Built once per combination of TEXTURED, COOKIE and FOG (each 0 or 1, defined in front):
+// the software rasteriser runs both sides of a branch, so what a draw does not need is
+// left out of its program rather than skipped at run time.
 inline constexpr const char* kSceneFragment = R"(
 in vec2 vUv;
 in vec3 vLight;
@@ -63,8 +66,6 @@ in vec3 vCookie;
 in vec3 vFromEye;
 uniform vec4 uColor;
 uniform sampler2D uTexture;
-uniform float uTextured;
-uniform int uCookieLight;
 uniform sampler2D uCookie;
 uniform float uCookieClamp;
 uniform float uFogDensity;
@@ -72,17 +73,19 @@ uniform vec3 uFogColor;
 out vec4 fragColor;
 void main() {
     vec4 base = uColor;
-    if (uTextured > 0.5) base *= texture(uTexture, vUv);
+#if TEXTURED
+    base *= texture(uTexture, vUv);
+#endif
     vec3 light = vLight;
-    if (uCookieLight >= 0) {
-        bool outside = uCookieClamp > 0.5 && (vCookie.x < 0.0 || vCookie.x > 1.0 || vCookie.y < 0.0 || vCookie.y > 1.0);
-        if (vCookie.z >= 0.0 && !outside) light += vCookieLight * texture(uCookie, vCookie.xy).rgb;
-    }
+#if COOKIE
+    bool outside = uCookieClamp > 0.5 && (vCookie.x < 0.0 || vCookie.x > 1.0 || vCookie.y < 0.0 || vCookie.y > 1.0);
+    if (vCookie.z >= 0.0 && !outside) light += vCookieLight * texture(uCookie, vCookie.xy).rgb;
+#endif
     vec3 rgb = base.rgb * light;
-    if (uFogDensity > 0.0) {
-        float d = uFogDensity * uFogDensity * dot(vFromEye, vFromEye);
-        rgb = mix(uFogColor, rgb, exp(-d));
-    }
+#if FOG
+    float d = uFogDensity * uFogDensity * dot(vFromEye, vFromEye);
+    rgb = mix(uFogColor, rgb, exp(-d));
+#endif
     fragColor = vec4(rgb, base.a);
 }
 )";
