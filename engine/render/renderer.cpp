@@ -282,7 +282,10 @@ struct Renderer::Impl final : Overlay {
         auto programFor = [&](const DrawItem& d) -> Program& {
             int v = frameVariant | (d.texture ? kTextured : 0);
             Program& p = *scenePrograms[static_cast<std::size_t>(v)];
-            if (&p != current) p.use(), current = &p;
+            if (&p != current) {
+                p.use();
+                current = &p;
+            }
             if (!std::exchange(ready[static_cast<std::size_t>(v)], true))
                 frameUniforms(p, viewProjection, eyeAt, look, lights);
             return p;
