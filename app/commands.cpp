@@ -137,6 +137,8 @@ void key(Driver& d, const CommandArgs& a) {
     d.world().input().setKey(name, a.oneOf(1, "the key action", {"down", "up"}) == "down");
 }
 
+void focus(Driver& d, const CommandArgs& a) { d.setFocused(a.oneOf(0, "the focus change", {"lost", "gained"}) == "gained"); }
+
 // Decided by lexing: quoted is a string, a number is a number, anything else an object path.
 // A path with spaces has to be quoted, so an operation taking an object reads quotes as a path.
 engine::Arg callArgument(Driver& d, const Token& t, engine::Arg::Kind wanted) {
@@ -278,6 +280,7 @@ void addCoreCommands(CommandTable& t) {
            }});
     t.add({"expect-setting", "expect-setting KEY VALUE|absent", 2, 2, expectSetting});
     t.add({"setting", "setting KEY int|float VALUE", 3, 3, setting});
+    t.add({"focus", "focus lost|gained", 1, 1, focus});
     t.add({"quit", "quit", 0, 0, [](Driver& d, const CommandArgs&) { d.quit(); }});
 }
 

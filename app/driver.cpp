@@ -50,6 +50,12 @@ void Driver::quit() {
     finished_ = true;
 }
 
+void Driver::setFocused(bool focused) {
+    if (focused == world_.focused()) return;
+    events_.emit({{"type", "focus"}, {"focused", focused}});
+    world_.setFocused(focused);
+}
+
 void Driver::frame() {
     if (finished_) return;
     double dt = step_;

@@ -80,6 +80,9 @@ public:
     // Frames until this much unscaled time has passed: framesFor(seconds) of the fixed step,
     // or as many real frames as it takes with a clock.
     void advance(double seconds);
+    // The player leaves the game or comes back (a window's focus, a phone's background):
+    // the world's focus steps run and a "focus" event is written, on a change only.
+    void setFocused(bool focused);
     // Runs the game's quit steps (unless it already did), writes the "quit" event, ends the run.
     void quit();
     bool finished() const { return finished_; }

@@ -89,6 +89,8 @@ public:
         if (ev.screenshotRequested) saveScreenshot();
         renderer_->present();
         if (ev.closeRequested) return std::nullopt;
+        // Before the frame, so a mission left mid-frame is already paused in it.
+        if (ev.focused) driver_->setFocused(*ev.focused);
         if (ui_) {
             ui_->setScreenSize(screenSize());
             for (auto [x, y] : ev.presses)

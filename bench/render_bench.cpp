@@ -64,6 +64,7 @@ void BM_RenderFrame300Boxes1280x720(benchmark::State& state) {
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["drawn"] = renderer->stats().opaqueDrawn + renderer->stats().translucentDrawn;
+    state.counters["draws"] = renderer->stats().drawCalls;
     world.clear();
     renderer.reset();
 }

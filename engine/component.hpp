@@ -77,6 +77,9 @@ protected:
     virtual void onDestroy() {}
     // The application is about to quit.
     virtual void onQuit() {}
+    // The player has left the game (window unfocused, phone sent to the background), or
+    // come back: World::setFocused.
+    virtual void onFocus(bool /*focused*/) {}
 
 private:
     friend class World;

@@ -907,4 +907,10 @@ void World::quit() {
     quitRequested_ = true;
 }
 
+void World::setFocused(bool focused) {
+    if (focused == focused_) return;
+    focused_ = focused;
+    forEachInOrder([&](Component& c) { guard(c, "focus", [&] { c.onFocus(focused); }); });
+}
+
 }  // namespace engine

@@ -139,6 +139,12 @@ public:
     void quit();
     bool quitRequested() const { return quitRequested_; }
 
+    // Whether the player is with the game; a change runs the focus steps of every live
+    // component. Platforms repeat themselves (focus lost, then background), so only a
+    // change counts.
+    void setFocused(bool focused);
+    bool focused() const { return focused_; }
+
     // --- Internals used by SceneObject, Component and Ref --------------------------
     Entity* lookup(Handle h) const;
     void objectActivationChanged(SceneObject& object);
@@ -226,6 +232,7 @@ private:
     std::uint64_t transformEpoch_ = 0;
     std::vector<std::shared_ptr<void>> adopted_;
     bool quitRequested_ = false;
+    bool focused_ = true;
     bool building_ = false;
 
     std::unique_ptr<Scheduler> scheduler_;

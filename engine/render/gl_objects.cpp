@@ -1,5 +1,7 @@
 #include "engine/render/gl_objects.hpp"
 
+#include <algorithm>
+
 #include <vector>
 
 namespace engine::render {
@@ -97,6 +99,16 @@ GpuMesh::GpuMesh(const MeshData& m) {
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
     glBindVertexArray(0);
     count_ = static_cast<GLsizei>(m.indices.size());
+    if (m.vertexCount() == 0) return;
+    Vec3 lo{m.positions[0], m.positions[1], m.positions[2]}, hi = lo;
+    for (std::size_t v = 0; v < m.vertexCount(); ++v) {
+        Vec3 p{m.positions[v * 3], m.positions[v * 3 + 1], m.positions[v * 3 + 2]};
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    centre_ = (lo + hi) * 0.5f;
+    for (std::size_t v = 0; v < m.vertexCount(); ++v)
+        radius_ = std::max(radius_, (Vec3{m.positions[v * 3], m.positions[v * 3 + 1], m.positions[v * 3 + 2]} - centre_).length());
 }
 
 GpuMesh::~GpuMesh() {

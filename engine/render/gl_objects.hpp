@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "engine/render/bitmap.hpp"
+#include "engine/math.hpp"
 #include "engine/render/mesh_data.hpp"
 
 namespace engine::render {
@@ -39,10 +40,15 @@ public:
     GpuMesh& operator=(const GpuMesh&) = delete;
 
     void draw() const;
+    // A sphere holding every vertex, in the mesh's own units: what view culling tests.
+    Vec3 centre() const { return centre_; }
+    float radius() const { return radius_; }
 
 private:
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
     GLsizei count_ = 0;
+    Vec3 centre_;
+    float radius_ = 0;
 };
 
 class Texture {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/render/gl_objects.hpp"
@@ -38,6 +39,14 @@ std::uint64_t hashArrays(const MeshRenderer& m) {
     return h;
 }
 
+struct SceneLights {
+    int count = 0;
+    int cookieLight = -1;  // the light whose cookie is drawn, or -1
+    std::array<float, shaders::kMaxLights * 3> directions{}, colors{};
+    Mat4 cookieMatrix = Mat4::identity();
+    float cookieClamp = 0;
+};
+
 struct DrawItem {
     const MeshRenderer* renderer;
     const GpuMesh* mesh;
@@ -68,6 +77,33 @@ bool insidePrimitive(Primitive p, Vec3 q) {
     return false;
 }
 
+// The six planes of a view's frustum (Gribb and Hartmann), each as normal and offset, with
+// inside where the signed distance is not negative.
+struct Frustum {
+    std::array<Vec4, 6> planes;
+
+    explicit Frustum(const Mat4& viewProjection) {
+        auto row = [&](int r) {
+            return Vec4{viewProjection.at(r, 0), viewProjection.at(r, 1), viewProjection.at(r, 2),
+                        viewProjection.at(r, 3)};
+        };
+        Vec4 w = row(3);
+        for (int axis = 0; axis < 3; ++axis) {
+            Vec4 a = row(axis);
+            planes[static_cast<std::size_t>(axis * 2)] = {w.x + a.x, w.y + a.y, w.z + a.z, w.w + a.w};
+            planes[static_cast<std::size_t>(axis * 2 + 1)] = {w.x - a.x, w.y - a.y, w.z - a.z, w.w - a.w};
+        }
+    }
+
+    bool outside(Vec3 centre, float radius) const {
+        for (const Vec4& p : planes) {
+            float length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+            if (p.x * centre.x + p.y * centre.y + p.z * centre.z + p.w < -radius * length) return true;
+        }
+        return false;
+    }
+};
+
 constexpr int kPrimitiveCount = 5;  // box .. plane; Custom has its own meshes
 
 }  // namespace
@@ -75,7 +111,9 @@ constexpr int kPrimitiveCount = 5;  // box .. plane; Custom has its own meshes
 struct Renderer::Impl final : Overlay {
     World& world;
     Window& window;
-    std::unique_ptr<Program> scene;
+    // The scene shader with and without each of its per-pixel steps (see shaders.hpp).
+    static constexpr int kTextured = 1, kCookie = 2, kFog = 4, kSceneVariants = 8;
+    std::array<std::unique_ptr<Program>, kSceneVariants> scenePrograms;
     std::unique_ptr<Program> flat;
     std::array<std::unique_ptr<GpuMesh>, kPrimitiveCount> primitives;
     struct CustomMesh {
@@ -88,6 +126,9 @@ struct Renderer::Impl final : Overlay {
     TextureLibrary textures;
     TextCache texts;
     GLuint quadVao = 0, quadVbo = 0;
+    static constexpr std::size_t kQuadVertexFloats = 8;  // x, y, u, v, r, g, b, a
+    std::vector<float> batch;
+    const Texture* batchTexture = nullptr;
     bool frameWaiting = false;
     Stats stats;
     std::set<std::string> reported;
@@ -123,9 +164,13 @@ struct Renderer::Impl final : Overlay {
         return c.gpu.get();
     }
 
-    void setLights(Program& p) {
-        int count = 0, cookieLight = -1;
-        std::array<float, shaders::kMaxLights * 3> dirs{}, colors{};
+    // The active lights as the scene shader takes them; binds the cookie's picture to unit 1.
+    SceneLights gatherLights() {
+        SceneLights out;
+        int& count = out.count;
+        int& cookieLight = out.cookieLight;
+        auto& dirs = out.directions;
+        auto& colors = out.colors;
         for (Light* l : world.findAll<Light>()) {
             if (!l->isActiveAndEnabled()) continue;
             if (count == shaders::kMaxLights) {
@@ -162,21 +207,36 @@ struct Renderer::Impl final : Overlay {
                     }
                     t->setRepeat(l->cookieRepeat);
                     t->bind(1);
-                    glUniformMatrix4fv(p.uniform("uCookieMatrix"), 1, GL_FALSE, m.m.data());
-                    glUniform1f(p.uniform("uCookieClamp"), l->cookieRepeat ? 0.0f : 1.0f);
+                    out.cookieMatrix = m;
+                    out.cookieClamp = l->cookieRepeat ? 0.0f : 1.0f;
                 }
             }
             ++count;
         }
-        glUniform1i(p.uniform("uLightCount"), count);
-        glUniform3fv(p.uniform("uLightDirection"), shaders::kMaxLights, dirs.data());
-        glUniform3fv(p.uniform("uLightColor"), shaders::kMaxLights, colors.data());
-        glUniform1i(p.uniform("uCookieLight"), cookieLight);
+        return out;
+    }
+
+    // This frame's uniforms shared by every draw, for one scene program.
+    void frameUniforms(Program& p, const Mat4& viewProjection, Vec3 eyeAt, const Atmosphere& look,
+                       const SceneLights& lights) {
+        glUniformMatrix4fv(p.uniform("uViewProjection"), 1, GL_FALSE, viewProjection.m.data());
+        glUniform3f(p.uniform("uEye"), eyeAt.x, eyeAt.y, eyeAt.z);
+        glUniform3f(p.uniform("uAmbient"), look.ambientColor.r, look.ambientColor.g, look.ambientColor.b);
+        glUniform1f(p.uniform("uFogDensity"), std::max(look.fogDensity, 0.0f));
+        glUniform3f(p.uniform("uFogColor"), look.fogColor.r, look.fogColor.g, look.fogColor.b);
+        glUniform1i(p.uniform("uTexture"), 0);
+        glUniform1i(p.uniform("uCookie"), 1);
+        glUniform1i(p.uniform("uLightCount"), lights.count);
+        glUniform3fv(p.uniform("uLightDirection"), shaders::kMaxLights, lights.directions.data());
+        glUniform3fv(p.uniform("uLightColor"), shaders::kMaxLights, lights.colors.data());
+        glUniform1i(p.uniform("uCookieLight"), lights.cookieLight);
+        glUniformMatrix4fv(p.uniform("uCookieMatrix"), 1, GL_FALSE, lights.cookieMatrix.m.data());
+        glUniform1f(p.uniform("uCookieClamp"), lights.cookieClamp);
     }
 
     void drawScene(const Atmosphere& look) {
         Camera* camera = Camera::main(world);
-        stats.opaqueDrawn = stats.translucentDrawn = stats.skipped = 0;
+        stats.opaqueDrawn = stats.translucentDrawn = stats.skipped = stats.culled = 0;
         if (!camera) return;
         SceneObject& eye = camera->object();
         float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
@@ -185,6 +245,8 @@ struct Renderer::Impl final : Overlay {
         float fov = std::clamp(camera->fieldOfView, 0.1f, 179.0f);
         Mat4 viewProjection = perspective(fov, aspect, nearClip, farClip) * viewMatrix(eye.position(), eye.rotation());
         Vec3 eyeAt = eye.position();
+        // What lies wholly outside the view costs the rasteriser its vertices and setup anyway.
+        const Frustum view(viewProjection);
 
         std::vector<DrawItem> opaque, translucent;
         for (MeshRenderer* m : world.findAll<MeshRenderer>()) {
@@ -199,24 +261,35 @@ struct Renderer::Impl final : Overlay {
             Vec3 at = o.position();
             Quat r = o.rotation();
             Vec3 s = o.lossyScale();
+            Mat4 model = translateRotateScale(at, r, s);
+            Vec4 c = model * Vec4{mesh->centre().x, mesh->centre().y, mesh->centre().z, 1};
+            float reach = mesh->radius() * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+            if (view.outside({c.x, c.y, c.z}, reach)) {
+                ++stats.culled;
+                continue;
+            }
             bool inside = m->translucent() && insidePrimitive(m->mesh, o.inverseTransformPoint(eyeAt));
-            DrawItem item{m,     mesh, tex, translateRotateScale(at, r, s), normalMatrix(r, s), distance(at, eyeAt),
-                          inside};
+            DrawItem item{m, mesh, tex, model, normalMatrix(r, s), distance(at, eyeAt), inside};
             (m->translucent() ? translucent : opaque).push_back(item);
         }
         std::stable_sort(translucent.begin(), translucent.end(),
                          [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
 
-        Program& p = *scene;
-        p.use();
-        glUniformMatrix4fv(p.uniform("uViewProjection"), 1, GL_FALSE, viewProjection.m.data());
-        glUniform3f(p.uniform("uEye"), eyeAt.x, eyeAt.y, eyeAt.z);
-        glUniform3f(p.uniform("uAmbient"), look.ambientColor.r, look.ambientColor.g, look.ambientColor.b);
-        glUniform1f(p.uniform("uFogDensity"), look.fog ? std::max(look.fogDensity, 0.0f) : 0.0f);
-        glUniform3f(p.uniform("uFogColor"), look.fogColor.r, look.fogColor.g, look.fogColor.b);
-        glUniform1i(p.uniform("uTexture"), 0);
-        glUniform1i(p.uniform("uCookie"), 1);
-        setLights(p);
+        const SceneLights lights = gatherLights();
+        const int frameVariant = (lights.cookieLight >= 0 ? kCookie : 0) | (look.fog && look.fogDensity > 0 ? kFog : 0);
+        Program* current = nullptr;
+        std::array<bool, kSceneVariants> ready{};  // programs given this frame's uniforms
+        auto programFor = [&](const DrawItem& d) -> Program& {
+            int v = frameVariant | (d.texture ? kTextured : 0);
+            Program& p = *scenePrograms[static_cast<std::size_t>(v)];
+            if (&p != current) {
+                p.use();
+                current = &p;
+            }
+            if (!std::exchange(ready[static_cast<std::size_t>(v)], true))
+                frameUniforms(p, viewProjection, eyeAt, look, lights);
+            return p;
+        };
 
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
@@ -228,14 +301,16 @@ struct Renderer::Impl final : Overlay {
 
         auto draw = [&](const DrawItem& d) {
             const MeshRenderer& m = *d.renderer;
+            Program& p = programFor(d);
             glUniformMatrix4fv(p.uniform("uModel"), 1, GL_FALSE, d.model.m.data());
             glUniformMatrix3fv(p.uniform("uNormalMatrix"), 1, GL_FALSE, d.normal.data());
             glUniform4f(p.uniform("uColor"), m.color.r, m.color.g, m.color.b, std::min(m.color.a, 1.0f));
-            glUniform1f(p.uniform("uTextured"), d.texture ? 1.0f : 0.0f);
             glUniform1f(p.uniform("uUvScale"), m.textureScale);
             glUniform1f(p.uniform("uUnlit"), m.unlit ? 1.0f : 0.0f);
+            glUniform1f(p.uniform("uInside"), d.eyeInside ? 1.0f : 0.0f);
             if (d.texture) d.texture->bind(0);
             d.mesh->draw();
+            ++stats.drawCalls;
         };
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
@@ -272,39 +347,30 @@ struct Renderer::Impl final : Overlay {
         glUniform1i(flat->uniform("uTexture"), 0);
     }
 
+    // Quads wait here while they share a texture and go to the GL in one draw: a screen is
+    // mostly flat panels, and every draw costs the software rasteriser its setup.
     void quad(ScreenRect r, float u1, const Texture& t, Color c) {
         if (r.width <= 0 || r.height <= 0 || c.a <= 0) return;
-        const float v[] = {r.x,
-                           r.y,
-                           0,
-                           0,
-                           r.x + r.width,
-                           r.y,
-                           u1,
-                           0,
-                           r.x + r.width,
-                           r.y + r.height,
-                           u1,
-                           1,
-                           r.x,
-                           r.y,
-                           0,
-                           0,
-                           r.x + r.width,
-                           r.y + r.height,
-                           u1,
-                           1,
-                           r.x,
-                           r.y + r.height,
-                           0,
-                           1};
-        flat->use();
-        glUniform4f(flat->uniform("uColor"), c.r, c.g, c.b, c.a);
-        t.bind(0);
+        if (batchTexture != &t) {
+            flush2d();
+            batchTexture = &t;
+        }
+        float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+        const float corners[6][4] = {{x0, y0, 0, 0}, {x1, y0, u1, 0}, {x1, y1, u1, 1},
+                                     {x0, y0, 0, 0}, {x1, y1, u1, 1}, {x0, y1, 0, 1}};
+        for (const auto& v : corners) batch.insert(batch.end(), {v[0], v[1], v[2], v[3], c.r, c.g, c.b, c.a});
+    }
+
+    void flush2d() {
+        if (batch.empty()) return;
+        batchTexture->bind(0);
         glBindVertexArray(quadVao);
         glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof v, v);
-        glDrawArrays(GL_TRIANGLES, 0, 6);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.size() * sizeof(float)), batch.data(),
+                     GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch.size() / kQuadVertexFloats));
+        ++stats.drawCalls;
+        batch.clear();
     }
 
     void fill(ScreenRect r, Color color) override { quad(r, 1, textures.white(), color); }
@@ -347,7 +413,15 @@ struct Renderer::Impl final : Overlay {
 
 Renderer::Renderer(World& world, Window& window) : impl_(std::make_unique<Impl>(world, window)) {
     Impl& im = *impl_;
-    im.scene = std::make_unique<Program>("scene", shaders::kSceneVertex, shaders::kSceneFragment, window.gles());
+    for (int v = 0; v < Impl::kSceneVariants; ++v) {
+        auto define = [&](const char* name, int bit) {
+            return std::string("#define ") + name + ((v & bit) ? " 1\n" : " 0\n");
+        };
+        std::string fragment = define("TEXTURED", Impl::kTextured) + define("COOKIE", Impl::kCookie) +
+                               define("FOG", Impl::kFog) + shaders::kSceneFragment;
+        im.scenePrograms[static_cast<std::size_t>(v)] =
+            std::make_unique<Program>("scene", shaders::kSceneVertex, fragment, window.gles());
+    }
     im.flat = std::make_unique<Program>("flat", shaders::kFlatVertex, shaders::kFlatFragment, window.gles());
     for (int i = 0; i < kPrimitiveCount; ++i)
         im.primitives[static_cast<std::size_t>(i)] =
@@ -356,12 +430,13 @@ Renderer::Renderer(World& world, Window& window) : impl_(std::make_unique<Impl>(
     glBindVertexArray(im.quadVao);
     glGenBuffers(1, &im.quadVbo);
     glBindBuffer(GL_ARRAY_BUFFER, im.quadVbo);
-    glBufferData(GL_ARRAY_BUFFER, 24 * sizeof(float), nullptr, GL_DYNAMIC_DRAW);
+    constexpr GLsizei stride = Impl::kQuadVertexFloats * sizeof(float);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
-                          reinterpret_cast<const void*>(2 * sizeof(float)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(2 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(4 * sizeof(float)));
     glBindVertexArray(0);
     guiPass = [&w = world] { w.runGui(); };
     world.addSystem(this);
@@ -385,6 +460,7 @@ bool Renderer::hasFrame() const { return impl_->frameWaiting; }
 void Renderer::render() {
     Impl& im = *impl_;
     ++im.stats.frames;
+    im.stats.drawCalls = 0;
     im.width = im.window.width();
     im.height = im.window.height();
     glViewport(0, 0, im.width, im.height);
@@ -404,6 +480,7 @@ void Renderer::render() {
     if (guiPass) guiPass();
     im.begin2d();
     if (drawOverlay) drawOverlay(im);
+    im.flush2d();
     glBindVertexArray(0);
     // Forget what went unused for a while: custom meshes of hidden objects, old text.
     constexpr std::int64_t kKeepFrames = 120;

@@ -64,6 +64,8 @@ public:
         int opaqueDrawn = 0;       // last frame
         int translucentDrawn = 0;  // last frame
         int skipped = 0;           // last frame: meshes that could not be drawn (see the log)
+        int culled = 0;            // last frame: meshes wholly outside the camera's view
+        int drawCalls = 0;         // last frame: scene meshes and 2D batches sent to the GL
     };
     const Stats& stats() const;
 

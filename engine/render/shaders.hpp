@@ -6,6 +6,11 @@ namespace engine::render::shaders {
 
 inline constexpr int kMaxLights = 4;
 
+// Lambert for up to four directional lights plus ambient, worked out per vertex: the
+// software rasteriser pays per pixel, and on flat faces under directional lights the result
+// is the same. One light may project a cookie, looked up per pixel through coordinates
+// that interpolate exactly; exponential-squared fog by distance from the eye, per pixel
+// from the interpolated offset (a floor's few corners would smear per-vertex fog).
 inline constexpr const char* kSceneVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -13,78 +18,90 @@ layout(location = 2) in vec2 aUv;
 uniform mat4 uModel;
 uniform mat4 uViewProjection;
 uniform mat3 uNormalMatrix;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec2 vUv;
-void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
-    vWorld = world.xyz;
-    vNormal = uNormalMatrix * aNormal;
-    vUv = aUv;
-    gl_Position = uViewProjection * world;
-}
-)";
-
-// Lambert for up to four directional lights plus ambient; one light may project a cookie;
-// exponential-squared fog by distance from the eye.
-inline constexpr const char* kSceneFragment = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec2 vUv;
-uniform vec4 uColor;
-uniform sampler2D uTexture;
-uniform float uTextured;
 uniform float uUvScale;
 uniform float uUnlit;
+uniform float uInside;
 uniform vec3 uAmbient;
 uniform int uLightCount;
 uniform vec3 uLightDirection[4];
 uniform vec3 uLightColor[4];
 uniform int uCookieLight;
-uniform sampler2D uCookie;
 uniform mat4 uCookieMatrix;
-uniform float uCookieClamp;
 uniform vec3 uEye;
+out vec2 vUv;
+out vec3 vLight;
+out vec3 vCookieLight;
+out vec3 vCookie;
+out vec3 vFromEye;
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    // Seen from inside a volume, its inner faces are lit from the inside.
+    vec3 n = normalize(uNormalMatrix * aNormal) * (uInside > 0.5 ? -1.0 : 1.0);
+    vec3 light = uAmbient;
+    vec3 cookieLight = vec3(0.0);
+    for (int i = 0; i < 4; ++i) {
+        if (i >= uLightCount) break;
+        vec3 c = uLightColor[i] * max(dot(n, -uLightDirection[i]), 0.0);
+        if (i == uCookieLight) cookieLight = c;
+        else light += c;
+    }
+    vLight = uUnlit > 0.5 ? vec3(1.0) : light;
+    vCookieLight = uUnlit > 0.5 ? vec3(0.0) : cookieLight;
+    vCookie = (uCookieMatrix * world).xyz;
+    // Pictures are stored top row first; v grows upwards on meshes.
+    vUv = vec2(aUv.x, 1.0 - aUv.y) * uUvScale;
+    vFromEye = world.xyz - uEye;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+// Built once per combination of TEXTURED, COOKIE and FOG (each 0 or 1, defined in front):
+// the software rasteriser runs both sides of a branch, so what a draw does not need is
+// left out of its program rather than skipped at run time.
+inline constexpr const char* kSceneFragment = R"(
+in vec2 vUv;
+in vec3 vLight;
+in vec3 vCookieLight;
+in vec3 vCookie;
+in vec3 vFromEye;
+uniform vec4 uColor;
+uniform sampler2D uTexture;
+uniform sampler2D uCookie;
+uniform float uCookieClamp;
 uniform float uFogDensity;
 uniform vec3 uFogColor;
 out vec4 fragColor;
 void main() {
     vec4 base = uColor;
-    // Pictures are stored top row first; v grows upwards on meshes.
-    if (uTextured > 0.5) base *= texture(uTexture, vec2(vUv.x, 1.0 - vUv.y) * uUvScale);
-    vec3 rgb = base.rgb;
-    if (uUnlit < 0.5) {
-        vec3 n = normalize(vNormal);
-        if (!gl_FrontFacing) n = -n;  // the inside of a volume the eye is in
-        vec3 light = uAmbient;
-        for (int i = 0; i < 4; ++i) {
-            if (i >= uLightCount) break;
-            vec3 c = uLightColor[i] * max(dot(n, -uLightDirection[i]), 0.0);
-            if (i == uCookieLight) {
-                vec4 p = uCookieMatrix * vec4(vWorld, 1.0);
-                bool outside = uCookieClamp > 0.5 && (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0);
-                c *= (p.z < 0.0 || outside) ? vec3(0.0) : texture(uCookie, p.xy).rgb;
-            }
-            light += c;
-        }
-        rgb *= light;
-    }
-    if (uFogDensity > 0.0) {
-        float d = distance(vWorld, uEye) * uFogDensity;
-        rgb = mix(uFogColor, rgb, exp(-d * d));
-    }
+#if TEXTURED
+    base *= texture(uTexture, vUv);
+#endif
+    vec3 light = vLight;
+#if COOKIE
+    bool outside = uCookieClamp > 0.5 && (vCookie.x < 0.0 || vCookie.x > 1.0 || vCookie.y < 0.0 || vCookie.y > 1.0);
+    if (vCookie.z >= 0.0 && !outside) light += vCookieLight * texture(uCookie, vCookie.xy).rgb;
+#endif
+    vec3 rgb = base.rgb * light;
+#if FOG
+    float d = uFogDensity * uFogDensity * dot(vFromEye, vFromEye);
+    rgb = mix(uFogColor, rgb, exp(-d));
+#endif
     fragColor = vec4(rgb, base.a);
 }
 )";
 
-// 2D quads in screen pixels, origin top left.
+// 2D quads in screen pixels, origin top left; each vertex carries its tint, so quads
+// sharing a texture go in one draw.
 inline constexpr const char* kFlatVertex = R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
 uniform vec2 uScreen;
 out vec2 vUv;
+out vec4 vColor;
 void main() {
     vUv = aUv;
+    vColor = aColor;
     vec2 p = aPosition / uScreen * 2.0 - 1.0;
     gl_Position = vec4(p.x, -p.y, 0.0, 1.0);
 }
@@ -92,11 +109,11 @@ void main() {
 
 inline constexpr const char* kFlatFragment = R"(
 in vec2 vUv;
+in vec4 vColor;
 uniform sampler2D uTexture;
-uniform vec4 uColor;
 out vec4 fragColor;
 void main() {
-    fragColor = texture(uTexture, vUv) * uColor;
+    fragColor = texture(uTexture, vUv) * vColor;
 }
 )";
 

@@ -180,8 +180,16 @@ WindowEvents Window::poll(Input& input) {
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) out.resized = true;
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) out.focusLost = true;
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) out.focusGained = true;
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) out.focused = false;
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) out.focused = true;
+                break;
+            // A phone going to the background may not unfocus its window first.
+            case SDL_APP_WILLENTERBACKGROUND:
+            case SDL_APP_DIDENTERBACKGROUND:
+                out.focused = false;
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                out.focused = true;
                 break;
             case SDL_KEYDOWN:
                 if (e.key.keysym.sym == SDLK_F12 && !e.key.repeat) out.screenshotRequested = true;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,8 @@ struct WindowEvents {
     bool closeRequested = false;
     bool screenshotRequested = false;  // F12
     bool resized = false;
-    bool focusLost = false;
-    bool focusGained = false;
+    // The player's focus as the last focus or background event left it; empty with none.
+    std::optional<bool> focused;
     std::vector<std::array<float, 2>> presses;  // pointer presses, drawable pixels from the top left
 };
 

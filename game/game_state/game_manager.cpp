@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/audio/audio_system.hpp"
 #include "engine/describe.hpp"
 #include "engine/ui/number_text.hpp"
 #include "engine/world.hpp"
@@ -90,6 +91,13 @@ void GameManager::onFirstFrame() {
 void GameManager::onQuit() {
     if (!isInstance()) return;
     analytics::gameExited(world(), levelNo + 1);
+}
+
+void GameManager::onFocus(bool focused) {
+    // A mission pauses itself and a cut scene plays on; only the menus are left here.
+    if (!isInstance() || world().findFirstOfKind("LevelManager") || world().findFirstOfKind("CutSceneManager"))
+        return;
+    if (auto* audio = engine::audio::AudioSystem::of(world())) audio->setListenerPaused(!focused);
 }
 
 // --- Saved progress -----------------------------------------------------------------

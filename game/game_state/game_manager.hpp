@@ -93,6 +93,8 @@ protected:
     void onCreate() override;
     void onFirstFrame() override;
     void onQuit() override;
+    // Away from the menus the sound stops until the player is back.
+    void onFocus(bool focused) override;
 
 private:
     engine::Routine loadAfterWait(std::string sceneName);

@@ -99,6 +99,14 @@ void LevelManager::Pause() {
     setTimeScale(0);
 }
 
+void LevelManager::onFocus(bool focused) {
+    // Frozen already (a panel, a hint), won, lost or in an intro: there is nothing to stop.
+    if (focused || levelcompleteFlag || levelFailFlag || time().scale() == 0 ||
+        need(pausePannel, "pausePannel").activeSelf() || world().findFirstOfKind("CutSceneManager"))
+        return;
+    Pause();
+}
+
 void LevelManager::Resume() {
     setAudioPaused(false);
     setTimeScale(1);

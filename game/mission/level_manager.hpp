@@ -164,6 +164,8 @@ protected:
     void onActivate() override;
     void onFirstFrame() override;
     void onDestroy() override;
+    // Leaving a running mission presses the pause button; only the player resumes.
+    void onFocus(bool focused) override;
 
 private:
     int missionIndex() const;  // GameManager.levelNo, read afresh

@@ -116,6 +116,8 @@ TEST(DriverErrors, KeysAndControls) {
     const ErrorCase cases[] = {
         {"key hyperspace down", 1, "unknown key 'hyperspace'"},
         {"key escape sideways", 1, "the key action must be down or up, got 'sideways'"},
+        {"focus away", 1, "the focus change must be lost or gained, got 'away'"},
+        {"focus", 1, "usage: focus lost|gained"},
         {"frames 1\nclick Nowhere", 2, "no object at 'Nowhere'"},
         {"frames 1\nclick Canvas/Hidden", 2, "'Canvas/Hidden' is inactive"},
         {"frames 1\nclick Canvas/Hidden/Inner", 2, "'Canvas/Hidden/Inner' is inactive"},

@@ -186,6 +186,41 @@ TEST_F(Offscreen, EveryPrimitiveShowsItsLitFrontToTheCamera) {
     }
 }
 
+// Meshes wholly outside the view are not sent to the GL; one reaching into it from outside
+// is, and still shows its part. The camera at (0, 1, -5) looks along +z with 60 degrees.
+TEST_F(Offscreen, MeshesOutsideTheViewAreCulledAndOnesReachingIntoItAreDrawn) {
+    struct Case {
+        const char* what;
+        Primitive mesh;
+        Vec3 at, scale;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"in front", Primitive::Box, {0, 1, 0}, {1, 1, 1}, true},
+        {"behind the camera", Primitive::Box, {0, 1, -10}, {1, 1, 1}, false},
+        {"far to the left", Primitive::Sphere, {-30, 1, 0}, {1, 1, 1}, false},
+        {"above the view", Primitive::Capsule, {0, 30, 0}, {1, 1, 1}, false},
+        {"past the far clip", Primitive::Box, {0, 1, 2000}, {1, 1, 1}, false},
+        {"a long wall from outside into the left edge", Primitive::Box, {-12, 1, 0}, {18, 2, 1}, true},
+        {"a floor under the camera", Primitive::Plane, {0, 0, -5}, {10, 1, 10}, true},
+    };
+    camera();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneObject& o = mesh(c.what, c.mesh, c.at, c.scale, {1, 1, 1, 1});
+        o.get<MeshRenderer>()->unlit = true;
+        Bitmap f = draw();
+        EXPECT_EQ(renderer->stats().opaqueDrawn, c.drawn ? 1 : 0);
+        EXPECT_EQ(renderer->stats().culled, c.drawn ? 0 : 1);
+        if (c.what == std::string("a long wall from outside into the left edge")) {
+            EXPECT_TRUE(near(f.pixel(2, kCy), {255, 255, 255, 255}, 1));
+        }
+        world.destroy(o);
+        world.frame(1.0 / 60);
+        renderer->present();
+    }
+}
+
 TEST_F(Offscreen, TranslucentZonesBlendOverWhatLiesBehindThemWhateverTheOrder) {
     camera();
     // Created first, drawn last: the zone in front, a white wall behind.
@@ -358,6 +393,33 @@ TEST_F(Offscreen, TheGuiPassRunsEachFrameAndTheOverlayDrawsOnTop) {
     EXPECT_GT(yellow, 40);
     draw();
     EXPECT_EQ(counter.passes, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The 2D layer sends quads sharing a texture in one draw, yet each still lies over the ones
+// drawn before it, across a text in between too.
+TEST_F(Offscreen, OverlayQuadsSharingATextureGoInOneDrawInTheirOrder) {
+    renderer->drawOverlay = [&](engine::render::Overlay& o) {
+        o.fill({0, 0, 80, kHeight}, {1, 0, 0, 1});
+        o.fill({40, 0, 120, kHeight}, {0, 1, 0, 1});  // over the red's right half
+        o.image({100, 0, 60, 20}, "white", {1, 1, 1, 1});
+        engine::render::TextStyle style;
+        style.size = 24;
+        ASSERT_TRUE(o.text({0, 0, kWidth, 40}, "MM", style));
+        o.fill({60, 60, 40, 40}, {0, 0, 1, 1});  // after the text: over the green and the red
+    };
+    Bitmap f = draw();
+    EXPECT_TRUE(near(f.pixel(20, 100), {255, 0, 0, 255}, 1));
+    EXPECT_TRUE(near(f.pixel(50, 110), {0, 255, 0, 255}, 1));
+    EXPECT_TRUE(near(f.pixel(140, 10), {255, 255, 255, 255}, 1));
+    EXPECT_TRUE(near(f.pixel(65, 80), {0, 0, 255, 255}, 1));
+    EXPECT_TRUE(near(f.pixel(95, 80), {0, 0, 255, 255}, 1));
+    // No camera, so no scene: red and green in one draw, then the named texture (a surface
+    // texture of its own), the text and the last quad.
+    EXPECT_EQ(renderer->stats().drawCalls, 4);
 }
 
 }  // namespace

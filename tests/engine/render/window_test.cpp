@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/input.hpp"
 #include "engine/render/window.hpp"
@@ -173,6 +174,42 @@ TEST_F(Events, F12AsksForAScreenshotAndClosingTheWindowForTheEnd) {
     ev = window->poll(input);
     EXPECT_TRUE(ev.closeRequested);
     EXPECT_FALSE(ev.screenshotRequested);
+}
+
+TEST_F(Events, FocusAndBackgroundEventsReportWhereThePlayerIsLast) {
+    auto windowEvent = [](Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        return e;
+    };
+    auto appEvent = [](Uint32 type) {
+        SDL_Event e{};
+        e.type = type;
+        return e;
+    };
+    struct Case {
+        const char* what;
+        std::vector<SDL_Event> events;
+        std::optional<bool> focused;
+    };
+    const Case cases[] = {
+        {"nothing", {}, std::nullopt},
+        {"focus lost", {windowEvent(SDL_WINDOWEVENT_FOCUS_LOST)}, false},
+        {"focus gained", {windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)}, true},
+        {"a phone about to go to the background", {appEvent(SDL_APP_WILLENTERBACKGROUND)}, false},
+        {"a phone in the background", {appEvent(SDL_APP_DIDENTERBACKGROUND)}, false},
+        {"a phone back in front", {appEvent(SDL_APP_DIDENTERFOREGROUND)}, true},
+        {"lost then gained in one frame",
+         {windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)}, true},
+        {"back in front then unfocused",
+         {appEvent(SDL_APP_DIDENTERFOREGROUND), windowEvent(SDL_WINDOWEVENT_FOCUS_LOST)}, false},
+        {"a resize says nothing of focus", {windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED)}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        for (SDL_Event e : c.events) SDL_PushEvent(&e);
+        EXPECT_EQ(window->poll(input).focused, c.focused) << c.what;
+    }
 }
 
 }  // namespace

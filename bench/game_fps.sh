@@ -1,0 +1,56 @@
+#!/bin/sh
+# Frames per second of the real game, windowed at 1280x720 through SDL's offscreen driver:
+# the main menu, and mission 20 (index 19: the most enemies) in play a few seconds after
+# its start, each measured over SECONDS of real frames. Software GL here, so pin it as the
+# target phone would be: taskset -c 0,1 with LP_NUM_THREADS=2 for two cores.
+#   bench/game_fps.sh EXECUTABLE [SECONDS] [MISSION_INDEX]
+exe=${1:?usage: game_fps.sh EXECUTABLE [SECONDS] [MISSION_INDEX]}
+seconds=${2:-8}
+mission=${3:-19}
+d=$(mktemp -d) || exit 1
+trap 'rm -rf "$d"' EXIT
+
+cat >"$d/menu.script" <<END
+until-scene "Main Menu"
+advance 1
+state
+advance $seconds
+state
+END
+
+cat >"$d/mission.script" <<END
+until-scene "Main Menu"
+setting UnlockedLevel int 20
+call @GameManager GameManager LoadLevel "Level Selection"
+until-scene "Level Selection"
+call @LevelSelection LevelSelection LevelClick "$mission"
+until-scene "Weapon Selection"
+click "Canvas/Select Button"
+until-scene "Game Play"
+advance 19
+click "HUD Canvas/Mission Pannel/Box/Start Button"
+advance 2.5
+click "HUD Canvas/Upgrade Weapon Panel/Box/Close Button"
+advance 2
+state
+advance $seconds
+state
+END
+
+# Frames and unscaled seconds between the two state events, as frames per second.
+fps() {
+    grep '"type":"state"' "$1" | sed -E 's/.*"frame":([0-9]+),"time":([0-9.]+).*/\1 \2/' |
+        awk 'NR == 1 { f = $1; t = $2 } NR == 2 { printf "%.1f", ($1 - f) / ($2 - t) }'
+}
+
+for run in menu mission; do
+    SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null "$exe" --data-dir "$d/data-$run" --width 1280 --height 720 \
+        --script "$d/$run.script" --events "$d/$run.jsonl" 2>"$d/$run.err"
+    rc=$?
+    if [ $rc -ne 0 ]; then
+        grep '"type":"error"' "$d/$run.jsonl" >&2
+        tail -n 5 "$d/$run.err" >&2
+        exit 1
+    fi
+    printf '%s %s fps\n' "$run" "$(fps "$d/$run.jsonl")"
+done
