@@ -910,7 +910,7 @@ void World::quit() {
 void World::setFocused(bool focused) {
     if (focused == focused_) return;
     focused_ = focused;
-    forEachInOrder([&](Component& c) { guard(c, "focus", [&] { c.onFocus(focused); }); });
+    forEachInOrder(kAllPass, [&](Component& c) { guard(c, "focus", [&] { c.onFocus(focused); }); });
 }
 
 }  // namespace engine
