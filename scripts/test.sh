@@ -12,6 +12,9 @@ jobs=$(nproc)
 # No display or sound card is needed: everything the tests touch runs headless.
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
 export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
+# Mesa's shader cache writes from a thread of its own that can still be running at exit,
+# where the leak checker of the sanitizer build trips over it.
+export MESA_SHADER_CACHE_DISABLE=${MESA_SHADER_CACHE_DISABLE:-true}
 
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$jobs"
