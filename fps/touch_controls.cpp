@@ -49,7 +49,7 @@ SceneObject* TouchControls::control(int i) const {
     return o && o->activeInHierarchy() ? o : nullptr;
 }
 
-void TouchControls::onActivate() { show(world().input().touchScreen()); }
+void TouchControls::onFirstFrame() { show(world().input().touchScreen()); }
 
 void TouchControls::onDeactivate() {
     holds_.clear();

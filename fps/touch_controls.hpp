@@ -42,7 +42,7 @@ public:
     bool shown = false;
 
 protected:
-    void onActivate() override;
+    void onFirstFrame() override;
     void onDeactivate() override;
     void onLateFrame() override;
 
