@@ -139,6 +139,25 @@ void key(Driver& d, const CommandArgs& a) {
 
 void focus(Driver& d, const CommandArgs& a) { d.setFocused(a.oneOf(0, "the focus change", {"lost", "gained"}) == "gained"); }
 
+// A finger as the touch screen reports it: down and moves at screen pixels, then up.
+void touch(Driver& d, const CommandArgs& a) {
+    const double id = a.number(0, "the finger id");
+    if (id != std::floor(id) || std::fabs(id) > 1e15) throw CommandError("the finger id must be a whole number");
+    const auto finger = static_cast<std::int64_t>(id);
+    const std::string action = a.oneOf(1, "the touch action", {"down", "move", "up"});
+    engine::Input& in = d.world().input();
+    const bool isDown = in.fingers().contains(finger);
+    if (action == "down" && isDown) throw CommandError("finger " + a.text(0) + " is already down");
+    if (action != "down" && !isDown) throw CommandError("finger " + a.text(0) + " is not down");
+    if (action == "up") {
+        if (a.has(2)) throw CommandError("usage: touch ID up");
+        in.liftFinger(finger);
+        return;
+    }
+    if (!a.has(3)) throw CommandError("usage: touch ID " + action + " X Y");
+    in.setFinger(finger, static_cast<float>(a.number(2, "X")), static_cast<float>(a.number(3, "Y")));
+}
+
 // Decided by lexing: quoted is a string, a number is a number, anything else an object path.
 // A path with spaces has to be quoted, so an operation taking an object reads quotes as a path.
 engine::Arg callArgument(Driver& d, const Token& t, engine::Arg::Kind wanted) {
@@ -263,6 +282,7 @@ void addCoreCommands(CommandTable& t) {
                d.automation().slide(d, o, v);
            }});
     t.add({"key", "key NAME down|up", 2, 2, key});
+    t.add({"touch", "touch ID down|move X Y / touch ID up", 2, 4, touch});
     t.add({"call", "call PATH COMPONENT OPERATION [ARG]", 3, 4, call});
     t.add({"inspect", "inspect PATH", 1, 1, [](Driver& d, const CommandArgs& a) {
                json ev = describeObject(resolveObject(d.world(), a.text(0)));

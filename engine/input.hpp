@@ -5,7 +5,11 @@
 // Axes the windowed build feeds: "move x", "move y" (A/D and S/W, arrows, left stick; -1..1,
 // +y forward), "look x", "look y" (right stick, -1..1), "mouse dx", "mouse dy" (pointer
 // motion in pixels during the last frame), "pad lt", "pad rt" (triggers, 0..1).
+//
+// Fingers come by id in screen pixels; on-screen controls turn them into the same axes and
+// keys through the screen layer, which axis() and isDown() add to what the devices give.
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -22,16 +26,39 @@ public:
         else
             held_.erase(std::string(name));
     }
-    bool isDown(std::string_view name) const { return held_.contains(std::string(name)); }
+    bool isDown(std::string_view name) const {
+        return held_.contains(std::string(name)) || screenHeld_.contains(std::string(name));
+    }
     // The Escape key on desktop, the back button on phones.
     bool backHeld() const { return isDown("escape"); }
 
     // Axes by name; an axis never set reads 0.
     void setAxis(std::string_view name, float value) { axes_[std::string(name)] = value; }
-    float axis(std::string_view name) const {
-        auto it = axes_.find(name);
-        return it == axes_.end() ? 0.0f : it->second;
+    float axis(std::string_view name) const { return valueIn(axes_, name) + valueIn(screenAxes_, name); }
+
+    // The screen layer: what on-screen controls hold, kept apart so that the devices'
+    // values and theirs never overwrite each other.
+    void setScreenAxis(std::string_view name, float value) { screenAxes_[std::string(name)] = value; }
+    void setScreenKey(std::string_view name, bool down) {
+        if (down)
+            screenHeld_.emplace(name);
+        else
+            screenHeld_.erase(std::string(name));
     }
+
+    // Fingers on the screen by id, in screen pixels from the top left; a finger is down
+    // while it is in the map. The first finger also tells that this device has touch.
+    struct Finger {
+        float x = 0, y = 0;
+    };
+    void setFinger(std::int64_t id, float x, float y) {
+        fingers_[id] = {x, y};
+        touchScreen_ = true;
+    }
+    void liftFinger(std::int64_t id) { fingers_.erase(id); }
+    const std::map<std::int64_t, Finger>& fingers() const { return fingers_; }
+    bool touchScreen() const { return touchScreen_; }
+    void setTouchScreen() { touchScreen_ = true; }
 
     // The pointer (mouse or first finger) in screen pixels from the top left; whether it
     // is pressed is the key "mouse0".
@@ -43,8 +70,18 @@ public:
     float pointerY() const { return pointerY_; }
 
 private:
+    using Axes = std::map<std::string, float, std::less<>>;
+    static float valueIn(const Axes& axes, std::string_view name) {
+        auto it = axes.find(name);
+        return it == axes.end() ? 0.0f : it->second;
+    }
+
     std::set<std::string> held_;
-    std::map<std::string, float, std::less<>> axes_;
+    std::set<std::string> screenHeld_;
+    Axes axes_;
+    Axes screenAxes_;
+    std::map<std::int64_t, Finger> fingers_;
+    bool touchScreen_ = false;
     float pointerX_ = 0;
     float pointerY_ = 0;
 };

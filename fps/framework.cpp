@@ -10,6 +10,7 @@
 #include "fps/level_fade.hpp"
 #include "fps/player_controller.hpp"
 #include "fps/props.hpp"
+#include "fps/touch_controls.hpp"
 #include "fps/weapon.hpp"
 #include "fps/weapon_effects.hpp"
 #include "fps/weapon_list.hpp"
@@ -42,6 +43,7 @@ void registerKinds(engine::TypeRegistry& types) {
     types.of<FpsEffect>();
     types.of<Arrow>();
     types.of<ArenaMissionRecorder>();
+    types.of<TouchControls>();
 }
 
 std::vector<PlayerController*> findPlayers(World& world) { return world.findAll<PlayerController>(); }

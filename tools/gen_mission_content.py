@@ -182,23 +182,22 @@ def dialog_box(children, size=(760, 420)):
 
 
 def controls(kind):
-    # The framework drives these; here they are where a thumb finds them.
+    # Where a thumb finds them; TouchControls reads the fingers on them. The level manager
+    # shows the set its mission uses.
+    root = "HUD Canvas/" + kind + " Controls/"
     pads = [
-        obj(kind + " Move Pad", active=False, comps=[rect((0, 0), (0, 0), (180, 180), (260, 260)),
-                                                      comp("Image", {"color": [1, 1, 1, 0.18]})]),
-        obj(kind + " Look Area", active=False, comps=[rect((0.5, 0), (1, 1)), comp("Image", {"color": [1, 1, 1, 0]})]),
+        obj(kind + " Move Pad", comps=[rect((0, 0), (0, 0), (180, 180), (260, 260)),
+                                       comp("Image", {"color": [1, 1, 1, 0.18]})]),
+        obj(kind + " Look Area", comps=[rect((0.5, 0), (1, 1)), comp("Image", {"color": [1, 1, 1, 0]})]),
     ]
-    if kind == "Stealth":
-        pads.append(obj("Stealth Crouch Button", active=False,
-                        comps=[rect((1, 0), (1, 0), (-120, 120), (120, 120)), comp("Image", {"color": [1, 1, 1, 0.3]})]))
-        pads.append(obj("Stealth Use Button", active=False,
-                        comps=[rect((1, 0), (1, 0), (-260, 120), (120, 120)), comp("Image", {"color": [1, 1, 1, 0.3]})]))
-    else:
-        for i, n in enumerate(["Fire", "Aim", "Reload", "Use"]):
-            pads.append(obj(kind + " " + n + " Button", active=False,
-                            comps=[rect((1, 0), (1, 0), (-120 - 140 * (i % 2), 120 + 140 * (i // 2)), (120, 120)),
-                                   comp("Image", {"color": [1, 1, 1, 0.3]})]))
-    return obj(kind + " Controls", comps=[full()], children=pads)
+    names = ["Crouch", "Use"] if kind == "Stealth" else ["Fire", "Aim", "Reload", "Use"]
+    for i, n in enumerate(names):
+        pads.append(obj(kind + " " + n + " Button",
+                        comps=[rect((1, 0), (1, 0), (-120 - 140 * (i % 2), 120 + 140 * (i // 2)), (120, 120)),
+                               comp("Image", {"color": [1, 1, 1, 0.3]})]))
+    fields = {"movePad": root + pads[0]["name"], "lookArea": root + pads[1]["name"]}
+    fields.update({n.lower() + "Button": root + kind + " " + n + " Button" for n in names})
+    return obj(kind + " Controls", active=False, comps=[full(), comp("TouchControls", fields)], children=pads)
 
 
 
@@ -312,7 +311,8 @@ def game_play_canvas():
         tutorial("Enemy FTU Panel", "An enemy is close. Take him down before he sees you."),
         tutorial("Health FTU Panel", "Your health is low. Watch a video to refill it."),
     ]
-    children = hud + [controls("Stealth"), controls("Other")] + tutorials + [
+    # The controls lie under the rest of the HUD, so the pause button keeps its taps.
+    children = [controls("Stealth"), controls("Other")] + hud + tutorials + [
         mission, upgrade, rewarded, pause, fail, complete, congrats, new_gun]
     # Last, so the death fade covers everything; it never takes a tap.
     children.append(obj("Fade", active=False, comps=[full(), comp("Image", {"color": [0, 0, 0, 0],
@@ -558,8 +558,8 @@ def level_manager():
         "aud": LM, "syrineSound": "siren",
         "totalTime": v["totalTime"],
         "lift": v["lift"],
-        "levelStleathButtonsObj": [HUD + "Stealth Controls/" + c["name"] for c in controls("Stealth")["children"]],
-        "levelOtherButtonsObj": [HUD + "Other Controls/" + c["name"] for c in controls("Other")["children"]],
+        "levelStleathButtonsObj": [HUD + "Stealth Controls"],
+        "levelOtherButtonsObj": [HUD + "Other Controls"],
         "levelCompleteStars": [HUD + "Level Complete Pannel/Box/Star %d" % (i + 1) for i in range(3)],
         "enemyTemplates": ENEMY_TEMPLATES,
         "missionObjs": v["missionObjs"],

@@ -117,7 +117,23 @@ void InputFeed::openController(int index) {
     }
 }
 
-void InputFeed::beginFrame(Input&) { mouseDx_ = mouseDy_ = 0; }
+void InputFeed::beginFrame(Input& input) {
+    mouseDx_ = mouseDy_ = 0;
+    if (SDL_GetNumTouchDevices() > 0) input.setTouchScreen();
+}
+
+namespace {
+
+// Finger positions come as fractions of the window; the game works in drawable pixels.
+void fingerAt(const SDL_TouchFingerEvent& f, Input& input) {
+    SDL_Window* window = SDL_GetWindowFromID(f.windowID);
+    if (!window) window = SDL_GL_GetCurrentWindow();
+    int w = 0, h = 0;
+    if (window) SDL_GL_GetDrawableSize(window, &w, &h);
+    input.setFinger(f.fingerId, f.x * static_cast<float>(w), f.y * static_cast<float>(h));
+}
+
+}  // namespace
 
 void InputFeed::handle(const SDL_Event& e, Input& input) {
     switch (e.type) {
@@ -130,12 +146,16 @@ void InputFeed::handle(const SDL_Event& e, Input& input) {
         }
         case SDL_MOUSEMOTION:
             input.setPointer(static_cast<float>(e.motion.x) * sx_, static_cast<float>(e.motion.y) * sy_);
+            // SDL copies the first finger as a mouse; the fingers themselves say what it did.
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
             mouseDx_ += static_cast<float>(e.motion.xrel) * sx_;
             mouseDy_ += static_cast<float>(e.motion.yrel) * sy_;
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             input.setPointer(static_cast<float>(e.button.x) * sx_, static_cast<float>(e.button.y) * sy_);
+            // A finger held on the look area is no held fire button; its tap still reaches the UI.
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
             int b = e.button.button == SDL_BUTTON_LEFT     ? 0
                     : e.button.button == SDL_BUTTON_RIGHT  ? 1
                     : e.button.button == SDL_BUTTON_MIDDLE ? 2
@@ -143,6 +163,13 @@ void InputFeed::handle(const SDL_Event& e, Input& input) {
             if (b >= 0) input.setKey("mouse" + std::to_string(b), e.type == SDL_MOUSEBUTTONDOWN);
             break;
         }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+            fingerAt(e.tfinger, input);
+            break;
+        case SDL_FINGERUP:
+            input.liftFinger(e.tfinger.fingerId);
+            break;
         case SDL_CONTROLLERDEVICEADDED:
             openController(e.cdevice.which);
             break;

@@ -52,13 +52,13 @@ struct Painter {
         if (auto* s = dynamic_cast<ui::Slider*>(control)) usable = usable && s->interactable();
         if (auto* t = dynamic_cast<ui::Toggle*>(control)) usable = usable && t->interactable();
         if (!usable) return times(c, 0.6f, 0.6f);
+        if (!dynamic_cast<ui::Button*>(control)) return c;
         const Input& in = ui.world().input();
-        if (in.isDown("mouse0") && dynamic_cast<ui::Button*>(control)) {
-            ui::Rect area = ui::screenRectOf(control->object(), size);
-            if (area.contains({in.pointerX(), in.pointerY()}) && r.contains({in.pointerX(), in.pointerY()}))
-                return times(c, 0.7f);
-        }
-        return c;
+        const ui::Rect area = ui::screenRectOf(control->object(), size);
+        auto holds = [&](ui::Vec2 p) { return area.contains(p) && r.contains(p); };
+        bool pressed = in.isDown("mouse0") && holds({in.pointerX(), in.pointerY()});
+        for (const auto& [id, f] : in.fingers()) pressed = pressed || holds({f.x, f.y});
+        return pressed ? times(c, 0.7f) : c;
     }
 
     void image(const SceneObject& o, const ui::Image& img, const ui::Rect& r) {

@@ -119,6 +119,12 @@ const UiSystem::Element* UiSystem::caughtAt(const std::vector<Element>& elements
 
 TapResult UiSystem::tapAt(Vec2 point) { return tapAt(point, screen_); }
 
+SceneObject* UiSystem::objectAt(Vec2 point) const {
+    auto all = elements(screen_);
+    const Element* e = caughtAt(all, point);
+    return e ? e->object : nullptr;
+}
+
 TapResult UiSystem::tapAt(Vec2 point, Vec2 screenSize) {
     TapResult r;
     auto all = elements(screenSize);

@@ -70,6 +70,8 @@ public:
     // moves it to the value under the point, left to right.
     TapResult tapAt(Vec2 point);
     TapResult tapAt(Vec2 point, Vec2 screenSize);
+    // The object a tap at that screen point would land on, without tapping; null for none.
+    SceneObject* objectAt(Vec2 point) const;
 
     // Everything a renderer draws, back to front: each active object under an enabled
     // canvas, with its rectangle in screen pixels.

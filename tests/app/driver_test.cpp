@@ -125,6 +125,15 @@ TEST(DriverErrors, KeysAndControls) {
         {"frames 1\nslide Board 0.5", 2, "cannot slide 'Board': this world has no UI system"},
         {"frames 1\nslide Board loud", 2, "VALUE must be a number"},
         {"frames 1\nslide Canvas/Hidden 1", 2, "is inactive"},
+        {"touch 1 wiggle 3 4", 1, "the touch action must be down or move or up, got 'wiggle'"},
+        {"touch one down 3 4", 1, "the finger id must be a number"},
+        {"touch 1.5 down 3 4", 1, "the finger id must be a whole number"},
+        {"touch 1 down 3", 1, "usage: touch ID down X Y"},
+        {"touch 1 down 3 4\ntouch 1 down 5 6", 2, "finger 1 is already down"},
+        {"touch 2 move 3 4", 1, "finger 2 is not down"},
+        {"touch 1 down 3 4\ntouch 1 up\ntouch 1 up", 3, "finger 1 is not down"},
+        {"touch 1 down 3 4\ntouch 1 up 3 4", 2, "usage: touch ID up"},
+        {"touch 1 down 3 y", 1, "Y must be a number"},
     };
     for (const auto& c : cases) expectFailure(c);
 }
@@ -381,6 +390,22 @@ TEST(DriverAct, KeysAreHeldInTheEngineInputUntilReleased) {
     EXPECT_EQ(countBack(), 4);
     ASSERT_EQ(h.driver->runScript("key escape up"), app::kExitOk);
     EXPECT_FALSE(h.world.input().isDown("escape"));
+}
+
+TEST(DriverAct, FingersAreOnTheScreenFromDownUntilUp) {
+    Harness h;
+    EXPECT_FALSE(h.world.input().touchScreen());
+    ASSERT_EQ(h.run("touch 7 down 10 20\ntouch 3 down 1 2\ntouch 7 move 30.5 40"), app::kExitOk);
+    const auto& fingers = h.world.input().fingers();
+    ASSERT_EQ(fingers.size(), 2u);
+    EXPECT_EQ(fingers.at(7).x, 30.5f);
+    EXPECT_EQ(fingers.at(7).y, 40.0f);
+    EXPECT_EQ(fingers.at(3).x, 1.0f);
+    EXPECT_TRUE(h.world.input().touchScreen());
+    ASSERT_EQ(h.driver->runScript("touch 7 up"), app::kExitOk);
+    EXPECT_FALSE(fingers.contains(7));
+    EXPECT_TRUE(fingers.contains(3));
+    EXPECT_FALSE(h.world.input().isDown("mouse0"));  // a finger is no mouse button
 }
 
 TEST(DriverAct, StateReportsSceneTimeScaleListenerAndTypedSettings) {

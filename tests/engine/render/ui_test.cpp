@@ -95,6 +95,7 @@ TEST_F(UiDrawing, ButtonsLookPressedWhileHeldAndDimmedWhenNotInteractable) {
         bool held;
         float px, py;
         Pixel want;
+        bool finger = false;  // a finger at (px, py) instead of the mouse
     };
     const Case cases[] = {
         {"at rest", true, false, 0, 0, {255, 255, 255, 255}},
@@ -102,12 +103,16 @@ TEST_F(UiDrawing, ButtonsLookPressedWhileHeldAndDimmedWhenNotInteractable) {
         {"held elsewhere", true, true, 100, 100, {255, 255, 255, 255}},
         {"not interactable", false, false, 0, 0, {dimmed(0), dimmed(1), dimmed(2), 255}},
         {"not interactable and held", false, true, 30, 20, {dimmed(0), dimmed(1), dimmed(2), 255}},
+        {"a finger on it", true, false, 30, 20, {179, 179, 179, 255}, true},
+        {"a finger elsewhere", true, false, 100, 100, {255, 255, 255, 255}, true},
     };
     for (const auto& k : cases) {
         button.setInteractable(k.interactable);
         world.input().setKey("mouse0", k.held);
-        world.input().setPointer(k.px, k.py);
+        world.input().setPointer(k.finger ? 0 : k.px, k.finger ? 0 : k.py);
+        if (k.finger) world.input().setFinger(1, k.px, k.py);
         EXPECT_TRUE(near(draw().pixel(35, 25), k.want, 2)) << k.what;
+        world.input().liftFinger(1);
     }
 }
 

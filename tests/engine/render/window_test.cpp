@@ -163,6 +163,51 @@ TEST_F(Events, TheMouseMovesThePointerAndLookAxesAndPressesAreReported) {
     EXPECT_TRUE(input.isDown("mouse0"));  // still held
 }
 
+TEST_F(Events, FingersComeInDrawablePixelsAndTheirMouseCopyOnlyTapsTheUi) {
+    auto finger = [](Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        SDL_PushEvent(&e);
+    };
+    finger(SDL_FINGERDOWN, 4, 0.25f, 0.5f);
+    finger(SDL_FINGERDOWN, 9, 1, 0);
+    // SDL's copy of the first finger as a mouse: a press the UI takes, moving the pointer.
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.which = SDL_TOUCH_MOUSEID;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.x = 16;
+    press.button.y = 24;
+    SDL_PushEvent(&press);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.which = SDL_TOUCH_MOUSEID;
+    motion.motion.x = 20;
+    motion.motion.y = 24;
+    motion.motion.xrel = 4;
+    SDL_PushEvent(&motion);
+    WindowEvents ev = window->poll(input);
+    ASSERT_EQ(input.fingers().size(), 2u);
+    EXPECT_FLOAT_EQ(input.fingers().at(4).x, 16);
+    EXPECT_FLOAT_EQ(input.fingers().at(4).y, 24);
+    EXPECT_FLOAT_EQ(input.fingers().at(9).x, 64);
+    EXPECT_TRUE(input.touchScreen());
+    EXPECT_EQ(ev.presses.size(), 1u);
+    EXPECT_FALSE(input.isDown("mouse0"));  // no shot from a finger on the look area
+    EXPECT_FLOAT_EQ(input.axis("mouse dx"), 0);
+    EXPECT_FLOAT_EQ(input.pointerX(), 20);
+
+    finger(SDL_FINGERMOTION, 4, 0.5f, 0.25f);
+    finger(SDL_FINGERUP, 9, 1, 0);
+    window->poll(input);
+    ASSERT_EQ(input.fingers().size(), 1u);
+    EXPECT_FLOAT_EQ(input.fingers().at(4).x, 32);
+    EXPECT_FLOAT_EQ(input.fingers().at(4).y, 12);
+}
+
 TEST_F(Events, F12AsksForAScreenshotAndClosingTheWindowForTheEnd) {
     key(SDLK_F12, true);
     WindowEvents ev = window->poll(input);
