@@ -343,7 +343,16 @@ void LevelManager::handOverSlot(int slot) {
     framework->handOverWeapon(weapons, slot);
 }
 
-void LevelManager::handOverGun() { handOverSlot(gm().gunNumber + 20); }
+void LevelManager::handOverGun() {
+    // The weapon screen remembers the gun shown last, owned or not, and the starting cut
+    // scene enters the mission without that screen's Select: a gun not bought stays in the shop.
+    int gun = gm().gunNumber;
+    if (gun != 0 && store(world()).getInt(keys::gunUnlocked(gun), 1) != keys::kYes) {
+        world().log().info("LevelManager: gun " + std::to_string(gun) + " is not owned; handing over gun 0");
+        gun = 0;
+    }
+    handOverSlot(gun + 20);
+}
 
 void LevelManager::StartingGun() {
     if (missionIndex() != 0) handOverGun();

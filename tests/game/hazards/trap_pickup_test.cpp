@@ -5,6 +5,7 @@
 #include "engine/anim/animator.hpp"
 #include "engine/render_settings.hpp"
 #include "game/hazards/trap_trigger.hpp"
+#include "game/game_state/saved_keys.hpp"
 #include "tests/game/hazards/hazard_kit.hpp"
 
 namespace {
@@ -106,6 +107,7 @@ struct Pickup : hazardtest::HazardKit {
     Pickup() {
         makeMission(6);
         manager().gunNumber = 2;
+        store.setInt(game::keys::gunUnlocked(2), 2);
         zone = &box("Gun Pickup", {0, 0, 0}, {1.5f, 1.5f, 1.5f});
         zone->get<engine::physics::BoxCollider>()->setTrigger(true);
         model = &world.create("Gun Model", zone);

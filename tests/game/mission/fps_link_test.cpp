@@ -7,6 +7,7 @@
 #include "fps/weapon.hpp"
 #include "fps/weapon_list.hpp"
 #include "game/mission/fps_mission_framework.hpp"
+#include "game/game_state/saved_keys.hpp"
 #include "tests/game/mission/mission_kit.hpp"
 
 namespace {
@@ -18,6 +19,7 @@ struct FpsLink : ::testing::Test {
     void SetUp() override {
         fps::registerKinds(k.world.types());
         k.world.services().set<game::MissionFramework>(nullptr);  // the controller brings the real one
+        k.store.setInt(game::keys::gunUnlocked(1), 2);
         k.play(2, 1);
         engine::SceneObject& weapons = k.at("Weapons");
         k.world.create("Torch", &weapons).add<fps::Torch>().slot = fps::kTorchSlot;

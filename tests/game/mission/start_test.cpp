@@ -46,6 +46,7 @@ TEST(MissionStart, TableOnAFreshInstallation) {
     for (const StartCase& c : cases) {
         SCOPED_TRACE("mission " + std::to_string(c.mission));
         MissionKit k;
+        k.store.setInt(game::keys::gunUnlocked(1), 2);  // earned by progress, as the gun played with
         k.play(c.mission, 1);
         const std::string root = "Missions/Mission " + std::to_string(c.mission);
 
@@ -85,6 +86,7 @@ TEST(MissionStart, TableOnAFreshInstallation) {
 
 TEST(MissionStart, GunArrivesThreeSecondsAfterTheStartEvenBehindATutorial) {
     MissionKit k;
+    k.store.setInt(game::keys::gunUnlocked(2), 2);
     k.play(3, 2);  // mine tutorial: the mission panel waits 10 s, the gun does not
     k.advance(3 - MissionKit::kStep);
     EXPECT_TRUE(k.framework.handedOver.empty());
@@ -172,11 +174,31 @@ TEST(MissionStart, SuggestionPanelByGunNumber) {
 
 TEST(MissionStart, TorchAndPickupHandOvers) {
     MissionKit k;
+    k.store.setInt(game::keys::gunUnlocked(3), 2);
     k.play(17, 3);
     k.lm().TourchOn();
     k.lm().StartingGun3();
     k.lm().StartingGun1();  // mission 17 keeps its hands free at the start
     EXPECT_EQ(k.framework.handedOver, (std::vector<int>{14, 23}));
+}
+
+TEST(MissionStart, OnlyAnOwnedGunIsHandedOver) {
+    // The gun shown last on the weapon screen, owned or not, is the selected one; the
+    // starting cut scene brings the player in without the screen's Select.
+    struct Case {
+        int gun;
+        int stored;  // under its owned key; 0: nothing stored
+        int slot;
+    };
+    for (const Case c : {Case{0, 0, 20}, Case{3, 2, 23}, Case{3, 0, 20}, Case{5, 1, 20}, Case{9, 3, 20}}) {
+        SCOPED_TRACE(c.gun);
+        MissionKit k;
+        if (c.stored) k.store.setInt(game::keys::gunUnlocked(c.gun), c.stored);
+        k.play(9, c.gun);
+        k.lm().StartingGun3();
+        EXPECT_EQ(k.framework.handedOver, std::vector<int>{c.slot});
+        EXPECT_EQ(k.gm().gunNumber, c.gun) << "the weapon screen still shows it next time";
+    }
 }
 
 TEST(MissionStart, InstanceIsWeakAndTheRateButtonFollowsTheStore) {
