@@ -579,6 +579,9 @@ def game_play():
                                                           "skyColor": [0.5, 0.68, 0.85, 1]})],
             children=[obj("Sun", rot=[50, -30, 0], comps=[comp("Light", {"intensity": 1.1})])]),
         player(),
+        # Bullet holes, sparks and blasts come from here; without a pool they would be bare objects.
+        obj("Object Pool", comps=[comp("ObjectPool", {"decalTemplate": "FpsBulletHole", "explosionTemplate": "FpsExplosion",
+                                                      "impactTemplate": "FpsImpact", "maxDecals": 40})]),
         lift(),
         mission_objects(),
         obj("Levels", children=[mission_root(m) for m in range(MISSIONS)]),
