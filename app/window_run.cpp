@@ -3,11 +3,13 @@
 #include <chrono>
 #include <memory>
 #include <ostream>
+#include <thread>
 #include <utility>
 
 #include "app/driver.hpp"
 #include "app/window_ads.hpp"
 #include "engine/audio/openal_backend.hpp"
+#include "engine/preferences.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/ui_drawing.hpp"
 #include "engine/render/window.hpp"
@@ -96,6 +98,11 @@ public:
             for (auto [x, y] : ev.presses)
                 if (!tapAd(*world_)) ui_->tapAt({x, y});
         }
+        // The player's frame-rate cap, in a window only: offscreen runs measure the renderer.
+        if (!window_->offscreen())
+            if (const auto* prefs = world_->services().find<engine::Preferences>(); prefs && prefs->frameRateCap > 0)
+                std::this_thread::sleep_until(last_ + std::chrono::duration_cast<Clock::duration>(
+                                                          std::chrono::duration<double>(1.0 / prefs->frameRateCap)));
         Clock::time_point now = Clock::now();
         double dt = std::chrono::duration<double>(now - last_).count();
         last_ = now;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/describe.hpp"
+#include "engine/preferences.hpp"
 #include "engine/nav/navigation_system.hpp"
 #include "engine/physics/character_motor.hpp"
 #include "engine/physics/collider.hpp"
@@ -80,7 +81,10 @@ void PlayerController::onFirstFrame() {
         if (pitch_ > 180) pitch_ -= 360;
         eyeStandY_ = eye->localPosition().y;
     }
-    if (auto* cam = cameraOf(eye.get())) baseFieldOfView_ = cam->fieldOfView;
+    if (auto* cam = cameraOf(eye.get())) {
+        if (const auto* prefs = world().services().find<engine::Preferences>()) cam->fieldOfView = prefs->fieldOfView;
+        baseFieldOfView_ = cam->fieldOfView;
+    }
     showHealth(false);
 }
 
@@ -134,8 +138,13 @@ Vec3 PlayerController::aimPoint(const SceneObject& target) {
 void PlayerController::turn() {
     const engine::Input& in = world().input();
     const float realDt = time().unscaledDt();
-    const float dYaw = in.axis("mouse dx") * lookSensitivity + in.axis("look x") * lookSpeed * realDt;
-    const float dPitch = in.axis("mouse dy") * lookSensitivity - in.axis("look y") * lookSpeed * realDt;
+    // The player's own preferences scale every look input; without them the scene's values hold.
+    const engine::Preferences* prefs = world().services().find<engine::Preferences>();
+    const float scale = prefs ? prefs->lookSensitivity : 1.0f;
+    const float pitchSign = prefs && prefs->invertY ? -1.0f : 1.0f;
+    const float dYaw = (in.axis("mouse dx") * lookSensitivity + in.axis("look x") * lookSpeed * realDt) * scale;
+    const float dPitch =
+        (in.axis("mouse dy") * lookSensitivity - in.axis("look y") * lookSpeed * realDt) * scale * pitchSign;
     if (dYaw != 0 || dPitch != 0) intent.lookTarget.reset();  // the player's own hand wins
     if (SceneObject* target = intent.lookTarget.get())
         lookAt(aimPoint(*target));

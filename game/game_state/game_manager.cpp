@@ -1,4 +1,5 @@
 #include "game/game_state/game_manager.hpp"
+#include "game/game_state/player_settings.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,12 @@ void GameManager::onCreate() {
     instance_ = this;
     world().keepAcrossLoads(object());
     aud = object().get<engine::audio::AudioSource>();
+    if (auto* s = world().services().find<platform::SettingsStore>()) preferences = readPreferences(*s);
+    world().services().set<engine::Preferences>(&preferences);
+}
+
+void GameManager::onDestroy() {
+    if (world().services().find<engine::Preferences>() == &preferences) world().services().set<engine::Preferences>(nullptr);
 }
 
 void GameManager::onFirstFrame() {

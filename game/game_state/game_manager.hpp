@@ -16,6 +16,7 @@
 #include "engine/audio/audio_source.hpp"
 #include "engine/component.hpp"
 #include "engine/handle.hpp"
+#include "engine/preferences.hpp"
 #include "engine/routine.hpp"
 
 namespace game {
@@ -33,6 +34,8 @@ public:
     int addIndexLevelRestart = 0;  // restarts of mission 0 since its last interstitial
     float musicIntensity = 0.8f;
     float soundIntensity = 0.5f;
+    // Read from the store at start; offered to the player and the window as a service.
+    engine::Preferences preferences;
     engine::Ref<engine::audio::AudioSource> aud;  // background music, on the manager's object
     // The game's page in the app store, opened by RateUs.
     std::string storePageAddress = "https://play.google.com/store/apps/details?id=com.silentsiege.game";
@@ -93,6 +96,7 @@ protected:
     void onCreate() override;
     void onFirstFrame() override;
     void onQuit() override;
+    void onDestroy() override;
     // Away from the menus the sound stops until the player is back.
     void onFocus(bool focused) override;
 

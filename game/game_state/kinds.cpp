@@ -6,6 +6,7 @@
 #include "game/ads/ads_plugin.hpp"
 #include "game/ads/user_consent_manager.hpp"
 #include "game/game_state/game_manager.hpp"
+#include "game/game_state/player_settings.hpp"
 #include "game/game_state/scene_flow.hpp"
 #include "game/game_state/splash.hpp"
 
@@ -14,6 +15,7 @@ namespace game {
 void registerGameStateKinds(engine::TypeRegistry& types) {
     engine::audio::registerKinds(types);  // the manager's music source
     types.of<GameManager>();
+    types.of<PlayerSettings>();
     types.of<Splash>();
     types.of<AdsPlugin>();
     types.of<Adds>();

@@ -1,0 +1,14 @@
+#pragma once
+// What the player sets for the controls and the screen. The game keeps it in the settings
+// store; the player, its camera and the window read it from the world's services.
+
+namespace engine {
+
+struct Preferences {
+    float lookSensitivity = 1;  // times the player's own look speed
+    bool invertY = false;       // moving up looks down
+    float fieldOfView = 60;     // vertical degrees, outside the scope
+    int frameRateCap = 60;      // most frames a second in a window; 0: as many as it can
+};
+
+}  // namespace engine
