@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "engine/describe.hpp"
+#include "engine/ui/label.hpp"
 #include "engine/ui/slider.hpp"
 #include "engine/ui/toggle.hpp"
 #include "engine/world.hpp"
@@ -44,7 +47,10 @@ void PlayerSettings::describe(engine::TypeBuilder<PlayerSettings>& t) {
     t.field("lookSlider", &PlayerSettings::lookSlider)
         .field("fieldOfViewSlider", &PlayerSettings::fieldOfViewSlider)
         .field("frameRateSlider", &PlayerSettings::frameRateSlider)
-        .field("invertToggle", &PlayerSettings::invertToggle);
+        .field("invertToggle", &PlayerSettings::invertToggle)
+        .field("lookText", &PlayerSettings::lookText)
+        .field("fieldOfViewText", &PlayerSettings::fieldOfViewText)
+        .field("frameRateText", &PlayerSettings::frameRateText);
 }
 
 void PlayerSettings::onActivate() {
@@ -58,6 +64,7 @@ void PlayerSettings::onActivate() {
         frameRateSlider->setValueWithoutNotify(p.frameRateCap == 0 ? static_cast<float>(kMaxFrameRateCap + 1)
                                                                    : static_cast<float>(p.frameRateCap));
     if (invertToggle) invertToggle->setIsOnWithoutNotify(p.invertY);
+    showValues(p);
     for (engine::ui::Slider* s : {lookSlider.get(), fieldOfViewSlider.get(), frameRateSlider.get()})
         if (s) s->addListener([this](float) { changed(); });
     if (invertToggle) invertToggle->addListener([this](bool) { changed(); });
@@ -80,7 +87,18 @@ void PlayerSettings::changed() {
         p.frameRateCap = cap > kMaxFrameRateCap ? 0 : frameRateCap(cap);
     }
     if (invertToggle) p.invertY = invertToggle->isOn();
+    showValues(p);
     writePreferences(world().services().get<platform::SettingsStore>(), p);
+}
+
+void PlayerSettings::showValues(const engine::Preferences& p) {
+    if (lookText) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%.1fx", static_cast<double>(p.lookSensitivity));
+        lookText->text = text;
+    }
+    if (fieldOfViewText) fieldOfViewText->text = std::to_string(std::lround(p.fieldOfView)) + "\u00b0";
+    if (frameRateText) frameRateText->text = p.frameRateCap == 0 ? "No cap" : std::to_string(p.frameRateCap) + " fps";
 }
 
 }  // namespace game

@@ -12,6 +12,7 @@ namespace platform {
 class SettingsStore;
 }
 namespace engine::ui {
+class Label;
 class Slider;
 class Toggle;
 }  // namespace engine::ui
@@ -43,6 +44,10 @@ public:
     engine::Ref<engine::ui::Slider> fieldOfViewSlider;
     engine::Ref<engine::ui::Slider> frameRateSlider;
     engine::Ref<engine::ui::Toggle> invertToggle;
+    // Each slider's value as the player reads it: "1.5x", "75°", "60 fps" or "No cap".
+    engine::Ref<engine::ui::Label> lookText;
+    engine::Ref<engine::ui::Label> fieldOfViewText;
+    engine::Ref<engine::ui::Label> frameRateText;
 
 protected:
     void onActivate() override;
@@ -50,6 +55,7 @@ protected:
 
 private:
     void changed();
+    void showValues(const engine::Preferences& p);
 };
 
 }  // namespace game
