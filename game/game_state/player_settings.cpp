@@ -19,19 +19,22 @@ namespace {
 
 float within(float v, float lo, float hi, float otherwise) { return std::isfinite(v) ? std::clamp(v, lo, hi) : otherwise; }
 
-int frameRateCap(int v) { return v <= 0 ? 0 : std::clamp(v, kMinFrameRateCap, kMaxFrameRateCap); }
+// One reading of every source, stored or slid: a value outside what a player can choose
+// reads as the nearest choice, NaN as the default.
+engine::Preferences withinRanges(engine::Preferences p) {
+    const engine::Preferences d;
+    p.lookSensitivity = within(p.lookSensitivity, kMinLookSensitivity, kMaxLookSensitivity, d.lookSensitivity);
+    p.fieldOfView = within(p.fieldOfView, kMinFieldOfView, kMaxFieldOfView, d.fieldOfView);
+    p.frameRateCap = p.frameRateCap <= 0 ? 0 : std::clamp(p.frameRateCap, kMinFrameRateCap, kMaxFrameRateCap);
+    return p;
+}
 
 }  // namespace
 
 engine::Preferences readPreferences(platform::SettingsStore& store) {
     const engine::Preferences d;
-    engine::Preferences p;
-    p.lookSensitivity = within(store.getFloat(keys::LookSensitivity, d.lookSensitivity), kMinLookSensitivity,
-                               kMaxLookSensitivity, d.lookSensitivity);
-    p.invertY = store.getInt(keys::InvertY, 0) == 1;
-    p.fieldOfView = within(store.getFloat(keys::FieldOfView, d.fieldOfView), kMinFieldOfView, kMaxFieldOfView, d.fieldOfView);
-    p.frameRateCap = frameRateCap(store.getInt(keys::FrameRateCap, d.frameRateCap));
-    return p;
+    return withinRanges({store.getFloat(keys::LookSensitivity, d.lookSensitivity), store.getInt(keys::InvertY, 0) == 1,
+                         store.getFloat(keys::FieldOfView, d.fieldOfView), store.getInt(keys::FrameRateCap, d.frameRateCap)});
 }
 
 void writePreferences(platform::SettingsStore& store, const engine::Preferences& p) {
@@ -79,14 +82,15 @@ void PlayerSettings::onDeactivate() {
 void PlayerSettings::changed() {
     GameManager* gm = GameManager::Instance();
     if (!gm) return;
-    engine::Preferences& p = gm->preferences;
-    if (lookSlider) p.lookSensitivity = within(lookSlider->value(), kMinLookSensitivity, kMaxLookSensitivity, 1);
-    if (fieldOfViewSlider) p.fieldOfView = within(fieldOfViewSlider->value(), kMinFieldOfView, kMaxFieldOfView, 60);
+    engine::Preferences p = gm->preferences;
+    if (lookSlider) p.lookSensitivity = lookSlider->value();
+    if (fieldOfViewSlider) p.fieldOfView = fieldOfViewSlider->value();
     if (frameRateSlider) {
-        const int cap = static_cast<int>(std::lround(within(frameRateSlider->value(), 0, kMaxFrameRateCap + 1, 60)));
-        p.frameRateCap = cap > kMaxFrameRateCap ? 0 : frameRateCap(cap);
+        const float v = frameRateSlider->value();
+        p.frameRateCap = !std::isfinite(v) || v > kMaxFrameRateCap ? 0 : static_cast<int>(std::lround(v));
     }
     if (invertToggle) p.invertY = invertToggle->isOn();
+    p = gm->preferences = withinRanges(p);
     showValues(p);
     writePreferences(world().services().get<platform::SettingsStore>(), p);
 }
