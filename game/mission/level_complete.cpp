@@ -44,6 +44,7 @@ void LevelManager::LevelComplete(int index) {
     const int m = missionIndex();
     if (!levelcompleteFlag) {
         levelcompleteFlag = true;
+        wonMission = m;
         if (m + 1 == gm().GettingUnlockedLevels() && m != missionCount() - 1) gm().UpdatingUnlockedLevel();
         need(countdown, "countdown").stop = true;
         if (index == 1) {
@@ -111,7 +112,7 @@ void LevelManager::videoAdToDoubleReward() {
 
 void LevelManager::watchVideoToDoubleReward() {
     need(doubleRewardButton, "doubleRewardButton").setActive(false);
-    gm().Money(gm().Money() + missionReward(missionIndex()));
+    gm().Money(gm().Money() + missionReward(wonMission >= 0 ? wonMission : missionIndex()));
     need(currencyTextGamePlay, "currencyTextGamePlay").setNumber(gm().Money());
     startRoutine(delayForCoinsUpdate());
 }

@@ -98,6 +98,9 @@ public:
     // Not one of the described fields: a lost mission takes no completion, and a won one
     // no failure, so the two panels never stack and a loss never pays.
     bool levelFailFlag = false;
+    // The mission this controller won: its reward is the one a double reward pays again,
+    // even once Continue or Next has moved GameManager.levelNo on.
+    int wonMission = -1;
 
     static LevelManager* Instance() { return instance_.get(); }
 

@@ -173,8 +173,6 @@ void LevelManager::onCreate() {
 
 void LevelManager::onDestroy() {
     fps::clearMissionHooks(*this);
-    // A refill or double reward asked for here is for this mission, never the next one.
-    if (GameManager* g = GameManager::Instance(); g && instance_.get() == this) g->rewardScreenGone(*this);
 }
 
 void LevelManager::onActivate() { gm().LoadInterstitialAdd(); }
