@@ -201,6 +201,38 @@ def controls(kind):
 
 
 
+HEALTH_HINT_SECONDS = 4.0
+
+
+def health_offer():
+    # What the framework shows when the player is hurt: the refill button and, the first
+    # time on this install, the health hint. The hint's backdrop and animation stay disabled
+    # in the scene, so once it has been seen its panel shows nothing. The input block panel
+    # is up while it shows, so the hint closes itself at the end of its clip, which plays on
+    # unscaled time because the hint freezes the game.
+    hint_path = "HUD Canvas/Rewarded PopUp/Health FTU Panel/Health Hint"
+    clip = {"length": HEALTH_HINT_SECONDS,
+            "tracks": [{"target": "Box", "property": "active", "keys": [[0, True], [HEALTH_HINT_SECONDS, False]]},
+                       {"target": "Box", "property": "scale",
+                        "keys": [[0, [0.8, 0.8, 1]], [0.3, [1, 1, 1]], [HEALTH_HINT_SECONDS, [1, 1, 1]]]}],
+            "events": [{"time": HEALTH_HINT_SECONDS, "kind": "HealthFTU", "operation": "disableHealthFTU"}]}
+    hint = obj("Health Hint", comps=[
+        full(), comp("Image", {"color": [0, 0, 0, 0.45]}, enabled=False),
+        comp("Animation", {"clip": clip, "updateMode": "unscaled"}, enabled=False),
+        comp("HealthFTU")], children=[
+        obj("Box", active=False, comps=[centred((0, 40), (720, 260)), comp("Image", {"color": [0.12, 0.14, 0.18, 1]})],
+            children=[label("Title", "HEALTH LOW", centred((0, 70), (600, 60)), 40, color=[1, 0.35, 0.3, 1]),
+                      label("Text", "Tap the green Refill button and watch a video to get full health back.",
+                            centred((0, -30), (660, 120)), 28)])])
+    return obj("Rewarded PopUp", active=False, comps=[full()], children=[
+        obj("Refill Button", comps=[rect((0, 0.5), (0, 0.5), (150, 60), (240, 90)),
+                                    comp("Image", {"color": [0.1, 0.55, 0.2, 0.9]}),
+                                    comp("Button", {"onClick": [lm("RewardedRefill")]})],
+            children=[label("Text", "Refill health", full(), 26)]),
+        obj("Health FTU Panel", comps=[full()], children=[hint]),
+    ])
+
+
 def game_play_canvas():
     c = "HUD Canvas"
     hud = [
@@ -216,10 +248,7 @@ def game_play_canvas():
                                    comp("Image", {"sprite": "soundOn", "color": WHITE}),
                                    comp("Button", {"onClick": [lm("Sound")]})]),
         obj("Hand", active=False, comps=[centred((0, -120), (120, 120)), comp("Image", {"color": [1, 0.9, 0.75, 0.9]})]),
-        obj("Rewarded PopUp", active=False,
-            comps=[rect((0, 0.5), (0, 0.5), (150, 60), (240, 90)), comp("Image", {"color": [0.1, 0.55, 0.2, 0.9]}),
-                   comp("Button", {"onClick": [lm("RewardedRefill")]})],
-            children=[label("Text", "Refill health", full(), 26)]),
+        health_offer(),
         label("Health Text", "100", rect((0.5, 1), (0.5, 1), (-130, -100), (90, 40)), 28),
         obj("Health Bar", comps=[rect((0.5, 1), (0.5, 1), (40, -100), (200, 18)),
                                  comp("Image", {"color": [0, 1, 0, 1], "filled": True, "fillAmount": 1,
@@ -309,7 +338,6 @@ def game_play_canvas():
         tutorial("Mine FTU Pannel", "Mines! Step around them or they will blow you up."),
         tutorial("Laser FTU Pannel", "Laser tripwires raise the alarm. Crouch under them."),
         tutorial("Enemy FTU Panel", "An enemy is close. Take him down before he sees you."),
-        tutorial("Health FTU Panel", "Your health is low. Watch a video to refill it."),
     ]
     # The controls lie under the rest of the HUD, so the pause button keeps its taps.
     children = [controls("Stealth"), controls("Other")] + hud + tutorials + [
@@ -528,7 +556,7 @@ def level_manager():
         "rewardedPannel": "Rewarded Pannel", "handObj": "Hand", "rewardedPopUp": "Rewarded PopUp",
         "ftuPannel1": "FTU Pannel 1", "ftuPannel2": "FTU Pannel 2", "mineFTU_Pannel": "Mine FTU Pannel",
         "laserFTU_Pannel": "Laser FTU Pannel", "enemyFTU_Panel": "Enemy FTU Panel",
-        "healthFTU_Panel": "Health FTU Panel",
+        "healthFTU_Panel": "Rewarded PopUp/Health FTU Panel",
         "upgradeGunButtonLF": "Level Fail Pannel/Box/Upgrade Gun Button",
         "upgradeWeaponPanel": "Upgrade Weapon Panel",
         "doubleRewardButton": "Level Complete Pannel/Box/Double Reward Button",
