@@ -44,7 +44,7 @@ ENEMIES_PER_LEVEL = [2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 5, 4, 5, 6, 6, 6, 6, 3, 7, 8]
 SPAWNED_ONLY = (11, 12, 15)
 
 STATEMENTS = [
-    "Slip into the compound and take out the two guards without raising the alarm.",
+    "Slip into the compound unseen and take the intel case by the west wall: walk up to it, aim at it and hold USE.",
     "Clear the three sentries watching the supply road.",
     "Eliminate the patrol guarding the fuel depot.",
     "The yard is mined. Watch your step and neutralise the three guards.",
@@ -65,6 +65,14 @@ STATEMENTS = [
     "Seven elite troops guard the airstrip. Take them all out.",
     "The final assault: eliminate the eight commanders of the siege.",
 ]
+
+# Missions won by something other than their kill target: the goal the HUD shows in place of
+# the kill counter. Kills never end these missions.
+MISSION_GOALS = {
+    0: "Take the intel case",
+    15: "Defuse the bomb",
+    17: "Reach the hostage",
+}
 
 UPGRADE_TEXTS = [
     "Stay out of the red zones and pick your shots carefully.",
@@ -190,12 +198,14 @@ def controls(kind):
                                        comp("Image", {"color": [1, 1, 1, 0.18]})]),
         obj(kind + " Look Area", comps=[rect((0.5, 0), (1, 1)), comp("Image", {"color": [1, 1, 1, 0]})]),
     ]
-    names = ["Crouch", "Use"] if kind == "Stealth" else ["Fire", "Aim", "Reload", "Use"]
+    # Every mission can crouch; the use button shows only while something usable is in reach.
+    names = ["Crouch", "Use"] if kind == "Stealth" else ["Fire", "Aim", "Reload", "Crouch", "Use"]
     for i, n in enumerate(names):
         pads.append(obj(kind + " " + n + " Button",
                         comps=[rect((1, 0), (1, 0), (-120 - 140 * (i % 2), 120 + 140 * (i // 2)), (120, 120)),
-                               comp("Image", {"color": [1, 1, 1, 0.3]})]))
-    fields = {"movePad": root + pads[0]["name"], "lookArea": root + pads[1]["name"]}
+                               comp("Image", {"color": [1, 1, 1, 0.3]})],
+                        children=[label("Text", n.upper(), full(), 24)]))
+    fields = {"movePad": root + pads[0]["name"], "lookArea": root + pads[1]["name"], "player": "Player"}
     fields.update({n.lower() + "Button": root + kind + " " + n + " Button" for n in names})
     return obj(kind + " Controls", active=False, comps=[full(), comp("TouchControls", fields)], children=pads)
 
@@ -236,9 +246,13 @@ def health_offer():
 def game_play_canvas():
     c = "HUD Canvas"
     hud = [
-        label("Enemies Killed Text", "0", rect((0, 1), (0, 1), (120, -40), (120, 50)), 34),
-        label("Enemies Separator", "/", rect((0, 1), (0, 1), (175, -40), (30, 50)), 34),
-        label("Total Enemies Text", "0", rect((0, 1), (0, 1), (230, -40), (120, 50)), 34),
+        obj("Kill Counter", comps=[full()], children=[
+            label("Enemies Killed Text", "0", rect((0, 1), (0, 1), (120, -40), (120, 50)), 34),
+            label("Enemies Separator", "/", rect((0, 1), (0, 1), (175, -40), (30, 50)), 34),
+            label("Total Enemies Text", "0", rect((0, 1), (0, 1), (230, -40), (120, 50)), 34)]),
+        obj("Goal", active=False, comps=[full()], children=[
+            label("Goal Text", "", rect((0, 1), (0, 1), (260, -40), (480, 50)), 30, "middleLeft",
+                  color=[1, 0.65, 0.2, 1])]),
         label("Countdown Text", "0:00", rect((0.5, 1), (0.5, 1), (0, -40), (200, 56)), 40),
         label("Currency Text", "0", rect((1, 1), (1, 1), (-140, -40), (200, 50)), 30, "middleRight"),
         obj("Pause Button", comps=[rect((1, 1), (1, 1), (-50, -110), (70, 70)), comp("Image", {"color": BUTTON}),
@@ -247,7 +261,8 @@ def game_play_canvas():
         obj("Sound Button", comps=[rect((1, 1), (1, 1), (-130, -110), (70, 70)),
                                    comp("Image", {"sprite": "soundOn", "color": WHITE}),
                                    comp("Button", {"onClick": [lm("Sound")]})]),
-        obj("Hand", active=False, comps=[centred((0, -120), (120, 120)), comp("Image", {"color": [1, 0.9, 0.75, 0.9]})]),
+        obj("Hand", active=False, comps=[centred((0, -120), (220, 70)), comp("Image", {"color": [1, 0.6, 0.15, 0.9]})],
+            children=[label("Text", "HOLD USE TO TAKE", full(), 24)]),
         health_offer(),
         label("Health Text", "100", rect((0.5, 1), (0.5, 1), (-130, -100), (90, 40)), 28),
         obj("Health Bar", comps=[rect((0.5, 1), (0.5, 1), (40, -100), (200, 18)),
@@ -513,13 +528,13 @@ PLAYER_LAYER = 11
 
 
 def player():
-    # The framework's player. Gun 0 is owned from the start (the first mission hands none
-    # over); the mission hands over the chosen gun and, in the dark mission, the torch.
+    # The framework's player, empty-handed until the mission hands over the chosen gun; the
+    # stealth mission 0 and the dark mission 17 hand over none (17 gets the torch).
     # Bullet time is on, so the slow motion before a completion lasts seconds, not 200 s.
     weapons = "Player/Weapons"
-    guns = [obj("Gun %d" % g, (0.25, -0.25, 0.5), scale=[0.08, 0.1, 0.6], active=g == 0,
+    guns = [obj("Gun %d" % g, (0.25, -0.25, 0.5), scale=[0.08, 0.1, 0.6], active=False,
                 comps=[comp("MeshRenderer", {"mesh": "box", "color": [0.15, 0.15, 0.15, 1]}),
-                       comp("Gun", {"slot": FIRST_GUN_SLOT + g, "owned": g == 0, "weaponName": name,
+                       comp("Gun", {"slot": FIRST_GUN_SLOT + g, "owned": False, "weaponName": name,
                                     "damage": damage, "fireRate": rate, "magazine": magazine,
                                     "reloadTime": reload})])
             for g, (name, damage, rate, magazine, reload) in enumerate(GUNS)]
@@ -565,8 +580,11 @@ def level_manager():
     fields = {
         "playerWeapons": "Player/Weapons",
         "player": "Player",
-        "enemiesKilledText": HUD + "Enemies Killed Text",
-        "totalEnemiesText": HUD + "Total Enemies Text",
+        "enemiesKilledText": HUD + "Kill Counter/Enemies Killed Text",
+        "totalEnemiesText": HUD + "Kill Counter/Total Enemies Text",
+        "killCounter": HUD + "Kill Counter",
+        "goalText": HUD + "Goal/Goal Text",
+        "missionGoals": [MISSION_GOALS.get(m, "") for m in range(MISSIONS)],
         "currencyTextGamePlay": HUD + "Currency Text",
         "missionRewardText": HUD + "Level Complete Pannel/Box/Mission Reward Text",
         "doubleRewardText": HUD + "Level Complete Pannel/Box/Double Reward Button/Double Reward Text",

@@ -72,6 +72,9 @@ void LevelManager::describe(engine::TypeBuilder<LevelManager>& t) {
         .field("levels", &LevelManager::levels)
         .field("missionStatements", &LevelManager::missionStatements)
         .field("enemiesPerLevel", &LevelManager::enemiesPerLevel)
+        .field("missionGoals", &LevelManager::missionGoals)
+        .field("killCounter", &LevelManager::killCounter)
+        .field("goalText", &LevelManager::goalText)
         .field("currentLevel", &LevelManager::currentLevel)
         .field("levelcompleteFlag", &LevelManager::levelcompleteFlag)
         .field("enemiesKilled", &LevelManager::enemiesKilled)
@@ -204,6 +207,13 @@ void LevelManager::LevelStart() {
     playerObj.setRotation(start.rotation());
 
     need(totalEnemiesText, "totalEnemiesText").text = std::to_string(entry(enemiesPerLevel, currentLevel, "enemiesPerLevel"));
+    if (const std::string& goal = goalOf(missionIndex()); !goal.empty()) {
+        need(killCounter, "killCounter").setActive(false);
+        auto& text = need(goalText, "goalText");
+        text.text = goal;
+        text.object().setActive(true);
+        if (engine::SceneObject* holder = text.object().parent()) holder->setActive(true);
+    }
 
     gm().LoadRewardedAdd();
 
@@ -368,6 +378,11 @@ void LevelManager::InActiveOnj(engine::SceneObject* obj) {
     setTimeScale(1);
     if (!obj) throw mission_detail::MissingField("LevelManager.InActiveOnj was given no object");
     obj->setActive(false);
+}
+
+const std::string& LevelManager::goalOf(int m) const {
+    static const std::string kills;
+    return m >= 0 && m < static_cast<int>(missionGoals.size()) ? missionGoals[static_cast<std::size_t>(m)] : kills;
 }
 
 void LevelManager::ActiveGrabingHand() { need(handObj, "handObj").setActive(true); }
