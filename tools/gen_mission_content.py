@@ -541,8 +541,11 @@ def player():
     torch = obj("Torch", (-0.25, -0.25, 0.4), active=False,
                 comps=[comp("Torch", {"slot": TORCH_SLOT, "owned": False, "weaponName": "Torch",
                                       "light": weapons + "/Torch/Beam"})],
+                # A round beam projected along the view, so it lights a spot ahead and not
+                # everything the player faces.
                 children=[obj("Beam", active=False, comps=[comp("Light", {"color": [1, 0.95, 0.8, 1],
-                                                                          "intensity": 1.2})])])
+                                                                          "intensity": 0.9, "cookie": "torch",
+                                                                          "cookieSize": 6})])])
     return obj("Player", (0, 0, 0), tag="Player", layer=PLAYER_LAYER,
                comps=[comp("CapsuleCollider", {"radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]}),
                       comp("RigidBody", {"isKinematic": True}),
