@@ -289,13 +289,15 @@ def game_play_canvas():
     ])
     fail = panel("Level Fail Pannel", [
         dialog_box([
-            label("Title", "MISSION FAILED", centred((0, 160), (600, 60)), 44, color=[1, 0.3, 0.25, 1]),
-            label("Upgrade Weapon Text", "", centred((0, 80), (680, 80)), 26),
-            obj("Gun Image", comps=[centred((-220, -20), (200, 100)), comp("Image", {"color": WHITE})]),
-            button("Upgrade Gun Button", "UPGRADE", centred((120, -20), (260, 70)), [lm("buyUpgradedWeaponButtonClicked")]),
-            button("Restart Button", "RESTART", centred((-140, -140), (240, 70)), [lm("Restart")]),
-            button("Home Button", "HOME", centred((140, -140), (240, 70)), [lm("Home")]),
-        ], size=(800, 460)),
+            # The gun picture takes its natural size (480 x 220): room is kept for it
+            # between the advice and the buttons.
+            label("Title", "MISSION FAILED", centred((0, 250), (600, 60)), 44, color=[1, 0.3, 0.25, 1]),
+            label("Upgrade Weapon Text", "", centred((0, 165), (900, 70)), 26),
+            obj("Gun Image", comps=[centred((-230, -10), (480, 220)), comp("Image", {"color": WHITE})]),
+            button("Upgrade Gun Button", "UPGRADE", centred((270, -10), (260, 70)), [lm("buyUpgradedWeaponButtonClicked")]),
+            button("Restart Button", "RESTART", centred((-150, -220), (240, 70)), [lm("Restart")]),
+            button("Home Button", "HOME", centred((150, -220), (240, 70)), [lm("Home")]),
+        ], size=(1000, 600)),
     ])
     stars = [obj("Star %d" % (i + 1), active=False,
                  comps=[centred((-110 + 110 * i, 150), (90, 90)), comp("Image", {"sprite": "starShiny", "color": [1, 0.85, 0.2, 1]})])

@@ -150,10 +150,11 @@ void WeaponSelection::gunButtonClicked(int gunNumber) {
         showLabel(unlockText, false);
         show(lockedImage, false);
     } else if (g > kLastEarnedGun) {
-        // The lock picture stays as the gun shown before left it.
+        // For sale: no lock, whatever the gun shown before showed.
         show(buyButton, true);
         show(selectButton, false);
         showLabel(unlockText, false);
+        show(lockedImage, false);
     } else {
         setText(unlockText, unlockHint(g));
         showLabel(unlockText, true);
