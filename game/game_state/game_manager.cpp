@@ -279,6 +279,7 @@ void GameManager::onRewardedVideoCompleted() {
             drop(*this, r, world(), "has nothing to grant it here");
     for (const Reward& r : kRewards) {
         if (!(this->*r.requested)) continue;
+        platform::SettingsTransaction grant(store(world()));  // a reward's writes land together
         world().findFirstOfKind(r.grantor)->call(r.operation, r.amount ? engine::Arg::of(r.amount) : engine::Arg{});
         r.sent(world(), levelNo + 1);
         this->*r.requested = false;

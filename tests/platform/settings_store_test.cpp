@@ -297,38 +297,72 @@ std::string fileWithDamagedIndex(const std::filesystem::path& scratch) {
     return bytes;
 }
 
-TEST_F(SqliteSettings, DamagedFileIsMovedAsideAndAFreshStoreWorks) {
+TEST_F(SqliteSettings, DamagedFileIsMovedAsideAndEveryReadableRowCarriedOver) {
     std::string longGarbage;
     for (int i = 0; i < 300; ++i) longGarbage += "this is not a database " + std::to_string(i) + "\n";
     const std::string saved = savedFile(dir_.path() / "saved");
     ASSERT_EQ(saved.size() % 4096, 0u);
     ASSERT_GE(saved.size(), 8u * 4096);
-    const std::vector<std::pair<const char*, std::string>> cases = {
-        {"text", longGarbage},
-        {"short", "oops"},
-        {"damaged index", fileWithDamagedIndex(dir_.path() / "scratch")},
-        {"cut mid-page", saved.substr(0, saved.size() / 2 + 1000)},
-        {"cut at a page boundary", saved.substr(0, saved.size() / 4096 / 2 * 4096)},
-        {"only its first page", saved.substr(0, 4096)},
+    constexpr std::size_t kRows = 400;  // what savedFile wrote
+    enum class Rescued { None, Some, All };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Rescued rescued;
     };
-    for (const auto& [name, bytes] : cases) {
-        SCOPED_TRACE(name);
+    const std::vector<Case> cases = {
+        {"text", longGarbage, Rescued::None},
+        {"short", "oops", Rescued::None},
+        // Every row is still in the table; only the key index is gone.
+        {"damaged index", fileWithDamagedIndex(dir_.path() / "scratch"), Rescued::All},
+        {"cut mid-page", saved.substr(0, saved.size() / 2 + 1000), Rescued::Some},
+        {"cut at a page boundary", saved.substr(0, saved.size() / 4096 / 2 * 4096), Rescued::Some},
+        {"only its first page", saved.substr(0, 4096), Rescued::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         std::filesystem::remove_all(dataDir());
         std::filesystem::create_directories(dataDir());
-        writeFile(dbFile(), bytes);
+        writeFile(dbFile(), c.bytes);
         capture_.clear();
 
+        std::map<std::string, StoredValue> rescued;
         {
             auto store = open();
-            EXPECT_EQ(errorCount(capture_), 1u);
+            ASSERT_EQ(errorCount(capture_), 1u);
             EXPECT_TRUE(capture_.contains("settings.db.corrupt-1"));
-            EXPECT_EQ(store->all().size(), 0u);
+            rescued = store->all();
+            for (const auto& [key, value] : rescued) {
+                const std::string prefix = "some fairly long key name number ";
+                ASSERT_EQ(key.rfind(prefix, 0), 0u) << key;
+                EXPECT_EQ(value, intValue(std::stoi(key.substr(prefix.size())))) << key;
+            }
+            switch (c.rescued) {
+                case Rescued::None:
+                    EXPECT_TRUE(rescued.empty());
+                    break;
+                case Rescued::Some:
+                    EXPECT_GT(rescued.size(), 0u);
+                    EXPECT_LT(rescued.size(), kRows);
+                    break;
+                case Rescued::All:
+                    EXPECT_EQ(rescued.size(), kRows);
+                    EXPECT_TRUE(capture_.contains(std::to_string(kRows) + " value(s) read from it were saved, 0 lost"))
+                        << capture_.lines().front().message;
+                    break;
+            }
+            if (!rescued.empty()) {
+                EXPECT_TRUE(capture_.contains(std::to_string(rescued.size()) + " value(s) read from it were saved"))
+                    << capture_.lines().front().message;
+            }
             store->setInt("fresh", 9);
         }
-        EXPECT_EQ(readFile(dataDir() / "settings.db.corrupt-1"), bytes);
+        EXPECT_EQ(readFile(dataDir() / "settings.db.corrupt-1"), c.bytes);
         for (const auto& line : capture_.lines()) EXPECT_EQ(line.message.find('\n'), std::string::npos) << line.message;
+        // What was carried over is in the fresh file, not just in memory.
         auto reopened = open();
-        EXPECT_EQ(reopened->getInt("fresh", 0), 9);
+        rescued["fresh"] = intValue(9);
+        EXPECT_EQ(reopened->all(), rescued);
         EXPECT_EQ(errorCount(capture_), 1u);
     }
 }
@@ -355,7 +389,11 @@ TEST_F(SqliteSettings, DamagedFileIsMovedWithItsLogUntouched) {
 
     auto store = open();
     EXPECT_EQ(errorCount(capture_), 1u);
-    EXPECT_EQ(store->all().size(), 0u);
+    // Whatever could still be read is what the file and its log held.
+    for (const auto& [key, value] : store->all()) {
+        const auto number = key.substr(key.find_last_of(' ') + 1);
+        EXPECT_EQ(value, intValue(std::stoi(number))) << key;
+    }
     store.reset();
     // Closing a connection normally folds its log into the file; a damaged one must be kept as found.
     EXPECT_EQ(readFile(dataDir() / "settings.db.corrupt-1"), db);
