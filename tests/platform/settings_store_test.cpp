@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -187,6 +188,30 @@ TEST_P(SettingsContract, KeysAreStoredVerbatim) {
     EXPECT_EQ(s.getInt("'); DROP TABLE settings; --", -1), 0);
 }
 
+TEST_P(SettingsContract, ATransactionReadsItsOwnWritesAndIsSavedWholeAtItsEnd) {
+    std::vector<std::string> saved;
+    store().setSavedObserver([&](std::string_view key) { saved.emplace_back(key); });
+    store().setInt("before", 1);
+    EXPECT_EQ(saved, std::vector<std::string>{"before"}) << "a write outside a transaction is saved at once";
+    saved.clear();
+    {
+        SettingsTransaction purchase(store());
+        store().setInt("Gun4Unlocked", 2);
+        EXPECT_EQ(store().getInt("Gun4Unlocked", 1), 2) << "reads inside see the pending value";
+        {
+            SettingsTransaction nested(store());  // joins the outer one
+            store().setFloat("Money", 500.0f);
+        }
+        store().flush();  // waits for the end, as a raise of "UnlockedLevel" inside a win does
+        store().setFloat("Money", 250.0f);
+        EXPECT_TRUE(saved.empty()) << "nothing is saved before the end";
+    }
+    EXPECT_EQ(saved, (std::vector<std::string>{"Gun4Unlocked", "Money"})) << "in the order of the last writes";
+    store().setSavedObserver(nullptr);
+    EXPECT_EQ(reopened().all(), (std::map<std::string, StoredValue>{
+                                    {"before", intValue(1)}, {"Gun4Unlocked", intValue(2)}, {"Money", floatValue(250.0f)}}));
+}
+
 TEST(MemorySettingsStore, KeepsNaN) {
     MemorySettingsStore store;
     store.setFloat("broken", kNaN);
@@ -259,6 +284,58 @@ TEST_F(SqliteSettings, FailedWriteIsLoggedAndStillReadsBackThisRun) {
     auto reopened = open();
     EXPECT_EQ(reopened->all(), (std::map<std::string, StoredValue>{
                                    {"kept", intValue(1)}, {"lost", intValue(5)}, {"after", intValue(2)}}));
+}
+
+TEST_F(SqliteSettings, ATransactionReachesTheFileOnlyWholeAndAtItsEnd) {
+    auto store = open();
+    store->setInt("UnlockedLevel", 1);
+    auto onDisk = [&] { return openSqliteSettingsStore(dataDir(), log_)->all(); };
+    {
+        SettingsTransaction win(*store);
+        store->setInt("UnlockedLevel", 2);
+        store->flush();
+        store->setFloat("Level Rating0", 80.0f);
+        store->setFloat("Money", 2000.0f);
+        EXPECT_EQ(onDisk(), (std::map<std::string, StoredValue>{{"UnlockedLevel", intValue(1)}}))
+            << "a second connection sees none of it before the end, the flush inside included";
+    }
+    EXPECT_EQ(onDisk(), (std::map<std::string, StoredValue>{{"UnlockedLevel", intValue(2)},
+                                                            {"Level Rating0", floatValue(80.0f)},
+                                                            {"Money", floatValue(2000.0f)}}));
+    EXPECT_EQ(errorCount(capture_), 0u);
+}
+
+TEST_F(SqliteSettings, AStoreThatCouldNotOpenTriesAgainAndThenSavesEveryValueOfTheRun) {
+    // A file where the data directory's parent should be: nothing can be created until it goes.
+    writeFile(dir_.path() / "blocked", "not a folder");
+    const auto data = dir_.path() / "blocked" / "data";
+    std::vector<std::string> saved;
+    auto store = openSqliteSettingsStore(data, log_);
+    store->setSavedObserver([&](std::string_view key) { saved.emplace_back(key); });
+    EXPECT_EQ(errorCount(capture_), 1u);
+    store->setInt("TotalEnergy", 10);
+    {
+        SettingsTransaction purchase(*store);
+        store->setInt("Gun4Unlocked", 2);
+        store->setFloat("Money", 3000.0f);
+    }
+    EXPECT_TRUE(saved.empty()) << "nothing reached a disk";
+    EXPECT_EQ(store->getFloat("Money", 0), 3000.0f);
+    EXPECT_EQ(errorCount(capture_), 1u) << "one line for the whole episode";
+
+    std::filesystem::remove(dir_.path() / "blocked");
+    store->setInt("FTU", 1);
+    std::sort(saved.begin(), saved.end());
+    EXPECT_EQ(saved, (std::vector<std::string>{"FTU", "Gun4Unlocked", "Money", "TotalEnergy"}));
+    EXPECT_TRUE(capture_.contains("can be written now")) << capture_.lines().back().message;
+    store->setSavedObserver(nullptr);
+    store.reset();
+    EXPECT_EQ(openSqliteSettingsStore(data, log_)->all(),
+              (std::map<std::string, StoredValue>{{"FTU", intValue(1)},
+                                                  {"Gun4Unlocked", intValue(2)},
+                                                  {"Money", floatValue(3000.0f)},
+                                                  {"TotalEnergy", intValue(10)}}));
+    EXPECT_EQ(errorCount(capture_), 1u);
 }
 
 // A real settings file of some pages, closed (so all of it is in the main file).
