@@ -37,7 +37,7 @@ double CommandArgs::seconds(std::size_t i, std::string_view what) const {
     double v = number(i, what);
     if (v < 0) throw CommandError(std::string(what) + " must not be negative, got '" + text(i) + "'");
     if (v > kMaxScriptSeconds)
-        throw CommandError(std::string(what) + " must be at most " + nlohmann::json(kMaxScriptSeconds).dump() +
+        throw CommandError(std::string(what) + " must be at most " + std::to_string(static_cast<long long>(kMaxScriptSeconds)) +
                            " s, got '" + text(i) + "'");
     return v;
 }
