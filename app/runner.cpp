@@ -154,11 +154,26 @@ bool isStoreFile(const std::filesystem::path& output, const std::filesystem::pat
     return false;
 }
 
-// Where a windowed run's event stream goes without --events: nowhere.
-class NullBuffer final : public std::streambuf {
+// Where a windowed run's event stream goes without --events: nowhere, but for a script's
+// failing line, which the player who ran the script must still see.
+class ErrorsOnly final : public std::streambuf {
+public:
+    explicit ErrorsOnly(std::ostream& err) : err_(err) {}
+
 protected:
-    int overflow(int c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+    int overflow(int c) override {
+        if (c == traits_type::eof()) return traits_type::not_eof(c);
+        line_ += static_cast<char>(c);
+        if (c == '\n') {
+            if (line_.starts_with("{\"type\":\"error\"")) err_ << line_ << std::flush;
+            line_.clear();
+        }
+        return c;
+    }
+
+private:
+    std::ostream& err_;
+    std::string line_;
 };
 
 }  // namespace
@@ -226,7 +241,7 @@ int runSession(const RunOptions& o, std::ostream& eventsOut, std::ostream& err, 
     engine::World world(engine::WorldConfig{o.contentDir, o.seed});
     registerKinds(world.types());
     // A player's window keeps the terminal for the log's own lines; the stream goes only where --events says.
-    NullBuffer nowhere;
+    ErrorsOnly nowhere(err);
     std::ostream discarded(&nowhere);
     std::ostream& eventsTo = o.events ? static_cast<std::ostream&>(eventsFile) : host ? discarded : eventsOut;
     EventStream events(world, eventsTo);

@@ -182,6 +182,15 @@ TEST(PlayerTerminal, AWindowedRunPrintsLogLinesOnlyAndTheStreamGoesWhereEventsSa
     for (std::size_t at = 0, end; (end = plain.err.find('\n', at)) != std::string::npos; at = end + 1)
         EXPECT_NE(plain.err[at], '{') << plain.err.substr(at, end - at);
 
+    // A script's failing line still reaches the player.
+    writeFile(dir / "failing.script", "frames 2\nexpect-scene Nowhere\n");
+    const GameRun failing = runGame(dir, {"--windowed", "--width", "320", "--height", "180", "--data-dir",
+                                          (dir / "data").string(), "--script", (dir / "failing.script").string()});
+    EXPECT_EQ(failing.exitCode, 1) << failing.err;
+    EXPECT_EQ(failing.out, "");
+    EXPECT_NE(failing.err.find("{\"type\":\"error\""), std::string::npos) << failing.err;
+    EXPECT_NE(failing.err.find("expected scene 'Nowhere'"), std::string::npos) << failing.err;
+
     const GameRun toFile = runGame(dir, {"--windowed", "--width", "320", "--height", "180", "--data-dir", (dir / "data").string(),
                                      "--seconds", "1.5", "--events", (dir / "events.jsonl").string()});
     EXPECT_EQ(toFile.exitCode, 0) << toFile.err;
