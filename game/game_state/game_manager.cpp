@@ -302,6 +302,7 @@ void GameManager::onRewardedVideoCompleted() {
                                " has nothing to grant it here and stays pending");
             continue;
         }
+        platform::SettingsTransaction grant(store(world()));  // a reward's writes land together
         grantor->call(r.operation, r.amount ? engine::Arg::of(r.amount) : engine::Arg{});
         r.sent(world(), levelNo + 1);
         this->*r.requested = false;

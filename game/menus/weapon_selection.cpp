@@ -206,6 +206,7 @@ void WeaponSelection::buyButtonClicked() {
     const float price = entry(weaponPrices, "weaponPrices", g, std::numeric_limits<float>::infinity());
     const float balance = gm.Money();
     if (balance >= price) {
+        platform::SettingsTransaction purchase(store(world()));  // the gun and its price, together
         store(world()).setInt(keys::gunUnlocked(g), keys::kYes);
         gm.Money(balance - price);
         showCoins();

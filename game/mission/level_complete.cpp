@@ -43,6 +43,8 @@ void LevelManager::LevelComplete(int index) {
     if (levelFailFlag) return;
     const int m = missionIndex();
     if (!levelcompleteFlag) {
+        // The unlock, the rating and the pay reach the disk together or not at all.
+        platform::SettingsTransaction win(world().services().get<platform::SettingsStore>());
         levelcompleteFlag = true;
         wonMission = m;
         if (m + 1 == gm().GettingUnlockedLevels() && m != missionCount() - 1) gm().UpdatingUnlockedLevel();
