@@ -243,6 +243,15 @@ def health_offer():
     ])
 
 
+def crosshair():
+    # Four short strokes around a gap and a dot: the shot goes to the centre.
+    white = {"color": [1, 1, 1, 0.9], "raycastTarget": False}
+    strokes = [("Up", (0, 14), (3, 12)), ("Down", (0, -14), (3, 12)), ("Left", (-14, 0), (12, 3)),
+               ("Right", (14, 0), (12, 3)), ("Dot", (0, 0), (3, 3))]
+    return obj("Crosshair", active=False, comps=[centred((0, 0), (40, 40))],
+               children=[obj(n, comps=[centred(pos, size), comp("Image", white)]) for n, pos, size in strokes])
+
+
 def game_play_canvas():
     c = "HUD Canvas"
     hud = [
@@ -264,6 +273,15 @@ def game_play_canvas():
         obj("Hand", active=False, comps=[centred((0, -120), (220, 70)), comp("Image", {"color": [1, 0.6, 0.15, 0.9]})],
             children=[label("Text", "HOLD USE TO TAKE", full(), 24)]),
         health_offer(),
+        crosshair(),
+        obj("Hit Marker", active=False, comps=[centred((0, 0), (60, 60)),
+                                                comp("Label", {"text": "\u2715", "fontSize": 44, "alignment": "middleCenter",
+                                                               "color": [1, 0.3, 0.25, 1]})]),
+        label("Ammo Text", "", rect((0.5, 0), (0.5, 0), (0, 40), (320, 50)), 34),
+        obj("Detected Alert", active=False,
+            comps=[rect((0.5, 1), (0.5, 1), (0, -165), (760, 56)), comp("Image", {"color": [0.75, 0.08, 0.06, 0.85],
+                                                                                   "raycastTarget": False})],
+            children=[label("Text", "DETECTED! THE GUARDS ARE HUNTING YOU", full(), 26)]),
         label("Health Text", "100", rect((0.5, 1), (0.5, 1), (-130, -100), (90, 40)), 28),
         obj("Health Bar", comps=[rect((0.5, 1), (0.5, 1), (40, -100), (200, 18)),
                                  comp("Image", {"color": [0, 1, 0, 1], "filled": True, "fillAmount": 1,
@@ -357,14 +375,20 @@ def game_play_canvas():
         tutorial("Enemy FTU Panel", "An enemy is close. Take him down before he sees you."),
     ]
     # The controls lie under the rest of the HUD, so the pause button keeps its taps.
-    children = [controls("Stealth"), controls("Other")] + hud + tutorials + [
+    flash = obj("Damage Flash", comps=[full(), comp("Image", {"color": [0.8, 0, 0, 0], "raycastTarget": False})])
+    # The flash tints the view under the HUD, so the numbers stay readable while it shows.
+    children = [flash, controls("Stealth"), controls("Other")] + hud + tutorials + [
         mission, upgrade, rewarded, pause, fail, complete, congrats, new_gun]
     # Last, so the death fade covers everything; it never takes a tap.
     children.append(obj("Fade", active=False, comps=[full(), comp("Image", {"color": [0, 0, 0, 0],
                                                                              "raycastTarget": False})]))
     return obj(c, comps=[comp("Canvas", {"sortingOrder": 1, "scaleMode": "fitReference",
                                          "referenceResolution": [1280, 720], "matchHeight": 0.5}),
-                         comp("LevelFade", {"fadeObject": root + "Fade", "fadeTime": 2})],
+                         comp("LevelFade", {"fadeObject": root + "Fade", "fadeTime": 2}),
+                         comp("MissionHud", {"player": "Player", "countdown": LM, "crosshair": root + "Crosshair",
+                                             "ammoText": root + "Ammo Text", "hitMarker": root + "Hit Marker",
+                                             "damageFlash": root + "Damage Flash", "alert": root + "Detected Alert",
+                                             "countdownText": root + "Countdown Text"})],
                children=children)
 
 

@@ -9,6 +9,7 @@
 #include "game/mission/fps_mission_framework.hpp"
 #include "game/mission/level_fields.hpp"
 #include "game/mission/level_manager.hpp"
+#include "game/mission/mission_hud.hpp"
 #include "game/mission/mission_framework.hpp"
 #include "platform/settings_store.hpp"
 
@@ -145,6 +146,7 @@ void LevelManager::describe(engine::TypeBuilder<LevelManager>& t) {
 void registerMissionKinds(engine::TypeRegistry& types) {
     types.of<LevelManager>();
     types.of<Countdown>();
+    types.of<MissionHud>();
 }
 
 namespace {
