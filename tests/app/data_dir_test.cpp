@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "tests/platform/child_process.hpp"
+#include "tests/platform/integrity.hpp"
 #include "tests/platform/temp_dir.hpp"
 
 namespace {
@@ -34,23 +35,9 @@ using platform::testing::writeFile;
 std::string withIndexPageOverwritten(std::string bytes, std::size_t count) {
     const auto scratch = std::filesystem::temp_directory_path() / ("ss-index-" + std::to_string(::getpid()) + ".db");
     writeFile(scratch, bytes);
-    sqlite3* db = nullptr;
-    sqlite3_stmt* stmt = nullptr;
-    int page = 0, pageSize = 0;
-    sqlite3_open_v2(scratch.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_prepare_v2(db,
-                       "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema"
-                       " WHERE type = 'index' AND tbl_name = 'settings'",
-                       -1, &stmt, nullptr);
-    if (sqlite3_step(stmt) == SQLITE_ROW) {
-        page = sqlite3_column_int(stmt, 0);
-        pageSize = sqlite3_column_int(stmt, 1);
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
+    const auto [begin, pageSize] = platform::testing::settingsIndexPage(scratch);
     std::filesystem::remove(scratch);
-    const auto begin = static_cast<std::size_t>(page - 1) * static_cast<std::size_t>(pageSize);
-    if (page < 2 || bytes.size() < begin + count) throw std::runtime_error("no index page found");
+    if (bytes.size() < begin + count) throw std::runtime_error("no index page found");
     for (std::size_t i = begin; i < begin + count; ++i) bytes[i] = static_cast<char>(0x5A);
     return bytes;
 }

@@ -1,6 +1,7 @@
 #include "platform/settings_store.hpp"
 
 #include "engine/log.hpp"
+#include "tests/platform/integrity.hpp"
 #include "tests/platform/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -353,24 +354,10 @@ std::string savedFile(const std::filesystem::path& scratch) {
 std::string fileWithDamagedIndex(const std::filesystem::path& scratch) {
     savedFile(scratch);
     const auto file = scratch / "settings.db";
-    sqlite3* db = nullptr;
-    sqlite3_stmt* stmt = nullptr;
-    int page = 0, pageSize = 0;
-    sqlite3_open(file.c_str(), &db);
-    sqlite3_prepare_v2(db,
-                       "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema"
-                       " WHERE type = 'index' AND tbl_name = 'settings'",
-                       -1, &stmt, nullptr);
-    if (sqlite3_step(stmt) == SQLITE_ROW) {
-        page = sqlite3_column_int(stmt, 0);
-        pageSize = sqlite3_column_int(stmt, 1);
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
+    const auto [begin, pageSize] = testing::settingsIndexPage(file);
     std::string bytes = readFile(file);
-    const auto begin = static_cast<std::size_t>(page - 1) * static_cast<std::size_t>(pageSize);
-    if (page < 2 || bytes.size() < begin + static_cast<std::size_t>(pageSize)) throw std::runtime_error("no index page found");
-    for (std::size_t i = begin + 8; i < begin + static_cast<std::size_t>(pageSize); ++i) bytes[i] = static_cast<char>(0xA5);
+    if (bytes.size() < begin + pageSize) throw std::runtime_error("no index page found");
+    for (std::size_t i = begin + 8; i < begin + pageSize; ++i) bytes[i] = static_cast<char>(0xA5);
     return bytes;
 }
 
