@@ -151,3 +151,35 @@ TEST(LeavingAMission, SoundStoppedInTheMenusComesBackInTheMissionThatArrivedMean
 }
 
 }  // namespace
+
+namespace {
+
+// The layout as a script sees it: where a control is on the screen, whether it shows, and
+// whether something drawn over it hides it from a player.
+TEST(RectCommand, SaysWhereAControlIsAndWhetherItIsCovered) {
+    TempDir dir;
+    const GameRun run = play(dir,
+                             "until-scene \"Main Menu\"\n"
+                             "rect \"Canvas/Play Button\"\n"
+                             "click \"Canvas/Top Bar/Settings Button\"\n"
+                             "rect \"Canvas/Play Button\"\n"
+                             "call @GameManager GameManager LoadLevel \"Level Selection\"\n"
+                             "until-scene \"Level Selection\"\n"
+                             "click \"Canvas/Chapters/Chapter 1 Button\"\n"
+                             "rect \"Canvas/Map/Level Strip/Level 1\"\n"
+                             "rect \"Canvas/Map/Level Strip/Level 20\"\n");
+    EXPECT_EQ(run.exitCode, 0);
+    std::vector<json> rects;
+    for (const json& e : run.events)
+        if (e["type"] == "rect") rects.push_back(e);
+    ASSERT_EQ(rects.size(), 4u);
+    EXPECT_EQ(rects[0]["covered"], false);
+    EXPECT_EQ(rects[0]["visible"], true);
+    EXPECT_GT(rects[0]["width"].get<float>(), 0);
+    EXPECT_EQ(rects[1]["covered"], true) << "under the settings panel";
+    EXPECT_EQ(rects[2]["covered"], false) << "clear of the scroll arrow";
+    EXPECT_EQ(rects[2]["visible"], true);
+    EXPECT_EQ(rects[3]["visible"], false) << "off the screen until the strip scrolls";
+}
+
+}  // namespace
