@@ -5,8 +5,6 @@
 namespace engine {
 
 namespace {
-constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
-constexpr float kRadToDeg = 180.0f / std::numbers::pi_v<float>;
 
 // Keeps a readable angle in [0, 360), snapping float noise near whole degrees.
 float tidyDegrees(float d) {
@@ -21,7 +19,7 @@ float tidyDegrees(float d) {
 
 Quat Quat::axisAngle(Vec3 axis, float degrees) {
     Vec3 a = axis.normalized();
-    float h = degrees * kDegToRad * 0.5f;
+    float h = radians(degrees) * 0.5f;
     float s = std::sin(h);
     return {a.x * s, a.y * s, a.z * s, std::cos(h)};
 }
@@ -36,12 +34,12 @@ Vec3 Quat::toEuler() const {
     float ex;
     if (std::fabs(sinX) >= 0.99999f) {
         ex = std::copysign(90.0f, sinX);
-        float ey = std::atan2(2.0f * (x * z - w * y), 1.0f - 2.0f * (y * y + z * z)) * kRadToDeg;
+        float ey = degrees(std::atan2(2.0f * (x * z - w * y), 1.0f - 2.0f * (y * y + z * z)));
         return {tidyDegrees(ex), tidyDegrees(-ey), 0.0f};
     }
-    ex = std::asin(sinX) * kRadToDeg;
-    float ey = std::atan2(2.0f * (x * z + w * y), 1.0f - 2.0f * (x * x + y * y)) * kRadToDeg;
-    float ez = std::atan2(2.0f * (x * y + w * z), 1.0f - 2.0f * (x * x + z * z)) * kRadToDeg;
+    ex = degrees(std::asin(sinX));
+    float ey = degrees(std::atan2(2.0f * (x * z + w * y), 1.0f - 2.0f * (x * x + y * y)));
+    float ez = degrees(std::atan2(2.0f * (x * y + w * z), 1.0f - 2.0f * (x * x + z * z)));
     return {tidyDegrees(ex), tidyDegrees(ey), tidyDegrees(ez)};
 }
 

@@ -2,8 +2,13 @@
 // Small vector, rotation and colour types for transforms and scene data.
 
 #include <cmath>
+#include <numbers>
 
 namespace engine {
+
+inline constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float radians(float degrees) { return degrees * (kPi / 180.0f); }
+constexpr float degrees(float radians) { return radians * (180.0f / kPi); }
 
 struct Vec3 {
     float x = 0, y = 0, z = 0;

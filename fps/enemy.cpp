@@ -20,8 +20,7 @@ using engine::Vec3;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-float degrees(float radians) { return radians * 180.0f / kPi; }
+using engine::degrees;
 
 Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
 

@@ -27,9 +27,8 @@ namespace physics = engine::physics;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-float degrees(float radians) { return radians * 180.0f / kPi; }
-float radians(float deg) { return deg * kPi / 180.0f; }
+using engine::degrees;
+using engine::radians;
 
 constexpr engine::Color kRed{1, 0, 0, 1};
 constexpr engine::Color kYellow{1, 0.92f, 0.016f, 1};

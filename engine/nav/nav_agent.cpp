@@ -12,7 +12,6 @@ namespace engine {
 
 namespace {
 
-constexpr float kRadToDeg = 180.0f / std::numbers::pi_v<float>;
 // Closer than this to where the agent stops counts as there.
 constexpr float kArrived = 1e-3f;
 // Someone else moved the object if it is this far from where the agent left it.
@@ -228,8 +227,8 @@ void NavAgent::advance(const NavMesh& mesh, float dt, std::int64_t frame) {
 void NavAgent::turnTowards(Vec3 direction, float dt) {
     if (angularSpeed <= 0 || std::hypot(direction.x, direction.z) < 1e-6f) return;
     Vec3 f = object().forward();
-    float yaw = std::atan2(f.x, f.z) * kRadToDeg;
-    float want = std::atan2(direction.x, direction.z) * kRadToDeg;
+    float yaw = degrees(std::atan2(f.x, f.z));
+    float want = degrees(std::atan2(direction.x, direction.z));
     float turn = std::remainder(want - yaw, 360.0f);
     float most = angularSpeed * dt;
     object().setRotation(Quat::euler(0, yaw + std::clamp(turn, -most, most), 0));

@@ -19,7 +19,6 @@ constexpr std::array<std::pair<Primitive, const char*>, 6> kNames = {{
     {Primitive::Custom, "custom"},
 }};
 
-constexpr float kPi = std::numbers::pi_v<float>;
 
 struct Builder {
     MeshData mesh;

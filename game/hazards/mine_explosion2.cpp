@@ -48,7 +48,7 @@ engine::Quat fromTo(engine::Vec3 from, engine::Vec3 to) {
         if (d > 0) return {};
         axis = std::fabs(from.x) < 0.9f ? engine::cross(from, {1, 0, 0}) : engine::cross(from, {0, 0, 1});
     }
-    return engine::Quat::axisAngle(axis.normalized(), std::acos(d) * 180.0f / 3.14159265358979f);
+    return engine::Quat::axisAngle(axis.normalized(), engine::degrees(std::acos(d)));
 }
 
 engine::physics::LayerMask mask(int bits) { return engine::physics::maskFromInt(bits); }
