@@ -9,8 +9,10 @@
 namespace app {
 
 GameServices::GameServices(engine::World& world, EventStream& events, const std::filesystem::path& dataDir,
-                           std::unique_ptr<engine::audio::AudioBackend> audioBackend)
-    : audio(world, std::move(audioBackend)), analytics(dataDir), ads([&world] { return world.time().unscaledTotal(); }), world_(world) {
+                           platform::AnalyticsUpload upload, std::unique_ptr<engine::audio::AudioBackend> audioBackend)
+    : audio(world, std::move(audioBackend)),
+      analytics(dataDir, platform::OutboxAnalytics::kDefaultMaxEvents, std::move(upload)),
+      ads([&world] { return world.time().unscaledTotal(); }), world_(world) {
     analytics.setObserver([&events](const platform::AnalyticsEvent& e) {
         nlohmann::json params = nlohmann::json::object();
         for (auto& [name, value] : e.params) params[name] = value;

@@ -30,6 +30,7 @@ class GameServices {
 public:
     // Without an audio backend, the silent one (headless runs keep to the clock).
     GameServices(engine::World& world, EventStream& events, const std::filesystem::path& dataDir,
+                 platform::AnalyticsUpload upload = {},
                  std::unique_ptr<engine::audio::AudioBackend> audioBackend = nullptr);
     ~GameServices();
     GameServices(const GameServices&) = delete;

@@ -10,6 +10,7 @@
 #include "app/driver.hpp"
 #include "app/event_stream.hpp"
 #include "app/game_services.hpp"
+#include "game/game_state/saved_keys.hpp"
 #include "game/mission/framework_bridge.hpp"
 #include "app/register_kinds.hpp"
 #include "app/settings_trace.hpp"
@@ -29,7 +30,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
                                     std::ostream& err) {
     CLI::App cli{"Silent Siege"};
     cli.name("silent-siege");
-    std::string dataDir, contentDir = defaultContentDir().string(), script, events, seed, scene, settingsTrace;
+    std::string dataDir, contentDir = defaultContentDir().string(), script, events, seed, scene, settingsTrace, collector;
     double seconds = 0;
     auto* headlessOpt = cli.add_flag("--headless", o.headless, "Run without a window");
     bool windowed = false;
@@ -51,6 +52,8 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
                                       "quits first (default 10)");
     cli.add_option("--content", contentDir, "Content directory (default: " + contentDir + ")");
     cli.add_option("--scene", scene, "Start in this scene instead of the build's first");
+    cli.add_option("--collector", collector,
+                   "Deliver the analytics events to this http(s) address (default: DATA_DIR/analytics.json, else none)");
     secondsOpt->excludes(scriptOpt);
 
     try {
@@ -92,8 +95,24 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
     if (!events.empty()) o.events = events;
     if (!settingsTrace.empty()) o.settingsTrace = settingsTrace;
     if (!scene.empty()) o.scene = scene;
+    if (!collector.empty()) o.collector = collector;
     return std::nullopt;
 }
+
+namespace {
+
+// Delivery of the analytics outbox: the address, and the player's consent from the store.
+platform::AnalyticsUpload analyticsUpload(const RunOptions& o, engine::World& world, platform::SettingsStore& store) {
+    auto log = [&world](const std::string& line) { world.log().error(line); };
+    platform::AnalyticsUpload upload = platform::readAnalyticsUpload(o.dataDir, log);
+    if (o.collector) upload.collector = *o.collector;
+    upload.consent = [&store] { return store.getInt(game::keys::userConsent, 0) == 1; };
+    upload.gameClock = [&world] { return world.time().total(); };
+    upload.log = log;
+    return upload;
+}
+
+}  // namespace
 
 int runHeadless(const RunOptions& o, std::ostream& eventsOut, std::ostream& err) {
     return runSession(o, eventsOut, err, nullptr);
@@ -156,7 +175,8 @@ int runSession(const RunOptions& o, std::ostream& eventsOut, std::ostream& err, 
         world.log().error(e.what());
         return kExitCommandFailed;
     }
-    GameServices gameServices(world, events, o.dataDir, host ? host->audioBackend(world) : nullptr);
+    GameServices gameServices(world, events, o.dataDir, analyticsUpload(o, world, *store),
+                              host ? host->audioBackend(world) : nullptr);
     // Enemies and the player's scripted walks find their way over the scene's mesh.
     engine::NavigationSystem navigation(world);
     // The mission controller and the hazards reach the shooter framework through this.
