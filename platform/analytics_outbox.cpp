@@ -357,16 +357,16 @@ void OutboxAnalytics::run() {
                 link_->abandon();
                 inFlight_.clear();
             }
+            try {
+                write({});  // acknowledged lines leave the file now, not at the next event
+            } catch (...) {
+                needRewrite_ = true;
+            }
             if (stopping) {
                 const auto later = Clock::now();
                 finished = later >= *quitBy || (!link_->busy() && !canStart(later));
                 if (finished) {
-                    // Whatever is under way is sent again by the next run.
-                    link_->abandon();
-                    try {
-                        write({});  // the lines acknowledged last leave the file
-                    } catch (...) {
-                    }
+                    link_->abandon();  // whatever is under way is sent again by the next run
                 } else {
                     next = std::min(next, *quitBy);
                 }
