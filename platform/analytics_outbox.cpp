@@ -350,13 +350,16 @@ void OutboxAnalytics::run() {
             const auto now = Clock::now();
             if (stopping && !quitBy)
                 quitBy = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(upload_.quitGraceSeconds));
-            Clock::time_point next = now;
-            try {
-                next = deliver(now, stopping);
-            } catch (...) {
-                link_->abandon();
-                inFlight_.clear();
-            }
+            const auto deliverTurn = [&]() -> Clock::time_point {
+                try {
+                    return deliver(now, stopping);
+                } catch (...) {
+                    link_->abandon();
+                    inFlight_.clear();
+                    return now + std::chrono::seconds(1);
+                }
+            };
+            Clock::time_point next = deliverTurn();
             try {
                 write({});  // acknowledged lines leave the file now, not at the next event
             } catch (...) {

@@ -45,7 +45,8 @@ inline int freeLoopbackPort() {
 
 inline std::string eventsUrl(int port) { return "http://127.0.0.1:" + std::to_string(port) + "/events"; }
 
-// tools/collector as the studio runs it. Port 0: one the system picks.
+#ifdef SS_COLLECTOR
+// tools/collector as the studio runs it (SS_PYTHON SS_COLLECTOR). Port 0: one the system picks.
 class RealCollector {
 public:
     RealCollector(const std::filesystem::path& db, const std::filesystem::path& log, int port = 0)
@@ -93,6 +94,7 @@ private:
     std::string url_;
     int port_ = 0;
 };
+#endif
 
 // A collector that does not do its job.
 class BadCollector {
