@@ -178,7 +178,7 @@ class BalanceTest(unittest.TestCase):
     def test_a_small_run_plays_each_mission_at_each_skill_and_reports_it(self):
         with tempfile.TemporaryDirectory() as d:
             subprocess.run([sys.executable, os.path.join(ROOT, "tools", "balance"), "--game",
-                            os.environ["SS_TEST_GAME"], "--runs", "1", "--missions", "1,2", "--skills",
+                            os.environ["SS_TEST_GAME"], "--runs", "1", "--missions", "2,3", "--skills",
                             "novice,expert", "--jobs", "2", "--no-plots", "--out", d],
                            check=True, stdout=subprocess.DEVNULL, timeout=280)
             db = sqlite3.connect(os.path.join(d, "events.db"))
@@ -187,13 +187,13 @@ class BalanceTest(unittest.TestCase):
             ended = db.execute("SELECT count(DISTINCT session) FROM events WHERE name LIKE 'Level_Success'"
                                " OR name LIKE 'Level_Fail'").fetchone()[0]
             db.close()
-            self.assertEqual(runs, [("expert", "Level1Start", 1), ("expert", "Level2Start", 1),
-                                    ("novice", "Level1Start", 1), ("novice", "Level2Start", 1)])
+            self.assertEqual(runs, [("expert", "Level2Start", 1), ("expert", "Level3Start", 1),
+                                    ("novice", "Level2Start", 1), ("novice", "Level3Start", 1)])
             self.assertEqual(ended, 4, "every run ends its mission, won or lost")
             with open(os.path.join(d, "report.html"), encoding="utf-8") as f:
                 page = f.read()
             self.assertEqual([r[:3] for r in rows_of(page, "missions")],
-                             [["novice", "1", "1"], ["novice", "2", "1"], ["expert", "1", "1"], ["expert", "2", "1"]])
+                             [["novice", "2", "1"], ["novice", "3", "1"], ["expert", "2", "1"], ["expert", "3", "1"]])
 
 
 if __name__ == "__main__":
