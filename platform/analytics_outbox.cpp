@@ -295,7 +295,7 @@ void OutboxAnalytics::delivered(const CollectorLink::Result& result, Clock::time
         retryAt_ = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait * (0.5 + 0.5 * u)));
         ++attempts_;
         if (lastTrouble_ != result.outcome && upload_.log)
-            upload_.log("analytics: the collector at " + upload_.collector + " did not take " +
+            upload_.log("analytics: " + collectorAddressShown(upload_.collector) + " did not take " +
                         std::to_string(inFlight_.size()) + " events (" + result.detail +
                         "); they stay in the outbox and are sent again later");
         lastTrouble_ = result.outcome;

@@ -15,7 +15,7 @@ std::optional<std::string> collectorAddressProblem(const std::string& address) {
     std::string scheme = address.substr(0, address.find(':'));
     std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
     if (address.find("://") == std::string::npos || (scheme != "http" && scheme != "https"))
-        return "'" + address + "' is not an http:// or https:// address";
+        return "the address does not start with http:// or https://";
     CURLU* url = curl_url();
     if (!url) return std::string("no memory to read the address");
     CURLUcode rc = curl_url_set(url, CURLUPART_URL, address.c_str(), 0);
@@ -24,8 +24,25 @@ std::optional<std::string> collectorAddressProblem(const std::string& address) {
     const bool hasHost = rc == CURLUE_OK && host && *host;
     curl_free(host);
     curl_url_cleanup(url);
-    if (!hasHost) return "'" + address + "' is not a usable address (" + curl_url_strerror(rc) + ")";
+    if (!hasHost) return "the address is not a usable one (" + std::string(curl_url_strerror(rc)) + ")";
     return std::nullopt;
+}
+
+std::string collectorAddressShown(const std::string& address) {
+    CURLU* url = curl_url();
+    std::string shown = "the collector";
+    if (url && curl_url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK) {
+        char *scheme = nullptr, *host = nullptr, *port = nullptr, *path = nullptr;
+        if (curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+            shown = std::string(scheme) + "://" + host;
+            if (curl_url_get(url, CURLUPART_PORT, &port, 0) == CURLUE_OK) shown += std::string(":") + port;
+            if (curl_url_get(url, CURLUPART_PATH, &path, 0) == CURLUE_OK) shown += path;
+        }
+        for (char* p : {scheme, host, port, path}) curl_free(p);
+    }
+    curl_url_cleanup(url);
+    return shown;
 }
 
 AnalyticsUpload readAnalyticsUpload(const std::filesystem::path& dataDir,

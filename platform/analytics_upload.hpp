@@ -47,6 +47,9 @@ struct AnalyticsUpload {
 
 // Why an address cannot be a collector, or nothing when it can.
 std::optional<std::string> collectorAddressProblem(const std::string& address);
+// The address as the log may show it: scheme, host, port and path, without a user, a
+// password or a query that could carry a key.
+std::string collectorAddressShown(const std::string& address);
 
 // The studio's settings in DATA_DIR/analytics.json, e.g. {"collector":"https://..."}:
 // "collector", "batchEvents", "retryMinSeconds", "retryMaxSeconds", "requestTimeoutSeconds".

@@ -240,6 +240,10 @@ TEST(AnalyticsDelivery, ABadCollectorAddressIsOneLineAndNothingIsSent) {
     }
     EXPECT_FALSE(platform::collectorAddressProblem("https://collector.example.com/events"));
     EXPECT_FALSE(platform::collectorAddressProblem("HTTP://127.0.0.1:9/events"));
+    // What the log shows of an address keeps its user, password and query to itself.
+    EXPECT_EQ(platform::collectorAddressShown("https://studio:s3cret@c.example:8443/events?key=abc"),
+              "https://c.example:8443/events");
+    EXPECT_EQ(platform::collectorAddressShown("http://127.0.0.1/e"), "http://127.0.0.1/e");
 }
 
 TEST(AnalyticsDelivery, TheSettingsFileNamesTheCollectorOrIsRefusedWithOneLine) {
