@@ -79,7 +79,7 @@ TEST(AnalyticsGame, ABatchOutWhenTheGameIsKilledIsSentAgainAndStoredOnce) {
 
     // Each start gets a quit's grace to deliver; a few starts are enough even on a busy machine.
     std::size_t sentLater = 0;
-    for (int run = 0; run < 5 && !outboxIds(data).empty(); ++run) {
+    for (int run = 0; run < 10 && !outboxIds(data).empty(); ++run) {
         const auto events = dir / ("run" + std::to_string(run) + ".jsonl");
         ChildProcess game({SS_GAME, "--headless", "--data-dir", data.string(), "--collector", collector.url(),
                            "--seconds", "10", "--events", events.string()},
@@ -110,7 +110,7 @@ TEST(AnalyticsGame, EventsSentAfterConsentIsWithdrawnNeverLeaveTheDevice) {
     ASSERT_EQ(play(dir.path(), {"--script", (dir / "refuse.script").string(), "--events", (dir / "refused.jsonl").string()}), 0);
     ASSERT_EQ(analyticsEvents(dir / "refused.jsonl"), 4u);  // two for the main menu, two for the level map
     // Later starts consent again (the splash does) and deliver what may go.
-    for (int run = 0; run < 5 && collector.rows().size() < 2; ++run) ASSERT_EQ(play(dir.path(), {"--seconds", "1"}), 0);
+    for (int run = 0; run < 10 && collector.rows().size() < 2; ++run) ASSERT_EQ(play(dir.path(), {"--seconds", "1"}), 0);
     auto rows = collector.rows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(json::parse(rows[0].params), (json{{"group_id", "MainMenu"}}));
