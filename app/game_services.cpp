@@ -5,6 +5,7 @@
 #include "engine/describe.hpp"
 #include "engine/world.hpp"
 #include "game/game_state/game_manager.hpp"
+#include "game/game_state/saved_keys.hpp"
 
 namespace app {
 
@@ -32,6 +33,18 @@ GameServices::~GameServices() {
     world_.services().set<platform::AnalyticsClient>(nullptr);
     analytics.setObserver(nullptr);
     ads.setCallObserver(nullptr);
+}
+
+platform::AnalyticsUpload analyticsUpload(const std::filesystem::path& dataDir, const std::optional<std::string>& collector,
+                                          engine::World& world, platform::SettingsStore& store) {
+    auto log = [&world](const std::string& line) { world.log().error(line); };
+    platform::AnalyticsUpload upload = platform::readAnalyticsUpload(dataDir, log);
+    if (collector) upload.collector = *collector;
+    // Asked on the frame thread as each event is sent, where the store is read anyway.
+    upload.consent = [&store] { return store.getInt(game::keys::userConsent, 0) == 1; };
+    upload.gameClock = [&world] { return world.time().total(); };
+    upload.log = log;
+    return upload;
 }
 
 namespace {

@@ -10,7 +10,6 @@
 #include "app/driver.hpp"
 #include "app/event_stream.hpp"
 #include "app/game_services.hpp"
-#include "game/game_state/saved_keys.hpp"
 #include "game/mission/framework_bridge.hpp"
 #include "app/register_kinds.hpp"
 #include "app/settings_trace.hpp"
@@ -99,21 +98,6 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
     return std::nullopt;
 }
 
-namespace {
-
-// Delivery of the analytics outbox: the address, and the player's consent from the store.
-platform::AnalyticsUpload analyticsUpload(const RunOptions& o, engine::World& world, platform::SettingsStore& store) {
-    auto log = [&world](const std::string& line) { world.log().error(line); };
-    platform::AnalyticsUpload upload = platform::readAnalyticsUpload(o.dataDir, log);
-    if (o.collector) upload.collector = *o.collector;
-    upload.consent = [&store] { return store.getInt(game::keys::userConsent, 0) == 1; };
-    upload.gameClock = [&world] { return world.time().total(); };
-    upload.log = log;
-    return upload;
-}
-
-}  // namespace
-
 int runHeadless(const RunOptions& o, std::ostream& eventsOut, std::ostream& err) {
     return runSession(o, eventsOut, err, nullptr);
 }
@@ -175,7 +159,7 @@ int runSession(const RunOptions& o, std::ostream& eventsOut, std::ostream& err, 
         world.log().error(e.what());
         return kExitCommandFailed;
     }
-    GameServices gameServices(world, events, o.dataDir, analyticsUpload(o, world, *store),
+    GameServices gameServices(world, events, o.dataDir, analyticsUpload(o.dataDir, o.collector, world, *store),
                               host ? host->audioBackend(world) : nullptr);
     // Enemies and the player's scripted walks find their way over the scene's mesh.
     engine::NavigationSystem navigation(world);
