@@ -5,12 +5,15 @@
 #include "engine/describe.hpp"
 #include "engine/world.hpp"
 #include "game/game_state/game_manager.hpp"
+#include "game/game_state/saved_keys.hpp"
 
 namespace app {
 
 GameServices::GameServices(engine::World& world, EventStream& events, const std::filesystem::path& dataDir,
-                           std::unique_ptr<engine::audio::AudioBackend> audioBackend)
-    : audio(world, std::move(audioBackend)), analytics(dataDir), ads([&world] { return world.time().unscaledTotal(); }), world_(world) {
+                           platform::AnalyticsUpload upload, std::unique_ptr<engine::audio::AudioBackend> audioBackend)
+    : audio(world, std::move(audioBackend)),
+      analytics(dataDir, platform::OutboxAnalytics::kDefaultMaxEvents, std::move(upload)),
+      ads([&world] { return world.time().unscaledTotal(); }), world_(world) {
     analytics.setObserver([&events](const platform::AnalyticsEvent& e) {
         nlohmann::json params = nlohmann::json::object();
         for (auto& [name, value] : e.params) params[name] = value;
@@ -30,6 +33,18 @@ GameServices::~GameServices() {
     world_.services().set<platform::AnalyticsClient>(nullptr);
     analytics.setObserver(nullptr);
     ads.setCallObserver(nullptr);
+}
+
+platform::AnalyticsUpload analyticsUpload(const std::filesystem::path& dataDir, const std::optional<std::string>& collector,
+                                          engine::World& world, platform::SettingsStore& store) {
+    auto log = [&world](const std::string& line) { world.log().error(line); };
+    platform::AnalyticsUpload upload = platform::readAnalyticsUpload(dataDir, log);
+    if (collector) upload.collector = *collector;
+    // Asked on the frame thread as each event is sent, where the store is read anyway.
+    upload.consent = [&store] { return store.getInt(game::keys::userConsent, 0) == 1; };
+    upload.gameClock = [&world] { return world.time().total(); };
+    upload.log = log;
+    return upload;
 }
 
 namespace {

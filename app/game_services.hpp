@@ -12,11 +12,14 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/automation.hpp"
 #include "engine/audio/audio_system.hpp"
 #include "platform/ads.hpp"
 #include "platform/analytics_outbox.hpp"
+#include "platform/settings_store.hpp"
 
 namespace engine {
 class World;
@@ -30,6 +33,7 @@ class GameServices {
 public:
     // Without an audio backend, the silent one (headless runs keep to the clock).
     GameServices(engine::World& world, EventStream& events, const std::filesystem::path& dataDir,
+                 platform::AnalyticsUpload upload = {},
                  std::unique_ptr<engine::audio::AudioBackend> audioBackend = nullptr);
     ~GameServices();
     GameServices(const GameServices&) = delete;
@@ -42,6 +46,11 @@ public:
 private:
     engine::World& world_;
 };
+
+// Delivery of the analytics outbox: the collector of --collector, else of the data
+// directory's analytics.json; consent from the store's "userConsent"; the game's clock.
+platform::AnalyticsUpload analyticsUpload(const std::filesystem::path& dataDir, const std::optional<std::string>& collector,
+                                          engine::World& world, platform::SettingsStore& store);
 
 // `ad rewarded available|unavailable`, `ad earn`, `ad close`.
 void addAdCommands(CommandTable& table);

@@ -35,7 +35,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
                                     std::ostream& err) {
     CLI::App cli{"Silent Siege"};
     cli.name("silent-siege");
-    std::string dataDir, contentDir = defaultContentDir().string(), script, events, seed, scene, settingsTrace;
+    std::string dataDir, contentDir = defaultContentDir().string(), script, events, seed, scene, settingsTrace, collector;
     double seconds = 0;
     auto* headlessOpt = cli.add_flag("--headless", o.headless, "Run without a window");
     bool windowed = false;
@@ -58,6 +58,8 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
                                       "quits first (default 10)");
     cli.add_option("--content", contentDir, "Content directory (default: " + contentDir + ")");
     cli.add_option("--scene", scene, "Start in this scene instead of the build's first");
+    cli.add_option("--collector", collector,
+                   "Deliver the analytics events to this http(s) address (default: DATA_DIR/analytics.json, else none)");
     secondsOpt->excludes(scriptOpt);
 
     try {
@@ -105,6 +107,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
     if (!events.empty()) o.events = events;
     if (!settingsTrace.empty()) o.settingsTrace = settingsTrace;
     if (!scene.empty()) o.scene = scene;
+    if (!collector.empty()) o.collector = collector;
     return std::nullopt;
 }
 
@@ -259,7 +262,8 @@ int runSession(const RunOptions& o, std::ostream& eventsOut, std::ostream& err, 
         world.log().error(e.what());
         return kExitCommandFailed;
     }
-    GameServices gameServices(world, events, o.dataDir, host ? host->audioBackend(world) : nullptr);
+    GameServices gameServices(world, events, o.dataDir, analyticsUpload(o.dataDir, o.collector, world, *store),
+                              host ? host->audioBackend(world) : nullptr);
     // Enemies and the player's scripted walks find their way over the scene's mesh.
     engine::NavigationSystem navigation(world);
     // The mission controller and the hazards reach the shooter framework through this.

@@ -3,7 +3,7 @@
 //
 //   silent-siege [--fullscreen | --windowed] [--width W] [--height H] --data-dir DIR ...
 //   silent-siege --headless --data-dir DIR [--script FILE] [--events FILE] [--seed N]
-//                [--step SECONDS] [--seconds S] [--content DIR]
+//                [--step SECONDS] [--seconds S] [--content DIR] [--collector URL]
 //
 // Without --headless the game opens a window (app/window_run.hpp) and runs the same loop
 // with real frame times; --script then drives the windowed game. Events go to --events
@@ -48,6 +48,8 @@ struct RunOptions {
     std::optional<double> seconds;
     // Start in this scene instead of the build's first (for test scenes the menus never open).
     std::optional<std::string> scene;
+    // Where the analytics outbox is delivered; overrides DATA_DIR/analytics.json.
+    std::optional<std::string> collector;
     // The window (ignored headless).
     bool fullscreen = false;
     int width = 1280;

@@ -1,10 +1,12 @@
 #include "platform/analytics_outbox.hpp"
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <unordered_set>
 #include <sstream>
 
 namespace platform {
@@ -35,25 +37,57 @@ std::string isoTime(std::int64_t unixMillis) {
 
 }  // namespace
 
-OutboxAnalytics::OutboxAnalytics(std::filesystem::path dataDir, std::size_t maxEvents)
+OutboxAnalytics::OutboxAnalytics(std::filesystem::path dataDir, std::size_t maxEvents, AnalyticsUpload upload)
     : dataDir_(std::move(dataDir)),
       file_(dataDir_ / kFileName),
       maxEvents_(maxEvents > 0 ? maxEvents : 1),
       session_(newSessionId()),
-      worker_([this] { run(); }) {}
+      upload_(std::move(upload)),
+      jitter_(std::random_device{}() | 1),
+      worker_([this] {
+          if (!upload_.collector.empty()) {
+              if (auto why = collectorAddressProblem(upload_.collector)) {
+                  if (upload_.log) upload_.log("analytics: nothing will be sent: " + *why);
+              } else {
+                  auto link = std::make_unique<CollectorLink>(upload_.collector, upload_.requestTimeoutSeconds,
+                                                              upload_.maxReplyBytes);
+                  if (link->usable()) {
+                      std::lock_guard lock(mutex_);
+                      link_ = std::move(link);
+                  } else if (upload_.log) {
+                      upload_.log("analytics: nothing will be sent: " + link->problem());
+                  }
+              }
+          }
+          run();
+      }) {}
 
 OutboxAnalytics::~OutboxAnalytics() {
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
-    wake_.notify_all();
+    wake();
     worker_.join();
+}
+
+void OutboxAnalytics::wake() {
+    // Under the mutex: the worker sets link_ under it, and may be asleep in either wait.
+    std::lock_guard lock(mutex_);
+    if (link_) link_->wake();
+    wake_.notify_one();
 }
 
 void OutboxAnalytics::record(AnalyticsEvent event) {
     auto now = std::chrono::system_clock::now().time_since_epoch();
     std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+    bool consent = false;
+    std::optional<double> gameTime;
+    try {
+        if (upload_.consent) consent = upload_.consent();
+        if (upload_.gameClock) gameTime = upload_.gameClock();
+    } catch (...) {
+    }
     {
         std::lock_guard lock(mutex_);
         if (pending_.size() >= maxEvents_) {
@@ -62,9 +96,14 @@ void OutboxAnalytics::record(AnalyticsEvent event) {
             ++processed_;
             ++dropped_;
         }
-        pending_.push_back({std::move(event), ms, ++sent_});
+        pending_.push_back({std::move(event), ms, ++sent_, consent, gameTime});
+        // One wake-up per turn of the worker, however many events arrive meanwhile.
+        if (!wakePending_) {
+            wakePending_ = true;
+            if (link_) link_->wake();
+            wake_.notify_one();
+        }
     }
-    wake_.notify_one();
 }
 
 void OutboxAnalytics::checkDependencies(CheckDone done) {
@@ -72,7 +111,7 @@ void OutboxAnalytics::checkDependencies(CheckDone done) {
         std::lock_guard lock(mutex_);
         checks_.push_back(std::move(done));
     }
-    wake_.notify_one();
+    wake();
 }
 
 void OutboxAnalytics::drain() {
@@ -86,16 +125,35 @@ std::size_t OutboxAnalytics::dropped() const {
     return dropped_;
 }
 
-std::string OutboxAnalytics::line(const Pending& p) const {
+std::size_t OutboxAnalytics::delivered() const {
+    std::lock_guard lock(mutex_);
+    return delivered_;
+}
+
+std::size_t OutboxAnalytics::failedDeliveries() const {
+    std::lock_guard lock(mutex_);
+    return failedDeliveries_;
+}
+
+bool OutboxAnalytics::waitDelivered(std::size_t events, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return done_.wait_for(lock, limit, [&] { return delivered_ >= events; });
+}
+
+OutboxAnalytics::Line OutboxAnalytics::line(const Pending& p) const {
     nlohmann::ordered_json params = nlohmann::ordered_json::object();
     for (auto& [k, v] : p.event.params) params[k] = v;
+    std::string id = session_ + "-" + std::to_string(p.seq);
     nlohmann::ordered_json j;
     j["time"] = isoTime(p.unixMillis);
     j["session"] = session_;
     j["seq"] = p.seq;
+    j["id"] = id;
+    j["consent"] = p.consent;
+    if (p.gameTime && std::isfinite(*p.gameTime)) j["gameTime"] = std::round(*p.gameTime * 1000.0) / 1000.0;
     j["event"] = p.event.name;
     j["params"] = std::move(params);
-    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return {j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), std::move(id), p.consent};
 }
 
 void OutboxAnalytics::loadExisting() {
@@ -112,7 +170,16 @@ void OutboxAnalytics::loadExisting() {
             needRewrite_ = true;
             break;
         }
-        if (end > start) lines_.emplace_back(all, start, end - start);
+        if (end > start) {
+            Line l{all.substr(start, end - start), {}, false};
+            // Lines of older runs are delivered only if they say they may be, and with their id.
+            nlohmann::json j = nlohmann::json::parse(l.text, nullptr, false);
+            if (j.is_object() && j.contains("consent") && j["consent"] == true && j.contains("id") && j["id"].is_string()) {
+                l.id = j["id"].get<std::string>();
+                l.deliver = !l.id.empty();
+            }
+            lines_.push_back(std::move(l));
+        }
         start = end + 1;
     }
     while (lines_.size() > maxEvents_) {
@@ -126,7 +193,7 @@ bool OutboxAnalytics::rewrite() {
     tmp += ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        for (auto& l : lines_) out << l << '\n';
+        for (auto& l : lines_) out << l.text << '\n';
         out.flush();
         if (!out) return false;
     }
@@ -139,7 +206,7 @@ void OutboxAnalytics::write(const std::vector<Pending>& batch) {
     if (batch.empty() && !needRewrite_) return;
     std::error_code ec;
     std::filesystem::create_directories(dataDir_, ec);
-    std::vector<std::string> fresh;
+    std::vector<Line> fresh;
     fresh.reserve(batch.size());
     for (auto& p : batch) fresh.push_back(line(p));
     for (auto& l : fresh) {
@@ -154,7 +221,7 @@ void OutboxAnalytics::write(const std::vector<Pending>& batch) {
         ok = rewrite();
     } else {
         std::ofstream out(file_, std::ios::binary | std::ios::app);
-        for (auto& l : fresh) out << l << '\n';
+        for (auto& l : fresh) out << l.text << '\n';
         out.flush();
         ok = static_cast<bool>(out);
     }
@@ -166,23 +233,98 @@ void OutboxAnalytics::write(const std::vector<Pending>& batch) {
     }
 }
 
+bool OutboxAnalytics::canStart(Clock::time_point now) const {
+    if (link_->busy() || now < retryAt_) return false;
+    return std::any_of(lines_.begin(), lines_.end(), [](const Line& l) { return l.deliver; });
+}
+
+OutboxAnalytics::Clock::time_point OutboxAnalytics::deliver(Clock::time_point now, bool quitting) {
+    using std::chrono::duration_cast;
+    auto after = [&](double seconds) { return now + duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)); };
+    if (link_->busy())
+        if (auto result = link_->poll()) delivered(*result, now);
+    if (link_->busy()) return after(1.0);  // curl's own sockets and timeouts wake the wait sooner
+    if (now < retryAt_) return retryAt_;
+
+    std::size_t ready = 0;
+    for (auto& l : lines_) ready += l.deliver ? 1 : 0;
+    if (ready == 0) {
+        waitingSince_.reset();
+        return after(60.0);
+    }
+    if (!waitingSince_) waitingSince_ = now;
+    const auto gathered = *waitingSince_ + duration_cast<Clock::duration>(std::chrono::duration<double>(upload_.gatherSeconds));
+    if (ready < upload_.batchEvents && !quitting && now < gathered) return gathered;
+
+    std::string body;
+    inFlight_.clear();
+    for (auto& l : lines_) {
+        if (!l.deliver) continue;
+        body += l.text;
+        body += '\n';
+        inFlight_.push_back(l.id);
+        if (inFlight_.size() >= upload_.batchEvents) break;
+    }
+    if (inFlight_.size() == ready) waitingSince_.reset();
+    link_->start(std::move(body), inFlight_.size());
+    if (!link_->busy()) {
+        delivered({CollectorLink::Outcome::Unreachable, "curl could not start a transfer"}, now);
+        return retryAt_;
+    }
+    return now;  // look again at once: the transfer has only just begun
+}
+
+void OutboxAnalytics::delivered(const CollectorLink::Result& result, Clock::time_point now) {
+    using Outcome = CollectorLink::Outcome;
+    if (result.outcome == Outcome::Acknowledged) {
+        std::unordered_set<std::string> done(inFlight_.begin(), inFlight_.end());
+        const std::size_t before = lines_.size();
+        std::erase_if(lines_, [&](const Line& l) { return l.deliver && done.count(l.id); });
+        needRewrite_ = needRewrite_ || lines_.size() != before;
+        attempts_ = 0;
+        retryAt_ = now;
+        if (lastTrouble_ && upload_.log) upload_.log("analytics: the collector takes events again");
+        lastTrouble_.reset();
+        std::lock_guard lock(mutex_);
+        delivered_ += inFlight_.size();
+    } else {
+        // Exponential backoff with jitter: half the doubled wait is fixed, half is random.
+        const double wait = std::min(upload_.retryMaxSeconds, upload_.retryMinSeconds * std::pow(2.0, std::min(attempts_, 40)));
+        jitter_ ^= jitter_ << 13, jitter_ ^= jitter_ >> 7, jitter_ ^= jitter_ << 17;
+        const double u = static_cast<double>(jitter_ >> 11) / static_cast<double>(1ull << 53);
+        retryAt_ = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait * (0.5 + 0.5 * u)));
+        ++attempts_;
+        if (lastTrouble_ != result.outcome && upload_.log)
+            upload_.log("analytics: " + collectorAddressShown(upload_.collector) + " did not take " +
+                        std::to_string(inFlight_.size()) + " events (" + result.detail +
+                        "); they stay in the outbox and are sent again later");
+        lastTrouble_ = result.outcome;
+        std::lock_guard lock(mutex_);
+        ++failedDeliveries_;
+    }
+    inFlight_.clear();
+    done_.notify_all();
+}
+
 void OutboxAnalytics::run() {
     try {
         loadExisting();
     } catch (...) {
         needRewrite_ = true;
     }
+    std::optional<Clock::time_point> quitBy;
     for (;;) {
         std::vector<Pending> batch;
         std::vector<CheckDone> checks;
         bool stopping;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stop_ || !pending_.empty() || !checks_.empty(); });
+            if (!link_) wake_.wait(lock, [&] { return stop_ || !pending_.empty() || !checks_.empty(); });
             batch.assign(std::make_move_iterator(pending_.begin()), std::make_move_iterator(pending_.end()));
             pending_.clear();
             checks.swap(checks_);
             stopping = stop_;
+            wakePending_ = false;
         }
         try {
             write(batch);
@@ -203,7 +345,41 @@ void OutboxAnalytics::run() {
             } catch (...) {
             }
         }
-        if (stopping) {
+        bool finished = stopping;
+        if (link_) {
+            const auto now = Clock::now();
+            if (stopping && !quitBy)
+                quitBy = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(upload_.quitGraceSeconds));
+            const auto deliverTurn = [&]() -> Clock::time_point {
+                try {
+                    return deliver(now, stopping);
+                } catch (...) {
+                    link_->abandon();
+                    inFlight_.clear();
+                    return now + std::chrono::seconds(1);
+                }
+            };
+            Clock::time_point next = deliverTurn();
+            try {
+                write({});  // acknowledged lines leave the file now, not at the next event
+            } catch (...) {
+                needRewrite_ = true;
+            }
+            if (stopping) {
+                const auto later = Clock::now();
+                finished = later >= *quitBy || (!link_->busy() && !canStart(later));
+                if (finished) {
+                    link_->abandon();  // whatever is under way is sent again by the next run
+                } else {
+                    next = std::min(next, *quitBy);
+                }
+            }
+            if (!finished) {
+                const double seconds = std::chrono::duration<double>(next - Clock::now()).count();
+                if (seconds > 0) link_->wait(seconds);
+            }
+        }
+        if (finished) {
             std::lock_guard lock(mutex_);
             if (pending_.empty() && checks_.empty()) break;
         }

@@ -3,23 +3,34 @@
 // line in analytics-outbox.jsonl in the data directory, with its time, the session it
 // belongs to and its number in that session:
 //
-//   {"time":"2026-05-01T10:00:00.125Z","session":"9f0c...","seq":3,"event":"Level","params":{"Start":"10"}}
+//   {"time":"2026-05-01T10:00:00.125Z","session":"9f0c...","seq":3,"id":"9f0c...-3","consent":true,
+//    "gameTime":21.5,"event":"Level","params":{"Start":"10"}}
 //
 // The file is written by the client's own thread, so sending costs the game a queue push.
 // Both the queue and the file are capped: past the cap the oldest events go first. A file
 // that cannot be written loses events; it never stops or slows the game.
+//
+// With a collector (platform/analytics_upload.hpp) the same thread also delivers the file:
+// a line leaves it only once the collector has acknowledged its batch, so the outbox holds
+// what is still to be delivered and, offline, fills up to its cap and drains when the
+// network comes back. Only events sent while the player consented ("consent":true) are
+// ever delivered; the others stay on the device until the cap pushes them out.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/analytics.hpp"
+#include "platform/analytics_upload.hpp"
 
 namespace platform {
 
@@ -28,8 +39,10 @@ public:
     static constexpr std::size_t kDefaultMaxEvents = 10000;
     static constexpr const char* kFileName = "analytics-outbox.jsonl";
 
-    explicit OutboxAnalytics(std::filesystem::path dataDir, std::size_t maxEvents = kDefaultMaxEvents);
-    // Writes what has been sent, runs any check still pending, then stops the thread.
+    explicit OutboxAnalytics(std::filesystem::path dataDir, std::size_t maxEvents = kDefaultMaxEvents,
+                             AnalyticsUpload upload = {});
+    // Writes what has been sent, runs any check still pending, gives delivery at most the
+    // upload's quit grace, then stops the thread.
     ~OutboxAnalytics() override;
     OutboxAnalytics(const OutboxAnalytics&) = delete;
     OutboxAnalytics& operator=(const OutboxAnalytics&) = delete;
@@ -45,22 +58,41 @@ public:
     const std::string& sessionId() const { return session_; }
     // Events lost to the caps or to a file that could not be written.
     std::size_t dropped() const;
+    // Events the collector has acknowledged, and deliveries that failed (tests and tools).
+    std::size_t delivered() const;
+    std::size_t failedDeliveries() const;
+    // Blocks until `events` have been delivered or `limit` has passed; whether they were.
+    bool waitDelivered(std::size_t events, std::chrono::milliseconds limit);
 
 protected:
     void record(AnalyticsEvent event) override;
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     struct Pending {
         AnalyticsEvent event;
         std::int64_t unixMillis = 0;
         std::uint64_t seq = 0;
+        bool consent = false;
+        std::optional<double> gameTime;
+    };
+    struct Line {
+        std::string text;
+        std::string id;
+        bool deliver = false;  // sent with consent, and the line is whole
     };
 
     void run();
     void loadExisting();
     void write(const std::vector<Pending>& batch);
     bool rewrite();
-    std::string line(const Pending& p) const;
+    Line line(const Pending& p) const;
+    // One turn of delivery; when the worker should look again.
+    Clock::time_point deliver(Clock::time_point now, bool quitting);
+    void delivered(const CollectorLink::Result& result, Clock::time_point now);
+    bool canStart(Clock::time_point now) const;
+    void wake();
 
     const std::filesystem::path dataDir_;
     const std::filesystem::path file_;
@@ -76,10 +108,23 @@ private:
     std::uint64_t processed_ = 0;  // of those, written or dropped
     std::size_t dropped_ = 0;
     bool stop_ = false;
+    bool wakePending_ = false;  // a wake-up is on its way to the worker
+    std::size_t delivered_ = 0;
+    std::size_t failedDeliveries_ = 0;
 
     // The worker's own: the newest lines of the file, and whether the file must be rewritten.
-    std::deque<std::string> lines_;
+    std::deque<Line> lines_;
     bool needRewrite_ = false;
+
+    // Delivery, also the worker's own.
+    const AnalyticsUpload upload_;
+    std::unique_ptr<CollectorLink> link_;
+    std::vector<std::string> inFlight_;  // ids of the batch under way
+    int attempts_ = 0;                   // failed deliveries in a row
+    Clock::time_point retryAt_{};
+    std::optional<Clock::time_point> waitingSince_;  // deliverable lines held back for company
+    std::optional<CollectorLink::Outcome> lastTrouble_;
+    std::uint64_t jitter_;
 
     std::thread worker_;  // last: starts once everything above exists
 };

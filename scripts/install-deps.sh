@@ -5,6 +5,8 @@
 #   scripts/install-deps.sh --fuzz   also clang-14 and its libFuzzer runtime (scripts/fuzz.sh)
 #   scripts/install-deps.sh --bench  also the peer engine (godot3-server) and GNU time for
 #                                    bench/compare.sh and bench/figures.sh
+#   scripts/install-deps.sh --report also python3-matplotlib, for the plots of tools/report
+#                                    (and so tools/balance); its tables need nothing more
 set -euo pipefail
 
 packages=(
@@ -12,7 +14,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libepoxy-dev libegl-dev libgles-dev libgl-dev libgl1-mesa-dri
   libstb-dev fonts-dejavu-core
   libbullet-dev librecast-dev libopenal-dev
-  libsqlite3-dev sqlite3
+  libsqlite3-dev sqlite3 libcurl4-openssl-dev
   nlohmann-json3-dev libspdlog-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
@@ -22,7 +24,8 @@ for arg in "$@"; do
   case $arg in
     --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
     --bench) packages+=(godot3-server time) ;;
-    *) echo "install-deps.sh: unknown option '$arg' (known: --fuzz, --bench)" >&2; exit 2 ;;
+    --report) packages+=(python3-matplotlib) ;;
+    *) echo "install-deps.sh: unknown option '$arg' (known: --fuzz, --bench, --report)" >&2; exit 2 ;;
   esac
 done
 

@@ -1,0 +1,203 @@
+#!/usr/bin/env python3
+"""The studio's tools on 127.0.0.1: the collector's answers and rows, the report's numbers
+from a known set of sessions, and a small tools/balance run of the real game.
+
+    tools_test.py [--game EXE]     without --game the balance case is skipped
+"""
+
+import http.client
+import json
+import os
+import re
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+GAME = None
+
+
+class Collector:
+    """tools/collector on a port the system picks, stopped at the end."""
+
+    def __init__(self, db):
+        self.proc = subprocess.Popen([sys.executable, os.path.join(ROOT, "tools", "collector"),
+                                      "--listen", "127.0.0.1:0", "--db", db],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        line = self.proc.stdout.readline()
+        assert line.startswith("collector listening on http://127.0.0.1:"), line
+        self.port = int(line.rsplit(":", 1)[1].split("/")[0])
+
+    def post(self, body, path="/events", headers=None):
+        c = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        c.request("POST", path, body=body.encode() if isinstance(body, str) else body,
+                  headers=headers or {"Content-Type": "application/x-ndjson"})
+        r = c.getresponse()
+        data = r.read()
+        c.close()
+        return r.status, (json.loads(data) if data else None)
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+        self.proc.stdout.close()
+        self.proc.stderr.close()
+
+
+def event(session, seq, name, params=None, game_time=None):
+    e = {"time": "2026-12-24T10:00:00.000Z", "session": session, "seq": seq, "id": "%s-%d" % (session, seq),
+         "consent": True, "event": name, "params": params or {}}
+    if game_time is not None:
+        e["gameTime"] = game_time
+    return json.dumps(e)
+
+
+def rows_of(html, cls):
+    """The cells of the table with this class, as lists of text."""
+    m = re.search(r'<table class="%s">(.*?)</table>' % re.escape(cls), html, re.S)
+    assert m, "no table " + cls
+    return [re.findall(r"<td>(.*?)</td>", r) for r in re.findall(r"<tr>(.*?)</tr>", m.group(1), re.S)][1:]
+
+
+class CollectorTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.db = os.path.join(self.dir.name, "events.db")
+        self.collector = Collector(self.db)
+
+    def tearDown(self):
+        self.collector.close()
+        self.dir.cleanup()
+
+    def test_a_batch_is_answered_line_for_line_repeats_and_bad_lines_are_not_stored(self):
+        lines = [event("s", 1, "MainMenu"), event("s", 2, "Level", {"Start": "1"}, 4.5), "not json",
+                 json.dumps({"event": "NoId"}), event("s", 1, "MainMenu")]
+        status, reply = self.collector.post("\n".join(lines) + "\n", "/events?source=nightly")
+        self.assertEqual(status, 200)
+        self.assertEqual(reply, {"received": 5, "stored": 2, "repeats": 1, "rejected": 2})
+        # The same batch again, as a device whose answer was lost sends it: nothing new.
+        status, reply = self.collector.post("\n".join(lines[:2]))
+        self.assertEqual((status, reply["stored"], reply["repeats"]), (200, 0, 2))
+        db = sqlite3.connect(self.db)
+        rows = db.execute("SELECT id, name, params, game_time, source, received_at FROM events ORDER BY seq").fetchall()
+        db.close()
+        self.assertEqual([r[:5] for r in rows], [("s-1", "MainMenu", "{}", None, "nightly"),
+                                                 ("s-2", "Level", '{"Start":"1"}', 4.5, "nightly")])
+        self.assertRegex(rows[0][5], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$")
+
+    def test_what_is_not_a_batch_is_refused_and_stores_nothing(self):
+        cases = [
+            ("/elsewhere", event("s", 1, "MainMenu"), None, 404),
+            ("/events", "", {"Content-Length": "99999999"}, 413),
+            ("/events?source=" + "x" * 65, event("s", 1, "MainMenu"), None, 400),
+            ("/events", "\n".join(event("s", i, "E") for i in range(5001)), None, 413),
+        ]
+        for path, body, headers, want in cases:
+            with self.subTest(path=path[:20], want=want):
+                if headers:
+                    c = http.client.HTTPConnection("127.0.0.1", self.collector.port, timeout=10)
+                    c.putrequest("POST", path)
+                    for k, v in headers.items():
+                        c.putheader(k, v)
+                    c.endheaders()
+                    status = c.getresponse().status
+                    c.close()
+                else:
+                    status, _ = self.collector.post(body, path)
+                self.assertEqual(status, want)
+        db = sqlite3.connect(self.db)
+        self.assertEqual(db.execute("SELECT count(*) FROM events").fetchone()[0], 0)
+        db.close()
+
+
+class ReportTest(unittest.TestCase):
+    """Two sessions whose figures are known, through the collector and the report."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.db = os.path.join(self.dir.name, "events.db")
+        collector = Collector(self.db)
+        a = [event("a", 1, "join_group", {"group_id": "MainMenu"}, 4), event("a", 2, "MainMenu", None, 4),
+             event("a", 3, "Level", {"Start": "1"}, 10), event("a", 4, "Level1Start", None, 10),
+             event("a", 5, "Level1Success", None, 40), event("a", 6, "Level1Success", None, 41),
+             event("a", 7, "VideoForDoubleReward1", None, 45)]
+        b = [event("b", 1, "MainMenu", None, 4), event("b", 2, "Rewarded500Coins1", None, 6),
+             event("b", 3, "Rewarded500Coins1", None, 8),
+             event("b", 4, "Level1Start", None, 5), event("b", 5, "RefillEnergyLevel1", None, 20),
+             event("b", 6, "Level1Fail", None, 30),
+             event("b", 7, "Level1Start", None, 50), event("b", 8, "Level1Success", None, 200),
+             event("b", 9, "Level2Start", None, 210)]
+        try:
+            for batch in (a, b):
+                self.assertEqual(collector.post("\n".join(batch))[0], 200)
+        finally:
+            collector.close()
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def report(self, *extra):
+        out = os.path.join(self.dir.name, "report.html")
+        subprocess.run([sys.executable, os.path.join(ROOT, "tools", "report"), "--db", self.db, "--out", out]
+                       + list(extra), check=True)
+        with open(out, encoding="utf-8") as f:
+            return f.read()
+
+    def test_the_figures_of_known_sessions(self):
+        page = self.report("--no-plots")
+        funnel = dict(rows_of(page, "funnel"))
+        self.assertEqual({k: funnel[k] for k in ("game started", "main menu", "won a mission", "start 1", "won 1",
+                                                 "lost 1", "start 2", "won 2")},
+                         {"game started": "2", "main menu": "2", "won a mission": "2", "start 1": "2", "won 1": "2",
+                          "lost 1": "1", "start 2": "1", "won 2": "0"})
+        # Mission 1: three attempts (a repeated success counts once), wins in 30 s and 150 s of
+        # game time: 87.5 % and 37.5 % of the 240 s left, three stars and one.
+        missions = rows_of(page, "missions")
+        self.assertEqual(missions[0], ["all", "1", "3", "2", "1", "0", "67 %", "90.0 s", "2.00", "1 / 0 / 1 / 0"])
+        self.assertEqual(missions[1], ["all", "2", "1", "0", "0", "1", "0 %", "–", "–", "0 / 0 / 0 / 0"])
+        self.assertEqual(rows_of(page, "videos"), [["500 coins (main menu)", "2"], ["health refill (mission)", "1"],
+                                                   ["double reward (mission won)", "1"]])
+        self.assertNotIn("<img", page)
+
+    def test_plots_are_in_the_page_itself(self):
+        try:
+            import matplotlib  # noqa: F401
+        except ImportError:
+            self.skipTest("python3-matplotlib is not installed")
+        page = self.report()
+        self.assertGreaterEqual(page.count('<img alt="" src="data:image/png;base64,'), 6)
+
+
+class BalanceTest(unittest.TestCase):
+    def setUp(self):
+        if not os.environ.get("SS_TEST_GAME"):
+            self.skipTest("needs the game: --game EXE")
+
+    def test_a_small_run_plays_each_mission_at_each_skill_and_reports_it(self):
+        with tempfile.TemporaryDirectory() as d:
+            subprocess.run([sys.executable, os.path.join(ROOT, "tools", "balance"), "--game",
+                            os.environ["SS_TEST_GAME"], "--runs", "1", "--missions", "2,3", "--skills",
+                            "novice,expert", "--jobs", "2", "--no-plots", "--out", d],
+                           check=True, stdout=subprocess.DEVNULL, timeout=280)
+            db = sqlite3.connect(os.path.join(d, "events.db"))
+            runs = db.execute("SELECT source, name, count(DISTINCT session) FROM events WHERE name LIKE 'Level_Start'"
+                              " GROUP BY source, name ORDER BY source, name").fetchall()
+            ended = db.execute("SELECT count(DISTINCT session) FROM events WHERE name LIKE 'Level_Success'"
+                               " OR name LIKE 'Level_Fail'").fetchone()[0]
+            db.close()
+            self.assertEqual(runs, [("expert", "Level2Start", 1), ("expert", "Level3Start", 1),
+                                    ("novice", "Level2Start", 1), ("novice", "Level3Start", 1)])
+            self.assertEqual(ended, 4, "every run ends its mission, won or lost")
+            with open(os.path.join(d, "report.html"), encoding="utf-8") as f:
+                page = f.read()
+            self.assertEqual([r[:3] for r in rows_of(page, "missions")],
+                             [["novice", "2", "1"], ["novice", "3", "1"], ["expert", "2", "1"], ["expert", "3", "1"]])
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 2 and sys.argv[1] == "--game":
+        os.environ["SS_TEST_GAME"] = sys.argv[2]
+        del sys.argv[1:3]
+    unittest.main(verbosity=2)
