@@ -63,7 +63,7 @@ TEST(AnalyticsGame, ABatchOutWhenTheGameIsKilledIsSentAgainAndStoredOnce) {
     {
         BadCollector answerLost(BadCollector::Mode::StoreThenHang, collector.port());
         ChildProcess game({SS_GAME, "--headless", "--data-dir", data.string(), "--collector", answerLost.url(),
-                           "--seconds", "100000", "--events", (dir / "killed.jsonl").string()},
+                           "--seconds", "3600", "--events", (dir / "killed.jsonl").string()},
                           dir / "killed.stderr");
         ASSERT_TRUE(answerLost.waitRequests(1, 60s)) << "the game sent nothing";
         game.kill();
