@@ -70,6 +70,8 @@ void addGameStateContributors(Automation& automation) {
         auto* audio = engine::audio::AudioSystem::of(d.world());
         s["listenerVolume"] = audio ? engine::detail::floatJson(audio->listenerVolume()) : nlohmann::json(1);
         s["listenerPaused"] = audio ? audio->listenerPaused() : false;
+        // The listener's place and every playing voice, with where it is heard from.
+        if (audio) s["audio"] = audio->describe();
     });
     automation.setStateContributor("game", [](Driver& d, nlohmann::json& s) {
         if (game::GameManager* gm = game::GameManager::Instance()) {
