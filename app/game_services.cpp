@@ -3,6 +3,7 @@
 #include "app/driver.hpp"
 #include "app/event_stream.hpp"
 #include "engine/describe.hpp"
+#include "engine/ui/ui_system.hpp"
 #include "engine/world.hpp"
 #include "game/game_state/game_manager.hpp"
 
@@ -22,9 +23,15 @@ GameServices::GameServices(engine::World& world, EventStream& events, const std:
     world.services().set<platform::AnalyticsClient>(&analytics);
     world.services().set<platform::AdNetwork>(&ads);
     world.services().set<platform::SimulatedAdNetwork>(&ads);
+    // Every button and toggle the player presses taps.
+    if (auto* ui = world.services().find<engine::ui::UiSystem>())
+        ui->onPressed = [&world](engine::SceneObject&) {
+            if (auto* a = engine::audio::AudioSystem::of(world)) a->playFlat("click", 0.6f);
+        };
 }
 
 GameServices::~GameServices() {
+    if (auto* ui = world_.services().find<engine::ui::UiSystem>()) ui->onPressed = nullptr;
     world_.services().set<platform::SimulatedAdNetwork>(nullptr);
     world_.services().set<platform::AdNetwork>(nullptr);
     world_.services().set<platform::AnalyticsClient>(nullptr);

@@ -70,6 +70,7 @@ void EnemyBodyReceiver::die() {
     // from that call must not count this body twice.
     dead = true;
     if (auto* hooks = missionHooks(world())) hooks->EnemyDead();
+    soundAt(world(), "guard_death", object().position() + Vec3{0, 1.5f, 0});
     if (auto* ai = object().get<EnemyAI>()) ai->stop();
     if (auto* attack = object().get<EnemyAttack>()) attack->setEnabled(false);
     if (auto* agent = object().get<engine::NavAgent>()) {
@@ -181,6 +182,8 @@ void EnemyAI::stop() {
 }
 
 void EnemyAI::setState(EnemyState s) {
+    // The moment a guard takes up the hunt he shouts it, from where he stands.
+    if (s == EnemyState::Hunt && state_ != EnemyState::Hunt) soundOn(object(), "guard_alert");
     state_ = s;
     const char* name = enemyStateName(s);
     if (state != name) state = name;
@@ -214,6 +217,7 @@ void EnemyAI::onFrame() {
         setState(EnemyState::Idle);
         if (agent && before != EnemyState::Idle) agent->resetPath();
     }
+    if (stride_.step(object().position())) footstep(world(), object().position(), kSightMask, 0.6f);
 }
 
 engine::NavAgent* EnemyAI::agent() {
@@ -310,6 +314,8 @@ void EnemyAttack::onFrame() {
     if (dist > attackRange) return;
     cooldown_ = fireInterval;
     ++shotsFired;
+    // Heard from the guard: the player can tell where the shot came from.
+    soundOn(object(), dist <= meleeRange ? "impact_body" : "gunshot");
     if (dist <= meleeRange)
         player->ApplyDamage(meleeDamage, &object(), true);
     else if (world().random().value() < accuracy)

@@ -479,6 +479,9 @@ GUNS = [
     ("Scout 7", 110, 3, 7, 3), ("Hornet SMG", 80, 9, 40, 2.2), ("Marksman DMR", 140, 4, 10, 3.2),
     ("Thunder LMG", 120, 8, 100, 5), ("Longbow", 180, 2, 5, 3.5), ("Phantom", 200, 6, 20, 2.6),
 ]
+# What each gun sounds like when fired: its class's shot in content/sounds/.
+GUN_SOUNDS = ["shot_pistol", "shot_shotgun", "shot_smg", "shot_rifle", "shot_sniper", "shot_smg", "shot_sniper",
+              "shot_rifle", "shot_sniper", "shot_suppressed"]
 FIRST_GUN_SLOT = 20
 TORCH_SLOT = 14
 PLAYER_LAYER = 11
@@ -493,7 +496,7 @@ def player():
                 comps=[comp("MeshRenderer", {"mesh": "box", "color": [0.15, 0.15, 0.15, 1]}),
                        comp("Gun", {"slot": FIRST_GUN_SLOT + g, "owned": g == 0, "weaponName": name,
                                     "damage": damage, "fireRate": rate, "magazine": magazine,
-                                    "reloadTime": reload})])
+                                    "reloadTime": reload, "shotSound": GUN_SOUNDS[g]})])
             for g, (name, damage, rate, magazine, reload) in enumerate(GUNS)]
     torch = obj("Torch", (-0.25, -0.25, 0.4), active=False,
                 comps=[comp("Torch", {"slot": TORCH_SLOT, "owned": False, "weaponName": "Torch",
@@ -569,7 +572,8 @@ def level_manager():
     })
     return obj(LM, comps=[comp("LevelManager", fields),
                           comp("Countdown", {"text": HUD + "Countdown Text"}),
-                          comp("AudioSource", {"loop": False})])
+                          # The alarm siren: heard over the whole site, louder nearer the controller.
+                          comp("AudioSource", {"loop": False, "minDistance": 15, "maxDistance": 150})])
 
 
 def game_play():
@@ -583,6 +587,8 @@ def game_play():
         obj("Object Pool", comps=[comp("ObjectPool", {"decalTemplate": "FpsBulletHole", "explosionTemplate": "FpsExplosion",
                                                       "impactTemplate": "FpsImpact", "maxDecals": 40})]),
         lift(),
+        # Calm and alerted loops, cross-faded when the guards hunt; over the menus' music.
+        obj("Mission Music", comps=[comp("MissionMusic")]),
         mission_objects(),
         obj("Levels", children=[mission_root(m) for m in range(MISSIONS)]),
         game_play_canvas(),

@@ -204,9 +204,10 @@ def weapon_switch():
 
 
 def shell_drop():
-    # A brass case bouncing: rings at its own pitch, each bounce sooner and softer.
-    out = silence(0.6)
-    t, gap, g = 0.0, 0.14, 1.0
+    # A brass case bouncing: rings at its own pitch, each bounce sooner and softer. It lands
+    # a quarter of a second after the shot that threw it, so the clip starts with that wait.
+    out = silence(0.85)
+    t, gap, g = 0.25, 0.14, 1.0
     for k in range(5):
         n = int(RATE * 0.08)
         ring = shaped([math.sin(TAU * 4200 * i / RATE) + 0.5 * math.sin(TAU * 6900 * i / RATE) for i in range(n)],
@@ -215,7 +216,7 @@ def shell_drop():
         t += gap
         gap *= 0.6
         g *= 0.6
-    return fade_out(out[:int(RATE * 0.6)])
+    return fade_out(out[:int(RATE * 0.85)])
 
 
 # --- Impacts and footsteps by surface ---------------------------------------------------

@@ -187,6 +187,7 @@ VoiceId AudioSystem::play(const VoiceRequest& request) {
     v.startedAt = playbackTime();
     v.speed = std::fabs(request.pitch);
     v.fade = v.fadeTarget = clamp01(request.fade);
+    v.follows = request.follow.get() != nullptr;
     if (SceneObject* o = request.follow.get()) v.position = o->position();
     else v.position = request.position;
     // Music below the layer now heard starts silent and waits its turn.
@@ -349,7 +350,11 @@ void AudioSystem::update() {
     int topLayer = -1;
     std::size_t audible = 0;
     for (auto it = voices_.begin(); it != voices_.end();) {
-        if (!alive(*it)) {
+        // A loop that follows an object ends with it (gone or switched off); a one-shot
+        // plays out where the object last was.
+        SceneObject* followed = it->request.follow.get();
+        const bool orphan = it->request.loop && it->follows && (!followed || !followed->activeInHierarchy());
+        if (orphan || !alive(*it)) {
             silence(*it);
             it = voices_.erase(it);
             continue;

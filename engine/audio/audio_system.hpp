@@ -137,6 +137,7 @@ private:
         double offset = 0;     // seconds of clip played at startedAt
         float speed = 1;
         bool audible = false;  // holds a voice on the device
+        bool follows = false;  // started on an object
         Vec3 position{};       // where it was at the last mix
         float layerGain = 1;   // music under a higher layer fades to 0
         float fade = 1, fadeTarget = 1, fadeRate = 0;
