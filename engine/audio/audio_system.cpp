@@ -288,6 +288,7 @@ std::size_t AudioSystem::audibleCount() const {
 }
 
 void AudioSystem::setHrtf(Hrtf mode) {
+    if (mode == hrtf_) return;  // the device is reset only for a change
     hrtf_ = mode;
     backend_->setHrtf(mode);
 }
@@ -344,6 +345,7 @@ void AudioSystem::update() {
     const double now = playbackTime();
     const double dt = std::max(0.0, now - lastMix_);
     lastMix_ = now;
+    backend_->beginUpdate();
     followCamera();
 
     // Voices that have played out leave; loops kept silent for want of room come back.
@@ -384,6 +386,7 @@ void AudioSystem::update() {
         }
     }
     mix(dt);
+    backend_->endUpdate();
 }
 
 nlohmann::json AudioSystem::describe() const {

@@ -51,6 +51,9 @@ public:
     // The listener's pose in world coordinates: +z ahead, +y up, +x to the right.
     virtual void setListenerPose(Vec3 /*position*/, Vec3 /*forward*/, Vec3 /*up*/) {}
     virtual void setHrtf(Hrtf) {}
+    // Around one frame's changes, so a device can take them in at once.
+    virtual void beginUpdate() {}
+    virtual void endUpdate() {}
     // What the device does about headphones: "off", "on: NAME", or "" when nothing is rendered.
     virtual std::string hrtfStatus() const { return ""; }
     // False once the voice has really finished sounding; a backend that only keeps time

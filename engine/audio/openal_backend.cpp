@@ -42,6 +42,23 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::filesystem::path soundsD
 OpenAlBackend::OpenAlBackend(std::filesystem::path soundsDir, void* device, void* context)
     : soundsDir_(std::move(soundsDir)), device_(device), context_(context) {
     makeCurrent(context_);
+    // A frame's moves and gains reach the mixer together, and the game's thread does not
+    // wait on the mixer once per change.
+    if (alIsExtensionPresent("AL_SOFT_deferred_updates")) {
+        deferUpdates_ = reinterpret_cast<void (*)()>(alGetProcAddress("alDeferUpdatesSOFT"));
+        processUpdates_ = reinterpret_cast<void (*)()>(alGetProcAddress("alProcessUpdatesSOFT"));
+        if (!deferUpdates_ || !processUpdates_) deferUpdates_ = processUpdates_ = nullptr;
+    }
+}
+
+void OpenAlBackend::beginUpdate() {
+    makeCurrent(context_);
+    if (deferUpdates_) deferUpdates_();
+}
+
+void OpenAlBackend::endUpdate() {
+    makeCurrent(context_);
+    if (processUpdates_) processUpdates_();
 }
 
 OpenAlBackend::~OpenAlBackend() {

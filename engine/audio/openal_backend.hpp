@@ -48,6 +48,8 @@ public:
     void setListener(float volume, bool paused) override;
     void setListenerPose(Vec3 position, Vec3 forward, Vec3 up) override;
     void setHrtf(Hrtf mode) override;
+    void beginUpdate() override;
+    void endUpdate() override;
     std::string hrtfStatus() const override;
     // False once the voice's source has played its clip to the end (or never got one).
     bool sounding(VoiceId voice) const override;
@@ -83,6 +85,8 @@ private:
     std::map<VoiceId, Voice> voices_;
     std::vector<unsigned> freeSources_;
     bool paused_ = false;
+    void (*deferUpdates_)() = nullptr;  // AL_SOFT_deferred_updates, when the library has it
+    void (*processUpdates_)() = nullptr;
 };
 
 // The OpenAL backend when a device opens; otherwise the silent one, after one info line

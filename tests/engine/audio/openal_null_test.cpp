@@ -83,6 +83,16 @@ TEST_F(NullDevice, PitchZeroHoldsTheClip) {
     ASSERT_TRUE(eventually([&] { return backend->offsetOf(1) > 0 || !backend->sounding(1); }));
 }
 
+// Headphone rendering forced on and off; the clips go on playing across the device's reset.
+TEST_F(NullDevice, HeadphoneRenderingIsASetting) {
+    backend->start(1, "siren", true, 1, 1, 0);
+    backend->setHrtf(engine::audio::Hrtf::On);
+    EXPECT_EQ(backend->hrtfStatus().rfind("on", 0), 0u) << backend->hrtfStatus();
+    backend->setHrtf(engine::audio::Hrtf::Off);
+    EXPECT_EQ(backend->hrtfStatus(), "off");
+    EXPECT_TRUE(backend->sounding(1));
+}
+
 TEST_F(NullDevice, StartsAtTheOffsetGiven) {
     // Slowed right down, so neither reaches the end of the clip while it is looked at.
     backend->start(1, "music", false, 0.01f, 1, 2.5);
