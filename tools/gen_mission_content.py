@@ -572,8 +572,9 @@ def level_manager():
     })
     return obj(LM, comps=[comp("LevelManager", fields),
                           comp("Countdown", {"text": HUD + "Countdown Text"}),
-                          # The alarm siren: heard over the whole site, louder nearer the controller.
-                          comp("AudioSource", {"loop": False, "minDistance": 15, "maxDistance": 150})])
+                          # The alarm siren sounds from loudspeakers all over the site, and the
+                          # controller stands at none of the missions: it plays at the listener.
+                          comp("AudioSource", {"loop": False, "spatial": False})])
 
 
 def game_play():
