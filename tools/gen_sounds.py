@@ -9,6 +9,7 @@ rendered circularly (their end folded into their start) and then turned to start
 upward zero crossing, so they repeat without a click.
 
 Usage: tools/gen_sounds.py [OUT_DIR]
+       tools/gen_sounds.py --check [DIR]   exits 1 unless DIR holds exactly what it makes
 """
 
 import math
@@ -540,10 +541,14 @@ CLIPS = {
 LOOPS = ["siren", "bomb_tick", "lift", "music", "music_calm", "music_alert"]
 
 
-def write(path, samples, level):
+def frames_of(samples, level):
     peak = max(1e-9, max(abs(s) for s in samples))
     scale = level / peak
-    frames = b"".join(struct.pack("<h", max(-32767, min(32767, int(round(s * scale * 32767))))) for s in samples)
+    return [max(-32767, min(32767, int(round(s * scale * 32767)))) for s in samples]
+
+
+def write(path, samples, level):
+    frames = b"".join(struct.pack("<h", v) for v in frames_of(samples, level))
     with wave.open(path, "wb") as w:
         w.setnchannels(1)
         w.setsampwidth(2)
@@ -551,9 +556,33 @@ def write(path, samples, level):
         w.writeframes(frames)
 
 
+def check(out_dir):
+    """The committed clips are what this script makes: the same set, lengths and samples
+    (within 2 steps of 32767: another processor's maths library may round a last bit apart)."""
+    wanted = set(CLIPS)
+    found = {f[:-4] for f in os.listdir(out_dir) if f.endswith(".wav")}
+    ok = True
+    for name in sorted(found ^ wanted):
+        print("%s.wav: %s" % (name, "not made by the generator" if name in found else "missing"), file=sys.stderr)
+        ok = False
+    for name in sorted(found & wanted):
+        make, level = CLIPS[name]
+        made = frames_of(make(), level)
+        with wave.open(os.path.join(out_dir, name + ".wav"), "rb") as w:
+            n = w.getnframes()
+            stored = struct.unpack("<%dh" % n, w.readframes(n)) if w.getsampwidth() == 2 and w.getnchannels() == 1 else ()
+        if len(stored) != len(made) or any(abs(a - b) > 2 for a, b in zip(stored, made)):
+            print("%s.wav differs from what tools/gen_sounds.py makes: run it again" % name, file=sys.stderr)
+            ok = False
+    return ok
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "content", "sounds")
+    args = [a for a in sys.argv[1:] if a != "--check"]
+    out_dir = args[0] if args else os.path.join(here, "..", "content", "sounds")
+    if "--check" in sys.argv[1:]:
+        sys.exit(0 if check(out_dir) else 1)
     os.makedirs(out_dir, exist_ok=True)
     for name, (make, level) in CLIPS.items():
         write(os.path.join(out_dir, name + ".wav"), make(), level)
