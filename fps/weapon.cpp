@@ -38,6 +38,7 @@ void Gun::describe(engine::TypeBuilder<Gun>& t) {
         .field("muzzleFlash", &Gun::muzzleFlash)
         .field("muzzleTime", &Gun::muzzleTime)
         .field("shotSound", &Gun::shotSound)
+        .field("shotPitch", &Gun::shotPitch)
         .field("ammo", &Gun::ammo)
         .field("reloading", &Gun::reloading)
         .field("shotsFired", &Gun::shotsFired)
@@ -106,7 +107,7 @@ bool Gun::tryFire(PlayerController& shooter) {
 void Gun::shoot(PlayerController& shooter) {
     const Vec3 from = shooter.eyePosition();
     const Vec3 dir = shooter.aimDirection();
-    soundOn(object(), shotSound);
+    soundOn(object(), shotSound, 1, shotPitch);
     // The case lands at the shooter's feet a moment later (the clip waits for it).
     soundAt(world(), "shell_drop", shooter.object().position() + shooter.object().right() * 0.4f, 0.5f);
     if (muzzleFlash) {

@@ -53,6 +53,7 @@ public:
     engine::Ref<engine::SceneObject> muzzleFlash;  // shown for muzzleTime after each shot
     float muzzleTime = 0.05f;
     std::string shotSound = "shot_pistol";  // the gun's class: shot_pistol, shot_rifle ...
+    float shotPitch = 1;                    // two guns of one class still sound apart
     // Set by code.
     int ammo = -1;  // rounds in the magazine; -1 before the first draw (a full one)
     bool reloading = false;

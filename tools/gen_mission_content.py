@@ -480,8 +480,10 @@ GUNS = [
     ("Thunder LMG", 120, 8, 100, 5), ("Longbow", 180, 2, 5, 3.5), ("Phantom", 200, 6, 20, 2.6),
 ]
 # What each gun sounds like when fired: its class's shot in content/sounds/.
-GUN_SOUNDS = ["shot_pistol", "shot_shotgun", "shot_smg", "shot_rifle", "shot_sniper", "shot_smg", "shot_sniper",
-              "shot_rifle", "shot_sniper", "shot_suppressed"]
+# Guns of one class play its shot at a pitch of their own.
+GUN_SOUNDS = [("shot_pistol", 1), ("shot_shotgun", 1), ("shot_smg", 1), ("shot_rifle", 1), ("shot_sniper", 1),
+              ("shot_smg", 1.15), ("shot_sniper", 1.12), ("shot_rifle", 0.88), ("shot_sniper", 0.9),
+              ("shot_suppressed", 1)]
 FIRST_GUN_SLOT = 20
 TORCH_SLOT = 14
 PLAYER_LAYER = 11
@@ -496,7 +498,8 @@ def player():
                 comps=[comp("MeshRenderer", {"mesh": "box", "color": [0.15, 0.15, 0.15, 1]}),
                        comp("Gun", {"slot": FIRST_GUN_SLOT + g, "owned": g == 0, "weaponName": name,
                                     "damage": damage, "fireRate": rate, "magazine": magazine,
-                                    "reloadTime": reload, "shotSound": GUN_SOUNDS[g]})])
+                                    "reloadTime": reload, "shotSound": GUN_SOUNDS[g][0],
+                                    "shotPitch": GUN_SOUNDS[g][1]})])
             for g, (name, damage, rate, magazine, reload) in enumerate(GUNS)]
     torch = obj("Torch", (-0.25, -0.25, 0.4), active=False,
                 comps=[comp("Torch", {"slot": TORCH_SLOT, "owned": False, "weaponName": "Torch",
