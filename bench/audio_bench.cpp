@@ -67,6 +67,25 @@ void mix32(benchmark::State& state, bool openal) {
     world.clear();
 }
 
+// A burst: thirty shots started in one frame at a guard's position, then the frame's mix;
+// the caps keep four of them on the device.
+void BM_AudioBurstOf30Shots(benchmark::State& state) {
+    engine::WorldConfig config;
+    config.contentDir = SS_CONTENT_DIR;
+    engine::World world(config);
+    engine::audio::AudioSystem audio(world);
+    for (auto _ : state) {
+        std::vector<engine::audio::VoiceId> ids;
+        for (int i = 0; i < 30; ++i) ids.push_back(audio.playAt("shot_rifle", {5, 1, 10}));
+        audio.update();
+        state.PauseTiming();
+        for (auto id : ids) audio.stop(id);
+        state.ResumeTiming();
+    }
+    world.clear();
+}
+BENCHMARK(BM_AudioBurstOf30Shots)->Unit(benchmark::kMicrosecond);
+
 void BM_AudioMix32VoicesSilent(benchmark::State& state) { mix32(state, false); }
 void BM_AudioMix32VoicesOpenAl(benchmark::State& state) { mix32(state, true); }
 BENCHMARK(BM_AudioMix32VoicesSilent)->Unit(benchmark::kMicrosecond);
