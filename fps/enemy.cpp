@@ -20,6 +20,8 @@ using engine::Vec3;
 
 namespace {
 
+// Where a guard's voice and gun are heard from, above his feet.
+constexpr Vec3 kMouth{0, 1.5f, 0};
 constexpr float kPi = 3.14159265358979f;
 float degrees(float radians) { return radians * 180.0f / kPi; }
 
@@ -70,7 +72,7 @@ void EnemyBodyReceiver::die() {
     // from that call must not count this body twice.
     dead = true;
     if (auto* hooks = missionHooks(world())) hooks->EnemyDead();
-    soundAt(world(), "guard_death", object().position() + Vec3{0, 1.5f, 0});
+    soundAt(world(), "guard_death", object().position() + kMouth);
     if (auto* ai = object().get<EnemyAI>()) ai->stop();
     if (auto* attack = object().get<EnemyAttack>()) attack->setEnabled(false);
     if (auto* agent = object().get<engine::NavAgent>()) {
@@ -183,7 +185,7 @@ void EnemyAI::stop() {
 
 void EnemyAI::setState(EnemyState s) {
     // The moment a guard takes up the hunt he shouts it, from where he stands.
-    if (s == EnemyState::Hunt && state_ != EnemyState::Hunt) soundOn(object(), "guard_alert");
+    if (s == EnemyState::Hunt && state_ != EnemyState::Hunt) soundOn(object(), "guard_alert", 1, 1, kMouth);
     state_ = s;
     const char* name = enemyStateName(s);
     if (state != name) state = name;
@@ -315,7 +317,7 @@ void EnemyAttack::onFrame() {
     cooldown_ = fireInterval;
     ++shotsFired;
     // Heard from the guard: the player can tell where the shot came from.
-    soundOn(object(), dist <= meleeRange ? "impact_body" : "gunshot");
+    soundOn(object(), dist <= meleeRange ? "impact_body" : "gunshot", 1, 1, kMouth);
     if (dist <= meleeRange)
         player->ApplyDamage(meleeDamage, &object(), true);
     else if (world().random().value() < accuracy)

@@ -16,8 +16,8 @@ void soundAt(engine::World& world, std::string_view clip, engine::Vec3 at, float
     if (auto* audio = engine::audio::AudioSystem::of(world)) audio->playAt(clip, at, volume);
 }
 
-void soundOn(engine::SceneObject& object, std::string_view clip, float volume, float pitch) {
-    if (auto* audio = engine::audio::AudioSystem::of(object.world())) audio->playOn(object, clip, volume, pitch);
+void soundOn(engine::SceneObject& object, std::string_view clip, float volume, float pitch, engine::Vec3 offset) {
+    if (auto* audio = engine::audio::AudioSystem::of(object.world())) audio->playOn(object, clip, volume, pitch, offset);
 }
 
 namespace {

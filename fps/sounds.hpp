@@ -16,7 +16,8 @@ namespace fps {
 
 void soundAt(engine::World& world, std::string_view clip, engine::Vec3 at, float volume = 1);
 // Follows the object while it plays (a guard's shout as he runs).
-void soundOn(engine::SceneObject& object, std::string_view clip, float volume = 1, float pitch = 1);
+void soundOn(engine::SceneObject& object, std::string_view clip, float volume = 1, float pitch = 1,
+             engine::Vec3 offset = {});
 
 enum class Surface { Concrete, Metal, Wood, Body };
 

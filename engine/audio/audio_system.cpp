@@ -188,7 +188,7 @@ VoiceId AudioSystem::play(const VoiceRequest& request) {
     v.speed = std::fabs(request.pitch);
     v.fade = v.fadeTarget = clamp01(request.fade);
     v.follows = request.follow.get() != nullptr;
-    if (SceneObject* o = request.follow.get()) v.position = o->position();
+    if (SceneObject* o = request.follow.get()) v.position = where(request, *o);
     else v.position = request.position;
     // Music below the layer now heard starts silent and waits its turn.
     if (v.request.bus == Bus::Music)
@@ -209,10 +209,11 @@ VoiceId AudioSystem::playAt(std::string_view clip, Vec3 position, float volume, 
     return play(r);
 }
 
-VoiceId AudioSystem::playOn(SceneObject& object, std::string_view clip, float volume, float pitch) {
+VoiceId AudioSystem::playOn(SceneObject& object, std::string_view clip, float volume, float pitch, Vec3 offset) {
     VoiceRequest r;
     r.clip = std::string(clip);
     r.follow = Ref<SceneObject>(&object);
+    r.offset = offset;
     r.volume = volume;
     r.pitch = pitch;
     return play(r);
@@ -371,7 +372,7 @@ void AudioSystem::update() {
             const float by = static_cast<float>(dt) / kLayerFade;
             v.layerGain = v.layerGain < want ? std::min(want, v.layerGain + by) : std::max(want, v.layerGain - by);
         }
-        if (SceneObject* o = v.request.follow.get()) v.position = o->position();
+        if (SceneObject* o = v.request.follow.get()) v.position = where(v.request, *o);
         if (!v.audible && v.request.loop && audible < static_cast<std::size_t>(kMaxVoices)) {
             int same = 0;
             for (const Voice& o : voices_) same += o.audible && o.request.clip == v.request.clip;
@@ -398,7 +399,7 @@ nlohmann::json AudioSystem::describe() const {
         s["bus"] = v.request.bus == Bus::Music ? "music" : "effects";
         SceneObject* o = v.request.follow.get();
         s["object"] = o ? nlohmann::json(o->path()) : nlohmann::json(nullptr);
-        Vec3 at = o ? o->position() : v.position;
+        Vec3 at = o ? where(v.request, *o) : v.position;
         if (v.request.spatial) {
             s["position"] = vecJson(at);
             s["distance"] = detail::floatJson(distance(at, listenerPos_));

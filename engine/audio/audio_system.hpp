@@ -55,6 +55,7 @@ struct VoiceRequest {
     bool spatial = true;  // music never is
     Vec3 position{};      // where a spatial voice is, unless it follows an object
     Ref<SceneObject> follow;
+    Vec3 offset{};  // from the followed object, in its own axes (a guard's mouth, not his feet)
     float refDistance = 2;
     float maxDistance = 60;
     float fade = 1;  // a gain of its own, for fades
@@ -92,7 +93,7 @@ public:
     VoiceId play(const VoiceRequest& request);
     // One-shot effects: at a point, following an object, or at the listener (menus).
     VoiceId playAt(std::string_view clip, Vec3 position, float volume = 1, float pitch = 1);
-    VoiceId playOn(SceneObject& object, std::string_view clip, float volume = 1, float pitch = 1);
+    VoiceId playOn(SceneObject& object, std::string_view clip, float volume = 1, float pitch = 1, Vec3 offset = {});
     VoiceId playFlat(std::string_view clip, float volume = 1);
     void stop(VoiceId voice);
     // False once a voice that does not loop has played to its end (or was stopped).
@@ -152,6 +153,7 @@ private:
     float gainOf(const Voice& v) const;  // before the duck
     float weight(const Voice& v) const;  // what it adds to the mix at the listener
     Placement placement(const Voice& v) const;
+    static Vec3 where(const VoiceRequest& r, const SceneObject& o) { return o.position() + o.rotation() * r.offset; }
     void startOnDevice(Voice& v);
     void silence(Voice& v);
     void makeRoomFor(Voice& v);

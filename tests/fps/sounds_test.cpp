@@ -76,7 +76,8 @@ TEST_F(Sounds, AShotIsHeardFromTheGunItsHitFromWhereItLands) {
     ASSERT_TRUE(k.until([&] { return e.attack->shotsFired > 0; }));
     ASSERT_EQ(heard->count("guard_alert"), 1);
     ASSERT_EQ(heard->count("gunshot"), 1);
-    EXPECT_TRUE(near(heard->last("gunshot")->where.position, e.root->position(), 0.01f));
+    EXPECT_TRUE(near(heard->last("gunshot")->where.position, e.root->position() + Vec3{0, 1.5f, 0}, 0.01f))
+        << "from his gun, not his feet";
     EXPECT_TRUE(heard->last("gunshot")->where.spatial);
     // And his death where he fell.
     e.body->DieNow();
