@@ -3,6 +3,7 @@
 #include "app/driver.hpp"
 #include "app/event_stream.hpp"
 #include "engine/describe.hpp"
+#include "engine/ui/ui_system.hpp"
 #include "engine/world.hpp"
 #include "game/game_state/game_manager.hpp"
 #include "game/game_state/saved_keys.hpp"
@@ -25,9 +26,15 @@ GameServices::GameServices(engine::World& world, EventStream& events, const std:
     world.services().set<platform::AnalyticsClient>(&analytics);
     world.services().set<platform::AdNetwork>(&ads);
     world.services().set<platform::SimulatedAdNetwork>(&ads);
+    // Every button and toggle the player presses taps.
+    if (auto* ui = world.services().find<engine::ui::UiSystem>())
+        ui->onPressed = [&world](engine::SceneObject&) {
+            if (auto* a = engine::audio::AudioSystem::of(world)) a->playFlat("click", 0.6f);
+        };
 }
 
 GameServices::~GameServices() {
+    if (auto* ui = world_.services().find<engine::ui::UiSystem>()) ui->onPressed = nullptr;
     world_.services().set<platform::SimulatedAdNetwork>(nullptr);
     world_.services().set<platform::AdNetwork>(nullptr);
     world_.services().set<platform::AnalyticsClient>(nullptr);
@@ -85,6 +92,8 @@ void addGameStateContributors(Automation& automation) {
         auto* audio = engine::audio::AudioSystem::of(d.world());
         s["listenerVolume"] = audio ? engine::detail::floatJson(audio->listenerVolume()) : nlohmann::json(1);
         s["listenerPaused"] = audio ? audio->listenerPaused() : false;
+        // The listener's place and every playing voice, with where it is heard from.
+        if (audio) s["audio"] = audio->describe();
     });
     automation.setStateContributor("game", [](Driver& d, nlohmann::json& s) {
         if (game::GameManager* gm = game::GameManager::Instance()) {

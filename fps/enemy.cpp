@@ -21,6 +21,8 @@ using engine::Vec3;
 namespace {
 
 using engine::degrees;
+// Where a guard's voice and gun are heard from, above his feet.
+constexpr Vec3 kMouth{0, 1.5f, 0};
 
 Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
 
@@ -69,6 +71,7 @@ void EnemyBodyReceiver::die() {
     // from that call must not count this body twice.
     dead = true;
     if (auto* hooks = missionHooks(world())) hooks->EnemyDead();
+    soundAt(world(), "guard_death", object().position() + kMouth);
     if (auto* ai = object().get<EnemyAI>()) ai->stop();
     if (auto* attack = object().get<EnemyAttack>()) attack->setEnabled(false);
     if (auto* agent = object().get<engine::NavAgent>()) {
@@ -180,6 +183,8 @@ void EnemyAI::stop() {
 }
 
 void EnemyAI::setState(EnemyState s) {
+    // The moment a guard takes up the hunt he shouts it, from where he stands.
+    if (s == EnemyState::Hunt && state_ != EnemyState::Hunt) soundOn(object(), "guard_alert", 1, 1, kMouth);
     state_ = s;
     const char* name = enemyStateName(s);
     if (state != name) state = name;
@@ -213,6 +218,7 @@ void EnemyAI::onFrame() {
         setState(EnemyState::Idle);
         if (agent && before != EnemyState::Idle) agent->resetPath();
     }
+    if (stride_.step(object().position())) footstep(world(), object().position(), kSightMask, 0.6f);
 }
 
 engine::NavAgent* EnemyAI::agent() {
@@ -309,6 +315,8 @@ void EnemyAttack::onFrame() {
     if (dist > attackRange) return;
     cooldown_ = fireInterval;
     ++shotsFired;
+    // Heard from the guard: the player can tell where the shot came from.
+    soundOn(object(), dist <= meleeRange ? "impact_body" : "gunshot", 1, 1, kMouth);
     if (dist <= meleeRange)
         player->ApplyDamage(meleeDamage, &object(), true);
     else if (world().random().value() < accuracy)

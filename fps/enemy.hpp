@@ -13,6 +13,7 @@
 #include "engine/handle.hpp"
 #include "engine/math.hpp"
 #include "engine/routine.hpp"
+#include "fps/sounds.hpp"
 
 namespace engine {
 class NavAgent;
@@ -117,6 +118,7 @@ private:
     std::size_t patrolIndex_ = 0;
     float waitLeft_ = 0;
     bool stopped_ = false;
+    Stride stride_{1.6f};  // the guard's footsteps
 };
 
 // The enemy's weapon: while hunting it fires at the player in view within attackRange

@@ -8,6 +8,7 @@
 #include "fps/arena_mission_recorder.hpp"
 #include "fps/enemy.hpp"
 #include "fps/level_fade.hpp"
+#include "fps/mission_music.hpp"
 #include "fps/player_controller.hpp"
 #include "fps/props.hpp"
 #include "fps/touch_controls.hpp"
@@ -44,6 +45,7 @@ void registerKinds(engine::TypeRegistry& types) {
     types.of<Arrow>();
     types.of<ArenaMissionRecorder>();
     types.of<TouchControls>();
+    types.of<MissionMusic>();
 }
 
 std::vector<PlayerController*> findPlayers(World& world) { return world.findAll<PlayerController>(); }

@@ -265,6 +265,11 @@ void PlayerController::move(float dt) {
     verticalSpeed_ -= gravity * dt;
     const unsigned contacts = motor->move(walk * dt + Vec3{0, verticalSpeed_ * dt, 0});
     if (motor->isGrounded() && verticalSpeed_ < 0) verticalSpeed_ = 0;
+    // A footstep each stride on the ground; crouching is quiet, the pace is slower.
+    if (motor->isGrounded() && stride_.step(object().position()) && !crouching)
+        footstep(world(), object().position(), kShotMask, aiming ? 0.35f : 0.5f);
+    else if (!motor->isGrounded())
+        stride_.started = false;
     if ((contacts & physics::CharacterMotor::Above) && verticalSpeed_ > 0) verticalSpeed_ = 0;
 }
 

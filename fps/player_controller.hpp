@@ -20,6 +20,7 @@
 #include "engine/component.hpp"
 #include "engine/handle.hpp"
 #include "engine/math.hpp"
+#include "fps/sounds.hpp"
 
 namespace engine::ui {
 class Image;
@@ -120,6 +121,7 @@ private:
     void die();
     void setView(float yawDegrees, float pitchDegrees);
 
+    Stride stride_;  // footsteps
     float yaw_ = 0;
     float pitch_ = 0;
     float verticalSpeed_ = 0;

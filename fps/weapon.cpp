@@ -11,6 +11,7 @@
 #include "fps/layers.hpp"
 #include "fps/player_controller.hpp"
 #include "fps/props.hpp"
+#include "fps/sounds.hpp"
 #include "fps/weapon_effects.hpp"
 
 namespace fps {
@@ -36,6 +37,8 @@ void Gun::describe(engine::TypeBuilder<Gun>& t) {
         .field("zoomFieldOfView", &Gun::zoomFieldOfView)
         .field("muzzleFlash", &Gun::muzzleFlash)
         .field("muzzleTime", &Gun::muzzleTime)
+        .field("shotSound", &Gun::shotSound)
+        .field("shotPitch", &Gun::shotPitch)
         .field("ammo", &Gun::ammo)
         .field("reloading", &Gun::reloading)
         .field("shotsFired", &Gun::shotsFired)
@@ -77,13 +80,22 @@ void Gun::Reload() {
     if (reloading || ammo >= magazine) return;
     reloading = true;
     reloadDone_ = world().time().total() + reloadTime;
+    soundOn(object(), "reload", 0.8f);
 }
 
 bool Gun::tryFire(PlayerController& shooter) {
     update();
     if (ammo < 0) ammo = magazine;
     if (ammo == 0) Reload();
-    if (!ready()) return false;
+    if (!ready()) {
+        // The trigger pulled on an empty or reloading gun: a dry click, a few a second.
+        const double now = world().time().total();
+        if ((reloading || ammo == 0) && (clickedAt_ < 0 || now - clickedAt_ >= 0.3)) {
+            clickedAt_ = now;
+            soundOn(object(), "empty_click", 0.7f);
+        }
+        return false;
+    }
     --ammo;
     ++shotsFired;
     nextShot_ = world().time().total() + (fireRate > 0 ? 1.0 / fireRate : 0.0);
@@ -95,6 +107,9 @@ bool Gun::tryFire(PlayerController& shooter) {
 void Gun::shoot(PlayerController& shooter) {
     const Vec3 from = shooter.eyePosition();
     const Vec3 dir = shooter.aimDirection();
+    soundOn(object(), shotSound, 1, shotPitch);
+    // The case lands at the shooter's feet a moment later (the clip waits for it).
+    soundAt(world(), "shell_drop", shooter.object().position() + shooter.object().right() * 0.4f, 0.5f);
     if (muzzleFlash) {
         muzzleFlash->setActive(true);
         flashOff_ = world().time().total() + muzzleTime;
@@ -104,6 +119,7 @@ void Gun::shoot(PlayerController& shooter) {
     SceneObject* o = hit->object.get();
     if (!o) return;
     if (auto* fx = shooter.weaponEffects.get()) fx->ImpactEffect(hit->point, hit->normal);
+    soundAt(world(), impactClip(surfaceOf(*o)), hit->point, 0.8f);
     if (auto* zone = o->get<EnemyHitZone>()) {
         ++enemyHits;
         zone->ApplyDamage(damage, dir, from, &shooter.object(), true, false);

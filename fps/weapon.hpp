@@ -52,6 +52,8 @@ public:
     float zoomFieldOfView = 25;   // the scope's view while aiming
     engine::Ref<engine::SceneObject> muzzleFlash;  // shown for muzzleTime after each shot
     float muzzleTime = 0.05f;
+    std::string shotSound = "shot_pistol";  // the gun's class: shot_pistol, shot_rifle ...
+    float shotPitch = 1;                    // two guns of one class still sound apart
     // Set by code.
     int ammo = -1;  // rounds in the magazine; -1 before the first draw (a full one)
     bool reloading = false;
@@ -76,6 +78,7 @@ private:
     double nextShot_ = 0;
     double reloadDone_ = 0;
     double flashOff_ = -1;
+    double clickedAt_ = -1;  // the last empty click, so a held trigger clicks at a pace
 };
 
 // A light the player carries: on while drawn.

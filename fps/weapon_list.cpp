@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/describe.hpp"
+#include "fps/sounds.hpp"
 #include "fps/weapon.hpp"
 
 namespace fps {
@@ -41,6 +42,7 @@ bool WeaponList::switchTo(int slot) {
     if (!next || !next->owned) return false;
     Weapon* drawn = current();
     if (drawn && drawn != next) drawn->object().setActive(false);
+    if (drawn != next) soundOn(object(), "weapon_switch", 0.7f);
     currentSlot = slot;
     next->object().setActive(true);
     return true;

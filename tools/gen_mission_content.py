@@ -548,6 +548,11 @@ GUNS = [
     ("Scout 7", 110, 3, 7, 3), ("Hornet SMG", 80, 9, 40, 2.2), ("Marksman DMR", 140, 4, 10, 3.2),
     ("Thunder LMG", 120, 8, 100, 5), ("Longbow", 180, 2, 5, 3.5), ("Phantom", 200, 6, 20, 2.6),
 ]
+# What each gun sounds like when fired: its class's shot in content/sounds/.
+# Guns of one class play its shot at a pitch of their own.
+GUN_SOUNDS = [("shot_pistol", 1), ("shot_shotgun", 1), ("shot_smg", 1), ("shot_rifle", 1), ("shot_sniper", 1),
+              ("shot_smg", 1.15), ("shot_sniper", 1.12), ("shot_rifle", 0.88), ("shot_sniper", 0.9),
+              ("shot_suppressed", 1)]
 FIRST_GUN_SLOT = 20
 TORCH_SLOT = 14
 PLAYER_LAYER = 11
@@ -562,7 +567,8 @@ def player():
                 comps=[comp("MeshRenderer", {"mesh": "box", "color": [0.15, 0.15, 0.15, 1]}),
                        comp("Gun", {"slot": FIRST_GUN_SLOT + g, "owned": False, "weaponName": name,
                                     "damage": damage, "fireRate": rate, "magazine": magazine,
-                                    "reloadTime": reload})])
+                                    "reloadTime": reload, "shotSound": GUN_SOUNDS[g][0],
+                                    "shotPitch": GUN_SOUNDS[g][1]})])
             for g, (name, damage, rate, magazine, reload) in enumerate(GUNS)]
     torch = obj("Torch", (-0.25, -0.25, 0.4), active=False,
                 comps=[comp("Torch", {"slot": TORCH_SLOT, "owned": False, "weaponName": "Torch",
@@ -644,7 +650,9 @@ def level_manager():
     })
     return obj(LM, comps=[comp("LevelManager", fields),
                           comp("Countdown", {"text": HUD + "Countdown Text"}),
-                          comp("AudioSource", {"loop": False})])
+                          # The alarm siren sounds from loudspeakers all over the site, and the
+                          # controller stands at none of the missions: it plays at the listener.
+                          comp("AudioSource", {"loop": False, "spatial": False})])
 
 
 def game_play():
@@ -658,6 +666,8 @@ def game_play():
         obj("Object Pool", comps=[comp("ObjectPool", {"decalTemplate": "FpsBulletHole", "explosionTemplate": "FpsExplosion",
                                                       "impactTemplate": "FpsImpact", "maxDecals": 40})]),
         lift(),
+        # Calm and alerted loops, cross-faded when the guards hunt; over the menus' music.
+        obj("Mission Music", comps=[comp("MissionMusic")]),
         mission_objects(),
         obj("Levels", children=[mission_root(m) for m in range(MISSIONS)]),
         game_play_canvas(),

@@ -1,7 +1,5 @@
 #include "engine/audio/audio_source.hpp"
 
-#include <cmath>
-
 #include "engine/audio/audio_system.hpp"
 #include "engine/describe.hpp"
 
@@ -15,6 +13,11 @@ void AudioSource::describe(TypeBuilder<AudioSource>& t) {
         .field("pitch", &AudioSource::pitch)
         .field("volume", &AudioSource::volume)
         .field("playOnActivate", &AudioSource::playOnActivate)
+        .field("bus", &AudioSource::bus)
+        .field("musicLayer", &AudioSource::musicLayer)
+        .field("spatial", &AudioSource::spatial)
+        .field("minDistance", &AudioSource::minDistance)
+        .field("maxDistance", &AudioSource::maxDistance)
         .operation("Play", &AudioSource::Play)
         .operation("Stop", &AudioSource::Stop);
     // Read-only, for the automation driver: whether the clip is still sounding.
@@ -39,52 +42,54 @@ void AudioSource::Play() {
         world().log().error("AudioSource on '" + object().path() + "' has no clip to play");
         return;
     }
-    auto length = system->clipLength(clip);
-    if (!length) return;
-    length_ = *length;
-    speed_ = std::fabs(pitch);
-    startedAt_ = system->playbackTime();
-    offset_ = 0;
-    voice_ = system->newVoice();
-    playing_ = true;
-    system->backend().start(voice_, clip, loop, pitch, volume, 0);
+    VoiceRequest r;
+    r.clip = clip;
+    r.loop = loop;
+    r.pitch = pitch;
+    r.volume = volume;
+    r.bus = bus == "music" ? Bus::Music : Bus::Effects;
+    r.musicLayer = musicLayer;
+    r.spatial = spatial;
+    r.follow = Ref<SceneObject>(&object());
+    r.refDistance = minDistance;
+    r.maxDistance = maxDistance;
+    voice_ = system->play(r);
+    playing_ = voice_ != 0;
 }
 
 void AudioSource::Stop() {
     if (!playing_) return;
     playing_ = false;
-    if (AudioSystem* system = AudioSystem::of(world())) system->backend().stop(voice_);
+    if (AudioSystem* system = AudioSystem::of(world())) system->stop(voice_);
 }
 
 void AudioSource::setPitch(float p) {
-    if (playing_) {
-        offset_ = played();
-        if (AudioSystem* system = AudioSystem::of(world())) {
-            startedAt_ = system->playbackTime();
-            system->backend().setPitch(voice_, p);
-        }
-        speed_ = std::fabs(p);
-    }
+    if (playing_)
+        if (AudioSystem* system = AudioSystem::of(world())) system->setPitch(voice_, p);
     pitch = p;
 }
 
-double AudioSource::played() const {
-    AudioSystem* system = AudioSystem::of(world());
-    if (!system) return offset_;
-    return offset_ + (system->playbackTime() - startedAt_) * speed_;
+void AudioSource::setVolume(float v) {
+    if (playing_)
+        if (AudioSystem* system = AudioSystem::of(world())) system->setVolume(voice_, v);
+    volume = v;
+}
+
+void AudioSource::fadeTo(float target, float seconds) {
+    if (playing_)
+        if (AudioSystem* system = AudioSystem::of(world())) system->fade(voice_, target, seconds);
 }
 
 bool AudioSource::isPlaying() const {
-    if (!playing_ || !(loop || played() < length_)) return false;
-    // A real device may have finished (or lost) the clip before the clock says so.
-    AudioSystem* system = AudioSystem::of(world());
-    return !system || system->backend().sounding(voice_);
+    if (!playing_) return false;
+    AudioSystem* system = AudioSystem::of(const_cast<AudioSource*>(this)->world());
+    return system && system->playing(voice_);
 }
 
 double AudioSource::position() const {
-    if (!isPlaying()) return 0;
-    double p = played();
-    return loop && length_ > 0 ? std::fmod(p, length_) : p;
+    if (!playing_) return 0;
+    AudioSystem* system = AudioSystem::of(const_cast<AudioSource*>(this)->world());
+    return system ? system->offset(voice_) : 0;
 }
 
 void AudioSource::onActivate() {

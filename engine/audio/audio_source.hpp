@@ -3,7 +3,8 @@
 //
 // Playback runs in the audio system's time: unscaled, standing still while the listener
 // is paused. Pitch is playback speed, so a clip of 2 s at pitch 2 plays for 1 s. A source
-// whose object becomes inactive stops, as a source switched off stops sounding.
+// whose object becomes inactive stops, as a source switched off stops sounding. An
+// effect is heard from where its object is, and follows it; music plays at the listener.
 
 #include <string>
 
@@ -23,15 +24,24 @@ public:
     float pitch = 1;
     float volume = 1;
     bool playOnActivate = false;
+    std::string bus = "effects";  // or "music"
+    int musicLayer = 0;            // music: the highest playing layer is the one heard
+    bool spatial = true;           // effects: heard from the object; false: at the listener
+    float minDistance = 2;         // full volume within it
+    float maxDistance = 60;        // no quieter beyond it
 
     // From the start of the clip, also when it is already playing.
     void Play();
     void Stop();
     void setPitch(float p);
+    void setVolume(float v);
+    // Turns the playing clip's own gain to `target` over `seconds`; Play starts at full.
+    void fadeTo(float target, float seconds);
     // False once a clip that does not loop has played to its end.
     bool isPlaying() const;
     // Seconds into the clip (within one pass for a looping clip); 0 when not playing.
     double position() const;
+    VoiceId voice() const { return playing_ ? voice_ : 0; }
 
 protected:
     void onActivate() override;
@@ -39,13 +49,7 @@ protected:
     void onDestroy() override;
 
 private:
-    double played() const;
-
     bool playing_ = false;
-    double length_ = 0;
-    double startedAt_ = 0;  // audio system playback time at the last (re)start
-    double offset_ = 0;     // seconds of clip already played at startedAt_
-    float speed_ = 1;
     VoiceId voice_ = 0;
 };
 

@@ -2,7 +2,9 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -27,7 +29,9 @@ void makeCurrent(void* context) {
 std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::filesystem::path soundsDir) {
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) return nullptr;
-    ALCcontext* context = alcCreateContext(device, nullptr);
+    // The limiter is the last guard against clipping, after the mix's own headroom.
+    const ALCint attributes[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+    ALCcontext* context = alcCreateContext(device, attributes);
     if (!context) {
         alcCloseDevice(device);
         return nullptr;
@@ -38,6 +42,23 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::filesystem::path soundsD
 OpenAlBackend::OpenAlBackend(std::filesystem::path soundsDir, void* device, void* context)
     : soundsDir_(std::move(soundsDir)), device_(device), context_(context) {
     makeCurrent(context_);
+    // A frame's moves and gains reach the mixer together, and the game's thread does not
+    // wait on the mixer once per change.
+    if (alIsExtensionPresent("AL_SOFT_deferred_updates")) {
+        deferUpdates_ = reinterpret_cast<void (*)()>(alGetProcAddress("alDeferUpdatesSOFT"));
+        processUpdates_ = reinterpret_cast<void (*)()>(alGetProcAddress("alProcessUpdatesSOFT"));
+        if (!deferUpdates_ || !processUpdates_) deferUpdates_ = processUpdates_ = nullptr;
+    }
+}
+
+void OpenAlBackend::beginUpdate() {
+    makeCurrent(context_);
+    if (deferUpdates_) deferUpdates_();
+}
+
+void OpenAlBackend::endUpdate() {
+    makeCurrent(context_);
+    if (processUpdates_) processUpdates_();
 }
 
 OpenAlBackend::~OpenAlBackend() {
@@ -89,10 +110,46 @@ const OpenAlBackend::Clip& OpenAlBackend::load(std::string_view clip) {
         alDeleteBuffers(1, &buffer);
         throw ClipError(file.string() + ": OpenAL refused its samples");
     }
-    return clips_.emplace(std::string(clip), Clip{buffer, info.seconds}).first->second;
+    float peak = 0;
+    for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
+        auto s = static_cast<std::int16_t>(static_cast<unsigned char>(data[i]) | static_cast<unsigned char>(data[i + 1]) << 8);
+        peak = std::max(peak, std::fabs(static_cast<float>(s) / 32768.0f));
+    }
+    return clips_.emplace(std::string(clip), Clip{buffer, info.seconds, std::min(peak, 1.0f)}).first->second;
 }
 
 double OpenAlBackend::clipLength(std::string_view clip) { return load(clip).seconds; }
+
+ClipInfo OpenAlBackend::clipInfo(std::string_view clip) {
+    const Clip& c = load(clip);
+    return {c.seconds, c.peak};
+}
+
+namespace {
+// The world's +z is ahead and +x to the right; OpenAL's ahead is -z with +x to the right.
+void toAl(Vec3 v, ALfloat out[3]) {
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = -v.z;
+}
+}  // namespace
+
+void OpenAlBackend::placeSource(unsigned s, const Placement& where) const {
+    if (!where.spatial) {
+        // At the listener, whatever the listener's orientation.
+        alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(s, AL_POSITION, 0, 0, 0);
+        alSourcef(s, AL_ROLLOFF_FACTOR, 0);
+        return;
+    }
+    ALfloat p[3];
+    toAl(where.position, p);
+    alSourcei(s, AL_SOURCE_RELATIVE, AL_FALSE);
+    alSourcefv(s, AL_POSITION, p);
+    alSourcef(s, AL_REFERENCE_DISTANCE, std::max(where.refDistance, 0.01f));
+    alSourcef(s, AL_MAX_DISTANCE, std::max(where.refDistance, where.maxDistance));
+    alSourcef(s, AL_ROLLOFF_FACTOR, where.rolloff);
+}
 
 unsigned OpenAlBackend::takeSource() {
     auto fromFree = [this]() -> ALuint {
@@ -139,7 +196,7 @@ void OpenAlBackend::apply(const Voice& voice) const {
 }
 
 void OpenAlBackend::start(VoiceId id, std::string_view clip, bool loop, float pitch, float volume,
-                          double offsetSeconds) {
+                          double offsetSeconds, const Placement& where) {
     stop(id);
     const Clip* c = nullptr;
     try {
@@ -155,9 +212,7 @@ void OpenAlBackend::start(VoiceId id, std::string_view clip, bool loop, float pi
         ALuint s = voice.source;
         alSourcei(s, AL_BUFFER, static_cast<ALint>(c->buffer));
         alSourcei(s, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
-        // Every clip plays at the listener, whatever the listener's orientation.
-        alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
-        alSource3f(s, AL_POSITION, 0, 0, 0);
+        placeSource(s, where);
         float speed = std::fabs(pitch);
         voice.held = !(speed > 0);
         alSourcef(s, AL_PITCH, voice.held ? 1.0f : speed);
@@ -184,6 +239,51 @@ void OpenAlBackend::setPitch(VoiceId id, float pitch) {
     it->second.held = !(speed > 0);
     if (!it->second.held) alSourcef(it->second.source, AL_PITCH, speed);
     apply(it->second);
+}
+
+void OpenAlBackend::setGain(VoiceId id, float gain) {
+    auto it = voices_.find(id);
+    if (it == voices_.end() || !it->second.source) return;
+    makeCurrent(context_);
+    alSourcef(it->second.source, AL_GAIN, gain > 0 ? (gain < 1 ? gain : 1.0f) : 0.0f);
+}
+
+void OpenAlBackend::place(VoiceId id, const Placement& where) {
+    auto it = voices_.find(id);
+    if (it == voices_.end() || !it->second.source) return;
+    makeCurrent(context_);
+    placeSource(it->second.source, where);
+}
+
+void OpenAlBackend::setListenerPose(Vec3 position, Vec3 forward, Vec3 up) {
+    makeCurrent(context_);
+    ALfloat p[3], o[6];
+    toAl(position, p);
+    toAl(forward, o);
+    toAl(up, o + 3);
+    alListenerfv(AL_POSITION, p);
+    alListenerfv(AL_ORIENTATION, o);
+}
+
+void OpenAlBackend::setHrtf(Hrtf mode) {
+    auto* device = deviceOf(device_);
+    if (!alcIsExtensionPresent(device, "ALC_SOFT_HRTF")) return;
+    auto reset = reinterpret_cast<LPALCRESETDEVICESOFT>(alcGetProcAddress(device, "alcResetDeviceSOFT"));
+    if (!reset) return;
+    const ALCint attributes[] = {
+        ALC_HRTF_SOFT, mode == Hrtf::On ? ALC_TRUE : mode == Hrtf::Off ? ALC_FALSE : ALC_DONT_CARE_SOFT,
+        ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+    reset(device, attributes);
+}
+
+std::string OpenAlBackend::hrtfStatus() const {
+    auto* device = deviceOf(device_);
+    if (!alcIsExtensionPresent(device, "ALC_SOFT_HRTF")) return "off";
+    ALCint on = 0;
+    alcGetIntegerv(device, ALC_HRTF_SOFT, 1, &on);
+    if (!on) return "off";
+    const ALCchar* name = alcGetString(device, ALC_HRTF_SPECIFIER_SOFT);
+    return std::string("on: ") + (name ? name : "");
 }
 
 void OpenAlBackend::setListener(float volume, bool paused) {

@@ -6,7 +6,9 @@
 //   auto backend = openAudioOutput(contentDir / "sounds", world.log());
 //   engine::audio::AudioSystem audio(world, std::move(backend));
 //
-// The sources are not placed in the world: every clip plays at the listener.
+// A spatial voice's source is placed in the world (inverse distance, clamped, at the
+// distances the voice gives) and the listener follows the camera; OpenAL Soft's output
+// limiter is asked for, and headphone rendering (HRTF) is left to the device or forced.
 
 #include <cstdint>
 #include <filesystem>
@@ -34,12 +36,21 @@ public:
     // The name the device gives itself ("No Output" for the null driver).
     std::string deviceName() const;
 
+    using AudioBackend::start;
     double clipLength(std::string_view clip) override;
+    ClipInfo clipInfo(std::string_view clip) override;
     void start(VoiceId voice, std::string_view clip, bool loop, float pitch, float volume,
-               double offsetSeconds) override;
+               double offsetSeconds, const Placement& where) override;
     void stop(VoiceId voice) override;
     void setPitch(VoiceId voice, float pitch) override;
+    void setGain(VoiceId voice, float gain) override;
+    void place(VoiceId voice, const Placement& where) override;
     void setListener(float volume, bool paused) override;
+    void setListenerPose(Vec3 position, Vec3 forward, Vec3 up) override;
+    void setHrtf(Hrtf mode) override;
+    void beginUpdate() override;
+    void endUpdate() override;
+    std::string hrtfStatus() const override;
     // False once the voice's source has played its clip to the end (or never got one).
     bool sounding(VoiceId voice) const override;
 
@@ -52,6 +63,7 @@ private:
     struct Clip {
         unsigned buffer = 0;
         double seconds = 0;
+        float peak = 1;
     };
     struct Voice {
         unsigned source = 0;
@@ -64,6 +76,7 @@ private:
     void releaseSource(unsigned source);
     // Plays or pauses the voice's source to match its hold and the global pause.
     void apply(const Voice& voice) const;
+    void placeSource(unsigned source, const Placement& where) const;
 
     std::filesystem::path soundsDir_;
     void* device_;   // ALCdevice*, kept out of this header
@@ -72,6 +85,8 @@ private:
     std::map<VoiceId, Voice> voices_;
     std::vector<unsigned> freeSources_;
     bool paused_ = false;
+    void (*deferUpdates_)() = nullptr;  // AL_SOFT_deferred_updates, when the library has it
+    void (*processUpdates_)() = nullptr;
 };
 
 // The OpenAL backend when a device opens; otherwise the silent one, after one info line

@@ -14,4 +14,10 @@ double SilentBackend::clipLength(std::string_view clip) {
     return readWavInfo(fileOf(clip)).seconds;
 }
 
+ClipInfo SilentBackend::clipInfo(std::string_view clip) {
+    if (auto it = defined_.find(clip); it != defined_.end()) return {it->second, 1};
+    checkClipName(clip);
+    return {readWavInfo(fileOf(clip)).seconds, wavPeak(fileOf(clip))};
+}
+
 }  // namespace engine::audio

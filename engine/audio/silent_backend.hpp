@@ -18,8 +18,10 @@ public:
     void defineClip(std::string name, double seconds) { defined_[std::move(name)] = seconds; }
     std::filesystem::path fileOf(std::string_view clip) const;
 
+    using AudioBackend::start;
     double clipLength(std::string_view clip) override;
-    void start(VoiceId, std::string_view, bool, float, float, double) override {}
+    ClipInfo clipInfo(std::string_view clip) override;
+    void start(VoiceId, std::string_view, bool, float, float, double, const Placement&) override {}
     void stop(VoiceId) override {}
     void setPitch(VoiceId, float) override {}
     void setListener(float, bool) override {}

@@ -1,6 +1,9 @@
 #include "engine/audio/wav_info.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -72,6 +75,45 @@ WavInfo readWavInfo(const std::filesystem::path& file) {
             in.seekg(static_cast<std::streamoff>(size) + (size & 1), std::ios::cur);
         }
         if (!in) return fail(haveFormat ? "no data chunk" : "no fmt chunk");
+    }
+}
+
+std::vector<float> readWavSamples(const std::filesystem::path& file) {
+    WavInfo info = readWavInfo(file);
+    const int bytes = info.bitsPerSample / 8;
+    if (info.bitsPerSample != 16 && info.bitsPerSample != 32)
+        throw ClipError(file.string() + ": only 16-bit or float samples are read");
+    const std::size_t frameBytes = static_cast<std::size_t>(bytes) * static_cast<std::size_t>(info.channels);
+    std::vector<char> raw(info.dataBytes - info.dataBytes % frameBytes);
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(info.dataOffset));
+    if (!in.read(raw.data(), static_cast<std::streamsize>(raw.size()))) throw ClipError(file.string() + ": samples cut short");
+    std::vector<float> out(raw.size() / frameBytes);
+    const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
+    for (std::size_t f = 0; f < out.size(); ++f) {
+        float sum = 0;
+        for (int c = 0; c < info.channels; ++c, p += bytes) {
+            if (bytes == 2) {
+                sum += static_cast<float>(static_cast<std::int16_t>(le16(p))) / 32768.0f;
+            } else {
+                std::uint32_t bits = le32(p);
+                float v = 0;
+                std::memcpy(&v, &bits, sizeof v);
+                sum += std::isfinite(v) ? v : 0.0f;
+            }
+        }
+        out[f] = sum / static_cast<float>(info.channels);
+    }
+    return out;
+}
+
+float wavPeak(const std::filesystem::path& file) {
+    try {
+        float peak = 0;
+        for (float s : readWavSamples(file)) peak = std::max(peak, std::fabs(s));
+        return std::min(peak, 1.0f);
+    } catch (const ClipError&) {
+        return 1;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 namespace engine::audio {
 
@@ -28,5 +29,12 @@ void checkClipName(std::string_view clip);
 
 // Reads the header of a RIFF/WAVE file (PCM or float samples); throws ClipError.
 WavInfo readWavInfo(const std::filesystem::path& file);
+
+// The samples of a 16-bit PCM or 32-bit float file, the channels averaged, from -1 to 1;
+// throws ClipError for any other kind of sample.
+std::vector<float> readWavSamples(const std::filesystem::path& file);
+
+// The loudest sample, 0 to 1; 1 when the samples are of a kind it does not read.
+float wavPeak(const std::filesystem::path& file);
 
 }  // namespace engine::audio

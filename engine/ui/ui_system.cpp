@@ -144,6 +144,7 @@ TapResult UiSystem::tapAt(Vec2 point, Vec2 screenSize) {
         return r;
     }
     r.control = control;
+    if (onPressed && (dynamic_cast<Button*>(control) || dynamic_cast<Toggle*>(control))) onPressed(control->object());
     if (auto* b = dynamic_cast<Button*>(control)) {
         b->invoke();
     } else if (auto* t = dynamic_cast<Toggle*>(control)) {
@@ -175,6 +176,7 @@ UiResult UiSystem::click(SceneObject* object) {
     if (!control) return {quoted(*object) + " has no Button"};
     if (auto why = refusal(*object, *control); !why.empty()) return {why};
     if (auto covered = checkCovered(*object); !covered) return covered;
+    if (onPressed) onPressed(*object);
     if (auto* b = dynamic_cast<Button*>(control))
         b->invoke();
     else

@@ -44,6 +44,8 @@ struct TapResult {
 
 class UiSystem : public System {
 public:
+    // Called as a button or toggle fires from a tap or a click (the game plays its tap sound).
+    std::function<void(SceneObject& control)> onPressed;
     explicit UiSystem(World& world);
     ~UiSystem() override;
     UiSystem(const UiSystem&) = delete;

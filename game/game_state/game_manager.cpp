@@ -74,7 +74,10 @@ void GameManager::onCreate() {
     instance_ = this;
     world().keepAcrossLoads(object());
     aud = object().get<engine::audio::AudioSource>();
-    if (auto* s = world().services().find<platform::SettingsStore>()) preferences = readPreferences(*s);
+    if (auto* s = world().services().find<platform::SettingsStore>()) {
+        preferences = readPreferences(*s);
+        if (auto* audio = engine::audio::AudioSystem::of(world())) audio->setHrtf(readHeadphones(*s));
+    }
     world().services().set<engine::Preferences>(&preferences);
 }
 

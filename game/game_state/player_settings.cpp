@@ -37,6 +37,14 @@ engine::Preferences readPreferences(platform::SettingsStore& store) {
                          store.getFloat(keys::FieldOfView, d.fieldOfView), store.getInt(keys::FrameRateCap, d.frameRateCap)});
 }
 
+engine::audio::Hrtf readHeadphones(platform::SettingsStore& store) {
+    switch (store.getInt(keys::Headphones, 0)) {
+        case 1: return engine::audio::Hrtf::Off;
+        case 2: return engine::audio::Hrtf::On;
+        default: return engine::audio::Hrtf::Auto;
+    }
+}
+
 void writePreferences(platform::SettingsStore& store, const engine::Preferences& p) {
     store.setFloat(keys::LookSensitivity, p.lookSensitivity);
     store.setInt(keys::InvertY, p.invertY ? 1 : 0);

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "engine/audio/backend.hpp"
 #include "engine/component.hpp"
 #include "engine/handle.hpp"
 #include "engine/preferences.hpp"
@@ -24,6 +25,8 @@ inline constexpr std::string_view LookSensitivity = "Player Look Sensitivity";
 inline constexpr std::string_view InvertY = "Player Invert Y";
 inline constexpr std::string_view FieldOfView = "Player Field Of View";
 inline constexpr std::string_view FrameRateCap = "Player Frame Rate Cap";
+// Headphone rendering of the sound: 0 as the device decides, 1 off, 2 on.
+inline constexpr std::string_view Headphones = "Player Headphones";
 }  // namespace keys
 
 // The ranges a player can choose from; a stored value outside them (a hand edit) reads as
@@ -37,6 +40,9 @@ void writePreferences(platform::SettingsStore& store, const engine::Preferences&
 
 // On the settings panel: shows the game-state object's preferences on its controls and
 // saves each change. The frame-rate slider's top end means no cap.
+// The stored headphone setting; anything but 1 or 2 leaves it to the device.
+engine::audio::Hrtf readHeadphones(platform::SettingsStore& store);
+
 class PlayerSettings : public engine::Script {
     ENGINE_KIND(PlayerSettings)
 public:

@@ -1,6 +1,7 @@
 #include "game/hazards/bomb_diffsuer.hpp"
 
 #include "engine/anim/animation.hpp"
+#include "engine/audio/audio_system.hpp"
 #include "engine/describe.hpp"
 #include "engine/physics/collider.hpp"
 #include "game/game_state/game_manager.hpp"
@@ -38,6 +39,16 @@ void BombDiffsuer::bombDiffuseCutSceneEnd() {
     if (auto* gm = GameManager::Instance()) gm->InActiveBlockPannel();
     if (auto* cut = object().get<engine::anim::Animation>()) cut->setEnabled(false);
     lastStep_ = time().total();
+    // The device ticks from where it sits while the player works on it.
+    if (auto* audio = engine::audio::AudioSystem::of(world())) {
+        engine::audio::VoiceRequest tick;
+        tick.clip = "bomb_tick";
+        tick.loop = true;
+        tick.follow = engine::Ref<engine::SceneObject>(&object());
+        tick.volume = 0.7f;
+        audio->stop(tick_);
+        tick_ = audio->play(tick);
+    }
     startRoutine(BombTimer());
 }
 
@@ -54,6 +65,11 @@ engine::Routine BombDiffsuer::BombTimer() {
         if (fillBarPer >= 1.0f) break;
     }
     if (imageObj) imageObj->setActive(false);
+    if (auto* audio = engine::audio::AudioSystem::of(world())) {
+        audio->stop(tick_);
+        audio->playOn(object(), "bomb_defused");
+    }
+    tick_ = 0;
     if (auto* lm = LevelManager::Instance()) lm->LevelComplete(1);
     if (auto* zone = object().get<engine::physics::Collider>()) zone->setEnabled(false);
 }

@@ -3,6 +3,7 @@
 // the input block panel; its end starts the bar and the mission's enemy spawning; a full
 // bar completes the mission.
 
+#include "engine/audio/backend.hpp"
 #include "engine/component.hpp"
 #include "engine/handle.hpp"
 #include "engine/ui/image.hpp"
@@ -30,6 +31,7 @@ protected:
 private:
     engine::Routine BombTimer();
     double lastStep_ = 0;  // scaled time of the previous bar step
+    engine::audio::VoiceId tick_ = 0;  // the ticking while the bar fills
 };
 
 }  // namespace game::hazards

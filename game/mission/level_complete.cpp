@@ -58,6 +58,7 @@ void LevelManager::LevelComplete(int index) {
             bombFlag = false;
         }
         RatingSystem();
+        playSting("sting_success");
         gm().Money(gm().Money() + missionReward(m));
         need(missionRewardText, "missionRewardText").text = engine::ui::numberText(missionReward(m));
         need(doubleRewardText, "doubleRewardText").text = engine::ui::numberText(2 * missionReward(m));
@@ -144,6 +145,11 @@ void LevelManager::collectButtonClicked() {
 void LevelManager::closeOfNewGunUnlockedButtonClicked() {
     setTimeScale(1);
     need(newGunUnlockDialouge, "newGunUnlockDialouge").setActive(false);
+}
+
+void LevelManager::playSting(const char* clip) {
+    // At the listener, before the panel's audio pause holds it.
+    if (auto* audio = engine::audio::AudioSystem::of(world())) audio->playFlat(clip, 0.8f);
 }
 
 void LevelManager::setAudioPaused(bool paused) {

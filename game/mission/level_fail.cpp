@@ -37,6 +37,7 @@ void LevelManager::LevelFail(int /*index*/) {
     if (levelcompleteFlag) return;
     levelFailFlag = true;
     need(countdown, "countdown").stop = true;
+    playSting("sting_failure");
     callLater("ActiveLevelFailPannel", 1);
     analytics::missionFailed(world(), missionIndex() + 1);
 }

@@ -191,6 +191,7 @@ private:
     void applyFailAdvice(int m);
     void setTimeScale(float scale);
     void setAudioPaused(bool paused);
+    void playSting(const char* clip);
     void loadScene(const std::string& name);
 
     static inline engine::Ref<LevelManager> instance_;

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "engine/anim/animator.hpp"
+#include "engine/audio/audio_system.hpp"
 #include "engine/describe.hpp"
 #include "engine/world.hpp"
 #include "game/game_state/game_events.hpp"
@@ -306,6 +307,8 @@ void LevelManager::setLiftBool(const char* name) {
     auto* animator = l.get<engine::anim::Animator>();
     if (!animator) throw mission_detail::MissingField("LevelManager.lift '" + l.path() + "' has no Animator");
     animator->setBool(name, true);
+    // The lift's motor, heard from the lift as it moves.
+    if (auto* audio = engine::audio::AudioSystem::of(world())) audio->playOn(l, "lift", 0.8f);
 }
 
 void LevelManager::MissionActive() {

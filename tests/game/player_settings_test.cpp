@@ -63,4 +63,14 @@ TEST(PlayerPreferences, TheGameStateObjectOffersWhatTheStoreHoldsFromItsStart) {
     EXPECT_EQ(p->frameRateCap, 0);
 }
 
+TEST(PlayerPreferences, TheHeadphoneSettingReachesTheAudioAtTheStart) {
+    for (auto [stored, expected] : {std::pair{0, engine::audio::Hrtf::Auto}, {1, engine::audio::Hrtf::Off},
+                                    {2, engine::audio::Hrtf::On}, {7, engine::audio::Hrtf::Auto}}) {
+        gametest::GameKit k;
+        k.store.setInt(keys::Headphones, stored);
+        k.start();
+        EXPECT_EQ(k.audio.hrtf(), expected) << stored;
+    }
+}
+
 }  // namespace

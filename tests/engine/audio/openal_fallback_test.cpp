@@ -28,16 +28,24 @@ TEST(NoDevice, RunsSilentAndSaysSoOnce) {
     EXPECT_NEAR(silent->clipLength("siren"), 2.0, 1e-6);
 }
 
-// Every clip the game names has a file, of the kind the OpenAL backend plays.
+// Every clip shipped is of the kind the OpenAL backend plays: effects short, music loops
+// under 20 s.
 TEST(GameClips, AreShortMono16BitFiles) {
-    for (const char* clip : {"mine_beep", "mine_explosion", "siren", "music", "gunshot", "click"}) {
-        auto info = engine::audio::readWavInfo(kSounds / (std::string(clip) + ".wav"));
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kSounds)) {
+        if (entry.path().extension() != ".wav") continue;
+        const std::string clip = entry.path().stem().string();
+        auto info = engine::audio::readWavInfo(entry.path());
         EXPECT_EQ(info.channels, 1) << clip;
         EXPECT_EQ(info.sampleRate, 22050) << clip;
         EXPECT_EQ(info.bitsPerSample, 16) << clip;
         EXPECT_GT(info.seconds, 0.01) << clip;
-        EXPECT_LE(info.seconds, 4.0) << clip;
+        EXPECT_LE(info.seconds, clip.rfind("music", 0) == 0 ? 20.0 : 4.0) << clip;
+        ++seen;
     }
+    EXPECT_GE(seen, 30);
+    for (const char* clip : {"mine_beep", "mine_explosion", "siren", "music", "gunshot", "click"})
+        EXPECT_TRUE(std::filesystem::exists(kSounds / (std::string(clip) + ".wav"))) << clip;
 }
 
 }  // namespace

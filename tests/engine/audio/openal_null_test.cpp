@@ -29,7 +29,7 @@ TEST_F(NullDevice, OpensTheNoOutputDevice) { EXPECT_EQ(backend->deviceName(), "N
 
 TEST_F(NullDevice, ReadsClipLengthsFromTheFiles) {
     EXPECT_NEAR(backend->clipLength("siren"), 2.0, 1e-6);
-    EXPECT_NEAR(backend->clipLength("music"), 4.0, 1e-6);
+    EXPECT_NEAR(backend->clipLength("music"), 16.0, 1e-6);
     EXPECT_THROW(backend->clipLength("no such clip"), engine::audio::ClipError);
     EXPECT_THROW(backend->clipLength("../sounds/siren"), engine::audio::ClipError);
 }
@@ -83,12 +83,22 @@ TEST_F(NullDevice, PitchZeroHoldsTheClip) {
     ASSERT_TRUE(eventually([&] { return backend->offsetOf(1) > 0 || !backend->sounding(1); }));
 }
 
+// Headphone rendering forced on and off; the clips go on playing across the device's reset.
+TEST_F(NullDevice, HeadphoneRenderingIsASetting) {
+    backend->start(1, "siren", true, 1, 1, 0);
+    backend->setHrtf(engine::audio::Hrtf::On);
+    EXPECT_EQ(backend->hrtfStatus().rfind("on", 0), 0u) << backend->hrtfStatus();
+    backend->setHrtf(engine::audio::Hrtf::Off);
+    EXPECT_EQ(backend->hrtfStatus(), "off");
+    EXPECT_TRUE(backend->sounding(1));
+}
+
 TEST_F(NullDevice, StartsAtTheOffsetGiven) {
     // Slowed right down, so neither reaches the end of the clip while it is looked at.
     backend->start(1, "music", false, 0.01f, 1, 2.5);
     EXPECT_GE(backend->offsetOf(1), 2.5);
     EXPECT_LT(backend->offsetOf(1), 4.0);
-    backend->start(2, "music", true, 0.01f, 1, 6.5);  // a loop wraps to within one pass
+    backend->start(2, "music", true, 0.01f, 1, 18.5);  // a loop of 16 s wraps to within one pass
     EXPECT_GE(backend->offsetOf(2), 2.5);
     EXPECT_LT(backend->offsetOf(2), 4.0);
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include "engine/audio/audio_system.hpp"
 #include "engine/audio/openal_backend.hpp"
 #include "engine/audio/wav_info.hpp"
 #include "tests/engine/audio/openal_kit.hpp"
@@ -60,6 +61,47 @@ TEST(WaveDevice, MasterVolumeZeroIsSilence) {
     auto samples = heard("gunshot", 0);
     EXPECT_GT(samples.size(), 22050u * 45 / 100);
     EXPECT_EQ(peak(samples), 0);
+}
+
+std::vector<std::int16_t> recorded() {
+    std::vector<std::int16_t> samples;
+    auto info = engine::audio::readWavInfo(output());
+    samples.resize(info.dataBytes / 2);
+    std::ifstream in(output(), std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(info.dataOffset));
+    in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
+    return samples;
+}
+
+// The loudest moment the game has: a burst of thirty sniper shots and three mines at once,
+// over the music, all at the listener. What reaches the device never touches full scale.
+TEST(WaveDevice, ABurstOfShotsAndBlastsDoesNotClip) {
+    {
+        auto backend = OpenAlBackend::open(kSounds);
+        ASSERT_TRUE(backend);
+        OpenAlBackend* al = backend.get();
+        engine::World world;
+        engine::audio::AudioSystem audio(world, std::move(backend));
+        std::vector<engine::audio::VoiceId> ids;
+        engine::audio::VoiceRequest music;
+        music.clip = "music_alert";
+        music.bus = engine::audio::Bus::Music;
+        ids.push_back(audio.play(music));
+        for (int i = 0; i < 30; ++i) ids.push_back(audio.playFlat("shot_sniper"));
+        for (int i = 0; i < 3; ++i) ids.push_back(audio.playFlat("mine_explosion"));
+        EXPECT_LE(audio.audibleCount(), 1u + engine::audio::AudioSystem::kMaxSameClip * 2);
+        // Only until the shots have rung out: the music clip is long.
+        ASSERT_TRUE(eventually([&] {
+            for (std::size_t i = 1; i < ids.size(); ++i)
+                if (al->sounding(ids[i])) return false;
+            return true;
+        }));
+        world.clear();
+    }
+    auto samples = recorded();
+    ASSERT_GT(samples.size(), 22050u * 2);
+    EXPECT_GT(peak(samples), 8000);
+    EXPECT_LT(peak(samples), 32767);
 }
 
 }  // namespace
