@@ -253,6 +253,13 @@ public:
         return *this;
     }
 
+    // Fields the script uses without checking: a scene file that leaves one of them empty
+    // (no value, null, "", [] or a null entry) is refused at load, naming file, object and field.
+    TypeBuilder& required(std::initializer_list<const char*> names) {
+        for (const char* n : names) info_.setRequired(n);
+        return *this;
+    }
+
     template <class Owner>
     TypeBuilder& operation(const char* name, void (Owner::*fn)()) {
         static_assert(std::is_base_of_v<Owner, T>);

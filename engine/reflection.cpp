@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 
 #include "engine/describe.hpp"
 #include "engine/world.hpp"
@@ -35,6 +36,15 @@ const FieldInfo* TypeInfo::field(std::string_view name) const {
     for (auto& f : fields_)
         if (f.name == name) return &f;
     return nullptr;
+}
+
+void TypeInfo::setRequired(std::string_view name) {
+    for (auto& f : fields_)
+        if (f.name == name) {
+            f.required = true;
+            return;
+        }
+    throw std::logic_error(name_ + " has no field '" + std::string(name) + "' to require");
 }
 
 const OperationInfo* TypeInfo::operation(std::string_view name) const {

@@ -65,6 +65,9 @@ struct FieldInfo {
     std::string typeName;  // "int", "float", "string", "ref Text", "array of float" ...
     std::string refKind;   // for reference fields: component kind, "SceneObject" for objects
     bool isReference = false;
+    // The script uses it without checking: a scene file that leaves it empty is refused at
+    // load (TypeBuilder::required).
+    bool required = false;
     std::function<nlohmann::json(const Component&)> get;
     // Throws FieldError with a short reason ("expected a number, got string").
     std::function<void(Component&, const nlohmann::json&, RefResolver&)> set;
@@ -104,6 +107,8 @@ public:
     bool isKind(std::string_view name) const;
 
     void addField(FieldInfo f) { fields_.push_back(std::move(f)); }
+    // Marks fields added already as required; throws std::logic_error for a name not described.
+    void setRequired(std::string_view name);
     void addBase(std::string name) { bases_.push_back(std::move(name)); }
     void addOperation(OperationInfo op) { ops_.push_back(std::move(op)); }
 

@@ -195,6 +195,7 @@ SceneSpec SceneFiles::parseScene(const json& doc, std::string_view name, const s
     for (auto& o : objects) spec.objects.push_back(parseObject(o, ctx, "", 0));
     checkSiblings(spec.objects, ctx.file, "");
     for (auto& o : spec.objects) checkReferences(o, &spec.objects, ctx, o.name);
+    checkRequiredFields(spec.objects, ctx.file);
     return spec;
 }
 

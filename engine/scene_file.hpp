@@ -70,6 +70,10 @@ struct SceneSpec {
     std::vector<ObjectSpec> objects;
 };
 
+// Refuses a scene that leaves a required field of one of its components empty: a missing
+// panel is found when the scene loads, not when a player first needs it. Throws SceneError.
+void checkRequiredFields(const std::vector<ObjectSpec>& roots, const std::string& file);
+
 class SceneFiles {
 public:
     SceneFiles(std::filesystem::path contentDir, const TypeRegistry& types)

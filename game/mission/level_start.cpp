@@ -84,6 +84,17 @@ void LevelManager::describe(engine::TypeBuilder<LevelManager>& t) {
         .field("detectedFlag", &LevelManager::detectedFlag)
         .field("bombFlag", &LevelManager::bombFlag)
         .field("levelFailFlag", &LevelManager::levelFailFlag)
+        // What the controller reaches without asking: a scene that leaves one out is refused
+        // when it loads. The lift is needed only by the lift missions, the goal fields by the
+        // goal missions, so they stay optional.
+        .required({"playerWeapons", "player", "enemiesKilledText", "totalEnemiesText", "currencyTextGamePlay",
+                   "missionRewardText", "doubleRewardText", "upgradeWeaponText", "suggestWeaponTextLS",
+                   "newWeaponUnlockText", "upgradeWeaponTextStrings", "countdown", "levelComplePannel",
+                   "pausePannel", "levelFailPannel", "missionPannel", "rewardedPannel", "handObj", "ftuPannel1",
+                   "ftuPannel2", "mineFTU_Pannel", "laserFTU_Pannel", "upgradeGunButtonLF", "upgradeWeaponPanel",
+                   "doubleRewardButton", "congratsDialouge", "newGunUnlockDialouge", "rateUsButtonLevelComplete",
+                   "soundImage", "levelFailGunImage", "aud", "levelCompleteStars", "missionObjs", "levels",
+                   "missionStatements", "enemiesPerLevel"})
         // Start
         .operation("LevelStart", &LevelManager::LevelStart)
         .operation("MissionActive", &LevelManager::MissionActive)

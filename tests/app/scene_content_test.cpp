@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/register_kinds.hpp"
 #include "engine/scene_file.hpp"
@@ -55,6 +56,50 @@ TEST_F(GameKinds, HostileValuesInTheGamesKindsFailNamingFileObjectAndField) {
             ADD_FAILURE() << "accepted: " << c.json;
         } catch (const engine::SceneError& e) {
             EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A mission scene that leaves out what the mission controller reaches without asking is
+// refused when it loads, naming file, object and field, instead of failing mid-mission.
+TEST_F(GameKinds, AMissionSceneMissingARequiredFieldIsRefusedAtLoad) {
+    engine::SceneFiles files(TESTS_GAME_CONTENT, world.types());
+    std::ifstream in(fs::path(TESTS_GAME_CONTENT) / "scenes" / "Game Play.json");
+    const nlohmann::json shipped = nlohmann::json::parse(in);
+    ASSERT_NO_THROW(files.parseScene(shipped, "Game Play", "Game Play.json"));
+    struct Case {
+        const char* field;
+        nlohmann::json value;  // null: the field is taken out
+    };
+    const Case cases[] = {
+        {"countdown", nullptr},
+        {"pausePannel", nullptr},
+        {"missionStatements", nlohmann::json::array()},
+        {"levels", nlohmann::json::array({"Levels/Level 1", nullptr})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        nlohmann::json doc = shipped;
+        nlohmann::json* fields = nullptr;
+        for (auto& o : doc["objects"])
+            if (o["name"] == "Level Manager")
+                for (auto& comp : o["components"])
+                    if (comp["kind"] == "LevelManager") fields = &comp["fields"];
+        ASSERT_NE(fields, nullptr);
+        if (c.value.is_null())
+            fields->erase(c.field);
+        else
+            (*fields)[c.field] = c.value;
+        try {
+            files.parseScene(doc, "Game Play", "Game Play.json");
+            ADD_FAILURE() << "accepted without " << c.field;
+        } catch (const engine::SceneError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Game Play.json: object 'Level Manager': field 'LevelManager.") +
+                                                 c.field + "' is required and left empty");
         }
     }
 }
