@@ -39,6 +39,8 @@ public:
     // The screen layer: what on-screen controls hold, kept apart so that the devices'
     // values and theirs never overwrite each other.
     void setScreenAxis(std::string_view name, float value) { screenAxes_[std::string(name)] = value; }
+    // Held by an on-screen control (a thumb), whatever the devices hold.
+    bool heldOnScreen(std::string_view name) const { return screenHeld_.contains(std::string(name)); }
     void setScreenKey(std::string_view name, bool down) {
         if (down)
             screenHeld_.emplace(name);

@@ -17,6 +17,8 @@
 #include "fps/mission_hooks.hpp"
 #include "fps/weapon.hpp"
 #include "fps/weapon_effects.hpp"
+#include "fps/aim_assist.hpp"
+#include "fps/enemy.hpp"
 #include "fps/weapon_list.hpp"
 
 namespace fps {
@@ -139,16 +141,34 @@ void PlayerController::turn() {
     const float realDt = time().unscaledDt();
     // The player's own preferences scale every look input; without them the scene's values hold.
     const engine::Preferences* prefs = world().services().find<engine::Preferences>();
-    const float scale = prefs ? prefs->lookSensitivity : 1.0f;
+    const float scale = !prefs ? 1.0f : aiming ? prefs->scopedLookSensitivity : prefs->lookSensitivity;
     const float pitchSign = prefs && prefs->invertY ? -1.0f : 1.0f;
-    const float dYaw = (in.axis("mouse dx") * lookSensitivity + in.axis("look x") * lookSpeed * realDt) * scale;
-    const float dPitch =
-        (in.axis("mouse dy") * lookSensitivity - in.axis("look y") * lookSpeed * realDt) * scale * pitchSign;
+    const float assist = prefs ? prefs->aimAssist : 0.0f;
+    float thumbX = in.axis("look x"), thumbY = in.axis("look y");
+    // A thumb or a stick slows down over an enemy it can see; the mouse is left alone.
+    if (assist > 0 && (thumbX != 0 || thumbY != 0) &&
+        visibleEnemyNearSight(world(), eyePosition(), aimDirection(), AimAssist::kSlowCone, AimAssist::kRange, &object())) {
+        thumbX *= AimAssist::lookFactor(assist, true);
+        thumbY *= AimAssist::lookFactor(assist, true);
+    }
+    const float dYaw = (in.axis("mouse dx") * lookSensitivity + thumbX * lookSpeed * realDt) * scale;
+    const float dPitch = (in.axis("mouse dy") * lookSensitivity - thumbY * lookSpeed * realDt) * scale * pitchSign;
     if (dYaw != 0 || dPitch != 0) intent.lookTarget.reset();  // the player's own hand wins
-    if (SceneObject* target = intent.lookTarget.get())
+    if (SceneObject* target = intent.lookTarget.get()) {
         lookAt(aimPoint(*target));
-    else if (dYaw != 0 || dPitch != 0)
+    } else if (dYaw != 0 || dPitch != 0) {
         setView(yaw_ + dYaw, pitch_ + dPitch);
+    } else if (SceneObject* pulled = pullTarget_.get(); pulled && time().unscaledTotal() < pullUntil_) {
+        // The scope's pull: a share of the remaining turn each frame, gone once the thumb moves.
+        const Vec3 to = aimPoint(*pulled) - eyePosition();
+        const float wantYaw = engine::degrees(std::atan2(to.x, to.z));
+        const float wantPitch = -engine::degrees(std::atan2(to.y, std::sqrt(to.x * to.x + to.z * to.z)));
+        const float share =
+            AimAssist::pullShare(assist, realDt, static_cast<float>(pullUntil_ - time().unscaledTotal()));
+        float dy = std::remainder(wantYaw - yaw_, 360.0f);
+        setView(yaw_ + dy * share, pitch_ + (wantPitch - pitch_) * share);
+    }
+    if (dYaw != 0 || dPitch != 0) pullTarget_ = {};
 }
 
 // --- Use control ------------------------------------------------------------------
@@ -291,6 +311,17 @@ void PlayerController::updateWeapon() {
 
     Gun* gun = currentGun();
     aiming = gun && (in.isDown("mouse1") || intent.aim);
+    // The scope raised by a thumb reaches for the nearest enemy in sight near the crosshair.
+    if (aiming && !wasAiming_ && in.heldOnScreen("mouse1")) {
+        const engine::Preferences* prefs = world().services().find<engine::Preferences>();
+        if (prefs && prefs->aimAssist > 0)
+            if (auto t = visibleEnemyNearSight(world(), eyePosition(), aimDirection(), AimAssist::kPullCone,
+                                               AimAssist::kRange, &object())) {
+                pullTarget_ = &t->enemy->object();
+                pullUntil_ = time().unscaledTotal() + AimAssist::kPullSeconds;
+            }
+    }
+    wasAiming_ = aiming;
     if (auto* cam = cameraOf(eye.get())) cam->fieldOfView = aiming ? gun->zoomFieldOfView : baseFieldOfView_;
     if (!gun) return;
     gun->update();

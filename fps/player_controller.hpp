@@ -133,6 +133,10 @@ private:
     bool useHeld_ = false;
     bool useArmed_ = false;
     bool usableInReach_ = false;
+    // The scope's pull toward a visible enemy (aim assist), while it lasts.
+    engine::Ref<engine::SceneObject> pullTarget_;
+    double pullUntil_ = 0;
+    bool wasAiming_ = false;
 };
 
 }  // namespace fps

@@ -26,6 +26,8 @@ engine::Preferences withinRanges(engine::Preferences p) {
     p.lookSensitivity = within(p.lookSensitivity, kMinLookSensitivity, kMaxLookSensitivity, d.lookSensitivity);
     p.fieldOfView = within(p.fieldOfView, kMinFieldOfView, kMaxFieldOfView, d.fieldOfView);
     p.frameRateCap = p.frameRateCap <= 0 ? 0 : std::clamp(p.frameRateCap, kMinFrameRateCap, kMaxFrameRateCap);
+    p.scopedLookSensitivity = within(p.scopedLookSensitivity, kMinLookSensitivity, kMaxLookSensitivity, d.scopedLookSensitivity);
+    p.aimAssist = within(p.aimAssist, 0, 1, d.aimAssist);
     return p;
 }
 
@@ -34,7 +36,9 @@ engine::Preferences withinRanges(engine::Preferences p) {
 engine::Preferences readPreferences(platform::SettingsStore& store) {
     const engine::Preferences d;
     return withinRanges({store.getFloat(keys::LookSensitivity, d.lookSensitivity), store.getInt(keys::InvertY, 0) == 1,
-                         store.getFloat(keys::FieldOfView, d.fieldOfView), store.getInt(keys::FrameRateCap, d.frameRateCap)});
+                         store.getFloat(keys::FieldOfView, d.fieldOfView), store.getInt(keys::FrameRateCap, d.frameRateCap),
+                         store.getFloat(keys::ScopedLookSensitivity, d.scopedLookSensitivity),
+                         store.getFloat(keys::AimAssist, d.aimAssist)});
 }
 
 engine::audio::Hrtf readHeadphones(platform::SettingsStore& store) {
@@ -50,6 +54,8 @@ void writePreferences(platform::SettingsStore& store, const engine::Preferences&
     store.setInt(keys::InvertY, p.invertY ? 1 : 0);
     store.setFloat(keys::FieldOfView, p.fieldOfView);
     store.setInt(keys::FrameRateCap, p.frameRateCap);
+    store.setFloat(keys::ScopedLookSensitivity, p.scopedLookSensitivity);
+    store.setFloat(keys::AimAssist, p.aimAssist);
 }
 
 ENGINE_DEFINE_KIND(PlayerSettings)

@@ -25,6 +25,8 @@ inline constexpr std::string_view LookSensitivity = "Player Look Sensitivity";
 inline constexpr std::string_view InvertY = "Player Invert Y";
 inline constexpr std::string_view FieldOfView = "Player Field Of View";
 inline constexpr std::string_view FrameRateCap = "Player Frame Rate Cap";
+inline constexpr std::string_view ScopedLookSensitivity = "Player Scoped Look Sensitivity";
+inline constexpr std::string_view AimAssist = "Player Aim Assist";
 // Headphone rendering of the sound: 0 as the device decides, 1 off, 2 on.
 inline constexpr std::string_view Headphones = "Player Headphones";
 }  // namespace keys

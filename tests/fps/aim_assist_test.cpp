@@ -1,0 +1,140 @@
+// Aim assist for thumbs: the look slows over an enemy the player can see, and the scope
+// raised by a thumb draws the view toward the nearest visible enemy near the crosshair.
+// Never through a wall, never for the mouse, never when it is off.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/preferences.hpp"
+#include "fps/aim_assist.hpp"
+#include "tests/fps/fps_kit.hpp"
+
+namespace {
+
+using engine::Vec3;
+using fpstest::Kit;
+
+TEST(AimAssist, FindsOnlyAnEnemyInSightNearTheCrosshair) {
+    struct Case {
+        const char* name;
+        Vec3 enemyAt;
+        bool wall;
+        float cone;
+        bool found;
+    };
+    const Case cases[] = {
+        {"dead ahead", {0, 0, 15}, false, 4, true},
+        {"a few degrees off, within the cone", {1.5f, 0, 15}, false, 12, true},
+        {"off to the side, outside the cone", {6, 0, 15}, false, 12, false},
+        {"ahead but behind a wall", {0, 0, 15}, true, 4, false},
+        {"ahead but beyond the range", {0, 0, 150}, false, 4, false},
+        {"behind the player", {0, 0, -15}, false, 12, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Kit k;
+        k.floor();
+        fpstest::PlayerParts p = k.player({0, 0, 0});
+        fpstest::EnemyParts e = k.enemy("Guard", c.enemyAt, 180);
+        if (c.wall) k.box("Wall", {0, 1.5f, 7}, {6, 3, 0.5f});
+        k.frames(2);
+        p.pc->lookAt(p.pc->eyePosition() + Vec3{0, 0, 1});
+        const auto t = fps::visibleEnemyNearSight(k.world, p.pc->eyePosition(), p.pc->aimDirection(), c.cone,
+                                                  fps::AimAssist::kRange, p.root);
+        EXPECT_EQ(t.has_value(), c.found);
+        if (t) {
+            EXPECT_EQ(t->enemy, e.body);
+        }
+    }
+}
+
+// A thumb's drag over an enemy turns the view less than the same drag over nothing, by the
+// assist's strength; the mouse turns the same either way.
+TEST(AimAssist, TheLookSlowsOverAVisibleEnemyForThumbsOnly) {
+    struct Case {
+        const char* name;
+        float strength;
+        bool enemyAhead;
+        bool mouse;
+        float expectedShare;  // of the unassisted turn
+    };
+    const Case cases[] = {
+        {"thumb over an enemy", 1, true, false, 1 - fps::AimAssist::kMostSlowdown},
+        {"thumb over an enemy, half strength", 0.5f, true, false, 1 - 0.5f * fps::AimAssist::kMostSlowdown},
+        {"thumb over nothing", 1, false, false, 1},
+        {"assist off", 0, true, false, 1},
+        {"mouse over an enemy", 1, true, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Kit k;
+        engine::Preferences prefs;
+        prefs.aimAssist = c.strength;
+        k.world.services().set<engine::Preferences>(&prefs);
+        k.floor();
+        fpstest::PlayerParts p = k.player({0, 0, 0});
+        if (c.enemyAhead) k.enemy("Guard", {0, 0, 15}, 180);
+        k.frames(2);
+        p.pc->lookAt(p.pc->eyePosition() + Vec3{0, 0, 1});
+        const float before = p.pc->yaw();
+        if (c.mouse)
+            k.world.input().setAxis("mouse dx", 2);
+        else
+            k.world.input().setScreenAxis("look x", 0.2f);
+        k.frames();
+        k.world.input().setAxis("mouse dx", 0);
+        k.world.input().setScreenAxis("look x", 0);
+        const float turned = p.pc->yaw() - before;
+        const float unassisted = c.mouse ? 2 * p.pc->lookSensitivity
+                                         : 0.2f * p.pc->lookSpeed * static_cast<float>(Kit::kStep);
+        EXPECT_NEAR(turned, unassisted * c.expectedShare, 1e-3f);
+        k.world.services().set<engine::Preferences>(nullptr);
+    }
+}
+
+// The scope raised by a thumb draws the view onto a visible enemy a few degrees off; raised
+// by the automation's intent, or with the assist off, or with the enemy behind a wall, it
+// does not move.
+TEST(AimAssist, AThumbsScopePullsTowardTheNearestVisibleEnemy) {
+    struct Case {
+        const char* name;
+        float strength;
+        bool byThumb;
+        bool wall;
+        bool pulls;
+    };
+    const Case cases[] = {
+        {"thumb", 1, true, false, true},
+        {"automation's aim", 1, false, false, false},
+        {"assist off", 0, true, false, false},
+        {"behind a wall", 1, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Kit k;
+        engine::Preferences prefs;
+        prefs.aimAssist = c.strength;
+        k.world.services().set<engine::Preferences>(&prefs);
+        k.floor();
+        fpstest::PlayerParts p = k.player({0, 0, 0});
+        k.enemy("Guard", {2, 0, 15}, 180);  // about 7.6 degrees to the right
+        if (c.wall) k.box("Wall", {1, 1.5f, 7}, {6, 3, 0.5f});
+        k.frames(2);
+        p.pc->lookAt(p.pc->eyePosition() + Vec3{0, 0, 1});
+        const float before = p.pc->yaw();
+        if (c.byThumb)
+            k.world.input().setScreenKey("mouse1", true);
+        else
+            p.pc->intent.aim = true;
+        k.frames(20);
+        ASSERT_TRUE(p.pc->aiming);
+        const float turned = p.pc->yaw() - before;
+        if (c.pulls)
+            EXPECT_NEAR(turned, engine::degrees(std::atan2(2.0f, 15.0f)), 1.0f) << "onto the enemy";
+        else
+            EXPECT_NEAR(turned, 0, 1e-4f);
+        k.world.services().set<engine::Preferences>(nullptr);
+    }
+}
+
+}  // namespace
