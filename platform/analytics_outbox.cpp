@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
+#include <system_error>
 
 namespace platform {
 
@@ -35,14 +36,29 @@ std::string isoTime(std::int64_t unixMillis) {
 
 }  // namespace
 
-OutboxAnalytics::OutboxAnalytics(std::filesystem::path dataDir, std::size_t maxEvents)
+OutboxAnalytics::OutboxAnalytics(std::filesystem::path dataDir, std::size_t maxEvents, Writer writer)
     : dataDir_(std::move(dataDir)),
       file_(dataDir_ / kFileName),
       maxEvents_(maxEvents > 0 ? maxEvents : 1),
-      session_(newSessionId()),
-      worker_([this] { run(); }) {}
+      session_(newSessionId()) {
+    if (writer == Writer::Thread) {
+        try {
+            worker_ = std::thread([this] { run(); });
+            return;
+        } catch (const std::system_error&) {
+            // No threads on this platform: fall through to writing on the caller's.
+        }
+    }
+    inline_ = true;
+    try {
+        loadExisting();
+    } catch (...) {
+        needRewrite_ = true;
+    }
+}
 
 OutboxAnalytics::~OutboxAnalytics() {
+    if (inline_) return;  // every event was written as it was sent
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -64,7 +80,10 @@ void OutboxAnalytics::record(AnalyticsEvent event) {
         }
         pending_.push_back({std::move(event), ms, ++sent_});
     }
-    wake_.notify_one();
+    if (inline_)
+        writeQueued();
+    else
+        wake_.notify_one();
 }
 
 void OutboxAnalytics::checkDependencies(CheckDone done) {
@@ -72,7 +91,22 @@ void OutboxAnalytics::checkDependencies(CheckDone done) {
         std::lock_guard lock(mutex_);
         checks_.push_back(std::move(done));
     }
-    wake_.notify_one();
+    if (inline_)
+        writeQueued();
+    else
+        wake_.notify_one();
+}
+
+void OutboxAnalytics::writeQueued() {
+    std::vector<Pending> batch;
+    std::vector<CheckDone> checks;
+    {
+        std::lock_guard lock(mutex_);
+        batch.assign(std::make_move_iterator(pending_.begin()), std::make_move_iterator(pending_.end()));
+        pending_.clear();
+        checks.swap(checks_);
+    }
+    process(batch, checks);
 }
 
 void OutboxAnalytics::drain() {
@@ -166,6 +200,28 @@ void OutboxAnalytics::write(const std::vector<Pending>& batch) {
     }
 }
 
+void OutboxAnalytics::process(const std::vector<Pending>& batch, std::vector<CheckDone>& checks) {
+    try {
+        write(batch);
+    } catch (...) {
+        needRewrite_ = true;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        processed_ += batch.size();
+    }
+    done_.notify_all();
+    for (auto& done : checks) {
+        std::error_code ec;
+        std::filesystem::create_directories(dataDir_, ec);
+        bool writable = static_cast<bool>(std::ofstream(file_, std::ios::binary | std::ios::app));
+        try {
+            done(writable ? DependencyStatus::Available : DependencyStatus::OutboxUnwritable);
+        } catch (...) {
+        }
+    }
+}
+
 void OutboxAnalytics::run() {
     try {
         loadExisting();
@@ -184,25 +240,7 @@ void OutboxAnalytics::run() {
             checks.swap(checks_);
             stopping = stop_;
         }
-        try {
-            write(batch);
-        } catch (...) {
-            needRewrite_ = true;
-        }
-        {
-            std::lock_guard lock(mutex_);
-            processed_ += batch.size();
-        }
-        done_.notify_all();
-        for (auto& done : checks) {
-            std::error_code ec;
-            std::filesystem::create_directories(dataDir_, ec);
-            bool writable = static_cast<bool>(std::ofstream(file_, std::ios::binary | std::ios::app));
-            try {
-                done(writable ? DependencyStatus::Available : DependencyStatus::OutboxUnwritable);
-            } catch (...) {
-            }
-        }
+        process(batch, checks);
         if (stopping) {
             std::lock_guard lock(mutex_);
             if (pending_.empty() && checks_.empty()) break;

@@ -6,6 +6,8 @@
 //   {"time":"2026-05-01T10:00:00.125Z","session":"9f0c...","seq":3,"event":"Level","params":{"Start":"10"}}
 //
 // The file is written by the client's own thread, so sending costs the game a queue push.
+// Where no thread can be started (the browser build has none) each event is written as it
+// is sent, with the same lines, caps and checks.
 // Both the queue and the file are capped: past the cap the oldest events go first. A file
 // that cannot be written loses events; it never stops or slows the game.
 
@@ -28,7 +30,10 @@ public:
     static constexpr std::size_t kDefaultMaxEvents = 10000;
     static constexpr const char* kFileName = "analytics-outbox.jsonl";
 
-    explicit OutboxAnalytics(std::filesystem::path dataDir, std::size_t maxEvents = kDefaultMaxEvents);
+    enum class Writer { Thread, Inline };
+
+    explicit OutboxAnalytics(std::filesystem::path dataDir, std::size_t maxEvents = kDefaultMaxEvents,
+                             Writer writer = Writer::Thread);
     // Writes what has been sent, runs any check still pending, then stops the thread.
     ~OutboxAnalytics() override;
     OutboxAnalytics(const OutboxAnalytics&) = delete;
@@ -57,6 +62,10 @@ private:
     };
 
     void run();
+    // One round of the writer: the batch and the checks taken off the queue.
+    void process(const std::vector<Pending>& batch, std::vector<CheckDone>& checks);
+    // Without a thread: writes what is queued, on the caller's thread.
+    void writeQueued();
     void loadExisting();
     void write(const std::vector<Pending>& batch);
     bool rewrite();
@@ -76,6 +85,7 @@ private:
     std::uint64_t processed_ = 0;  // of those, written or dropped
     std::size_t dropped_ = 0;
     bool stop_ = false;
+    bool inline_ = false;  // no writer thread: record() writes
 
     // The worker's own: the newest lines of the file, and whether the file must be rewritten.
     std::deque<std::string> lines_;
