@@ -42,14 +42,13 @@ echo "$content_id" >"$cmake_dir/web-build-id"
 echo "Module.ssBuildId = '$content_id';" >"$cmake_dir/web-build-id.js"
 
 # -w: warnings are the native g++ builds' business (they fail on any); clang words some differently.
-sysroot=$(em-config CACHE)/sysroot
 emcmake cmake -S . -B "$cmake_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DSS_BUILD_TESTS=OFF -DSS_BUILD_BENCH=OFF \
   -DCMAKE_FIND_ROOT_PATH="$roots" \
   -DCMAKE_CXX_FLAGS="-w -fexceptions -sUSE_SDL=0 -isystem $repo/platform/web/include -include ss_web_compat.hpp" \
   -DCMAKE_EXE_LINKER_FLAGS="-sUSE_SDL=0" \
-  -DOPENAL_INCLUDE_DIR="$sysroot/include" -DOPENAL_LIBRARY=-lopenal \
-  -DRECAST_LIBRARY=-sERROR_ON_UNDEFINED_SYMBOLS=0 -DDETOUR_LIBRARY=-sERROR_ON_UNDEFINED_SYMBOLS=0 \
+  -DCMAKE_MODULE_PATH="$repo/platform/web/cmake" \
+  -DRECAST_LIBRARY=ss_web -DDETOUR_LIBRARY=ss_web \
   -DSS_WEB_CONTENT="$repo/content" -DSS_WEB_STAMP="$cmake_dir/web-build-id" \
   -DSS_WEB_BUILD_ID_JS="$cmake_dir/web-build-id.js" >"$cmake_dir/configure.log" 2>&1 ||
   { tail -n 40 "$cmake_dir/configure.log" >&2; exit 1; }

@@ -124,7 +124,7 @@
       return;
     }
     var canvas = Module.canvas;
-    var args = ['--data-dir', '/data',
+    var args = ['--data-dir', '/data', '--content', '/content',
                 '--width', String(Math.max(1, Math.round(canvas.clientWidth || innerWidth))),
                 '--height', String(Math.max(1, Math.round(canvas.clientHeight || innerHeight)))];
     if (scriptUrl) args.push('--script', '/script.txt');
