@@ -132,3 +132,16 @@
     Module.callMain(args);
   };
 })();
+
+// Browsers start sound only after a gesture: the first touch or click resumes OpenAL's context.
+(function () {
+  function resume() {
+    try {
+      for (var id in AL.contexts) {
+        var c = AL.contexts[id];
+        if (c && c.audioCtx && c.audioCtx.state === 'suspended') c.audioCtx.resume();
+      }
+    } catch (e) {}
+  }
+  ['touchend', 'pointerup', 'keydown'].forEach(function (t) { window.addEventListener(t, resume, true); });
+})();

@@ -1,0 +1,198 @@
+// The web build in a real browser: Debian's chromium, headless, with WebGL 2 through
+// SwiftShader, driven by puppeteer-core (which downloads no browser), as a phone held
+// sideways with touch. Screenshots go to build/web-test/.
+//   node --test tests/web/browser_test.mjs        (scripts/web.sh test builds first)
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtemp, mkdir, readdir, rm, stat, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+import { serve } from '../../tools/web/serve.mjs';
+
+const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const webDir = join(repo, 'build/web');
+const shots = join(repo, 'build/web-test');
+// A phone in landscape: 915×412 CSS pixels at a device pixel ratio of 2.625.
+const phone = { width: 915, height: 412, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true, isLandscape: true };
+
+let server, base, browser, profile, scripts;
+
+// One page and what it has said: events, the exit status, a failure shown on the page.
+async function open(context, query = '', viewport = phone) {
+  const page = await context.newPage();
+  await page.setViewport(viewport);
+  const log = { events: [], lines: [], exit: null, fail: null, waiters: [] };
+  page.on('console', (m) => {
+    const text = m.text();
+    log.lines.push(text);
+    if (text.startsWith('SSEVENT ')) log.events.push(JSON.parse(text.slice(8)));
+    else if (text.startsWith('SSEXIT ')) log.exit = Number(text.slice(7));
+    else if (text.startsWith('SSFAIL ')) log.fail = text.slice(7);
+    for (const w of [...log.waiters]) w();
+  });
+  page.on('pageerror', (e) => log.lines.push('pageerror: ' + e.message));
+  const started = Date.now();
+  await page.goto(base + 'index.html' + query);
+  return { page, log, started };
+}
+
+// Resolves once check() holds for the page's output; fails after `seconds`.
+function until(log, what, check, seconds = 30) {
+  return new Promise((ok, fail) => {
+    const done = () => {
+      const r = check(log);
+      if (r) { clearTimeout(timer); log.waiters.splice(log.waiters.indexOf(done), 1); ok(r); }
+    };
+    const timer = setTimeout(() => {
+      log.waiters.splice(log.waiters.indexOf(done), 1);
+      fail(new Error(`no ${what} within ${seconds} s; last lines:\n` + log.lines.slice(-12).join('\n')));
+    }, seconds * 1000);
+    log.waiters.push(done);
+    done();
+  });
+}
+const scene = (log, name, seconds) =>
+  until(log, `scene "${name}"`, (l) => l.events.find((e) => e.type === 'scene' && e.name === name), seconds);
+const exited = async (log, seconds = 60) => (await until(log, 'exit', (l) => l.exit !== null, seconds), log.exit);
+const errors = (log) => log.events.filter((e) => e.type === 'error');
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+before(async () => {
+  await stat(join(webDir, 'silent-siege.wasm'));  // build first: scripts/web.sh
+  await mkdir(shots, { recursive: true });
+  scripts = await mkdtemp(join(tmpdir(), 'ss-web-scripts-'));
+  server = await serve(webDir, 0, {
+    '/scenarios/': join(repo, 'tests/game/menus/scenarios'),
+    '/t/': scripts,
+  });
+  base = `http://127.0.0.1:${server.address().port}/`;
+  profile = await mkdtemp(join(tmpdir(), 'ss-web-profile-'));
+  browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: 'new',
+    userDataDir: profile,
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
+           '--no-first-run', '--no-default-browser-check', '--autoplay-policy=no-user-gesture-required'],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  if (profile) await rm(profile, { recursive: true, force: true });
+  if (scripts) await rm(scripts, { recursive: true, force: true });
+});
+
+describe('web build', { concurrency: false }, () => {
+  test('the first download is at most 30 MB', async () => {
+    let total = 0;
+    for (const f of await readdir(webDir, { recursive: true })) {
+      const s = await stat(join(webDir, f));
+      if (s.isFile()) total += s.size;
+    }
+    console.log(`web build: ${(total / 1048576).toFixed(1)} MiB uncompressed`);
+    assert.ok(total <= 30 * 1048576, `${total} bytes`);
+  });
+
+  test('touch plays from the splash to a shot in mission 1', async () => {
+    const { page, log, started } = await open(browser.defaultBrowserContext());
+    await scene(log, 'Splash', 15);
+    await scene(log, 'Main Menu', 15);
+    const toMenu = (Date.now() - started) / 1000;
+    console.log(`web build: main menu ${toMenu.toFixed(2)} s after navigation (4 s of it the splash)`);
+    assert.ok(toMenu <= 8, `main menu after ${toMenu} s`);
+    await sleep(300);
+    await page.screenshot({ path: join(shots, '01-main-menu.png') });
+
+    await page.touchscreen.tap(457, 193);  // Play
+    await scene(log, 'Level Selection', 10);
+    await sleep(500);
+    await page.touchscreen.tap(303, 257);  // Chapter 1
+    await sleep(800);
+    await page.screenshot({ path: join(shots, '02-level-map.png') });
+    await page.touchscreen.tap(76, 216);  // Level 1
+    await scene(log, 'Game Play', 30);
+    await sleep(1500);
+    await page.screenshot({ path: join(shots, '03-mission-briefing.png') });
+    await page.touchscreen.tap(457, 289);  // Got it: the mission starts
+    await sleep(1500);
+    // The fire button, bottom right, held by a finger of its own.
+    for (let i = 0; i < 3; ++i) {
+      await page.touchscreen.touchStart(838, 334);
+      await sleep(250);
+      await page.touchscreen.touchEnd();
+      await sleep(250);
+    }
+    await page.screenshot({ path: join(shots, '04-mission-fired.png') });
+    assert.deepEqual(errors(log), []);
+    assert.equal(log.fail, null);
+    assert.equal(log.exit, null, 'the game is still running');
+    await page.close();
+  });
+
+  test('a returned settings write survives a closed tab and a reload', async () => {
+    await writeFile(join(scripts, 'write.script'),
+      'until-scene "Main Menu" 10\nsetting Money float 2345\nexpect-setting UnlockedLevel 1\n');
+    await writeFile(join(scripts, 'check.script'),
+      'until-scene "Main Menu" 10\nexpect-setting Money 2345\nexpect-setting UnlockedLevel 1\n' +
+      'expect "Canvas/Top Bar/Coins/Coins Text" Label text "2345"\n');
+    const first = await open(browser.defaultBrowserContext(), '?script=/t/write.script&seed=7');
+    assert.equal(await exited(first.log), 0, first.log.lines.slice(-10).join('\n'));
+    // Closed as soon as the script is done: nothing more is waited for.
+    await first.page.close();
+    const second = await open(browser.defaultBrowserContext(), '?script=/t/check.script&seed=7');
+    assert.equal(await exited(second.log), 0, second.log.lines.slice(-10).join('\n'));
+    assert.deepEqual(errors(second.log), []);
+    await second.page.close();
+  });
+
+  test('the desktop scenario scripts run unchanged', async () => {
+    // A profile of its own: the scenarios expect a first start.
+    for (const name of ['main_menu.script', 'level_map_first.script']) {
+      const context = await browser.createBrowserContext();
+      const { page, log } = await open(context, `?script=/scenarios/${name}&seed=1`);
+      assert.equal(await exited(log, 120), 0, name + ':\n' + log.lines.slice(-10).join('\n'));
+      assert.deepEqual(errors(log), [], name);
+      await context.close();
+    }
+  });
+
+  test('offline, the service worker starts the game', async () => {
+    const { page, log } = await open(browser.defaultBrowserContext());
+    await page.evaluate(async () => {
+      const reg = await navigator.serviceWorker.ready;
+      if (!navigator.serviceWorker.controller)
+        await new Promise((ok) => navigator.serviceWorker.addEventListener('controllerchange', ok, { once: true }));
+      return reg.active.state;
+    });
+    await scene(log, 'Main Menu', 15);
+    await page.setOfflineMode(true);
+    log.events.length = 0;
+    await page.reload();
+    await scene(log, 'Main Menu', 20);
+    await sleep(300);
+    await page.screenshot({ path: join(shots, '05-offline-main-menu.png') });
+    assert.equal(log.fail, null);
+    await page.setOfflineMode(false);
+    await page.close();
+  });
+
+  test('a data package that does not arrive shows one message and a retry', async () => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport(phone);
+    await page.setRequestInterception(true);
+    page.on('request', (r) => (r.url().endsWith('.data') ? r.abort('failed') : r.continue()));
+    const fails = [];
+    page.on('console', (m) => m.text().startsWith('SSFAIL ') && fails.push(m.text()));
+    await page.goto(base + 'index.html');
+    await page.waitForSelector('#retry', { visible: true, timeout: 20000 });
+    const text = await page.$eval('#status', (e) => e.textContent);
+    assert.match(text, /could not be downloaded/);
+    assert.equal(fails.length, 1);
+    await page.screenshot({ path: join(shots, '06-download-failed.png') });
+    await context.close();
+  });
+});
