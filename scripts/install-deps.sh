@@ -5,6 +5,8 @@
 #   scripts/install-deps.sh --fuzz   also clang-14 and its libFuzzer runtime (scripts/fuzz.sh)
 #   scripts/install-deps.sh --bench  also the peer engine (godot3-server) and GNU time for
 #                                    bench/compare.sh and bench/figures.sh
+#   scripts/install-deps.sh --web    also Emscripten, the tools that unpack and prepare Debian
+#                                    source packages, chromium and npm (scripts/web.sh)
 set -euo pipefail
 
 packages=(
@@ -22,7 +24,11 @@ for arg in "$@"; do
   case $arg in
     --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
     --bench) packages+=(godot3-server time) ;;
-    *) echo "install-deps.sh: unknown option '$arg' (known: --fuzz, --bench)" >&2; exit 2 ;;
+    # tcl: SQLite's source makes its single-file library with tclsh. npm only where node
+    # came without it (a node from elsewhere brings its own).
+    --web) packages+=(emscripten dpkg-dev tcl chromium fonts-dejavu-core)
+           command -v npm >/dev/null || packages+=(npm) ;;
+    *) echo "install-deps.sh: unknown option '$arg' (known: --fuzz, --bench, --web)" >&2; exit 2 ;;
   esac
 done
 

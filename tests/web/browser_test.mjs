@@ -179,6 +179,39 @@ describe('web build', { concurrency: false }, () => {
     await page.close();
   });
 
+  test('a hidden tab pauses through the focus path', async () => {
+    const { page, log } = await open(browser.defaultBrowserContext());
+    await scene(log, 'Main Menu', 15);
+    const focus = (value) => until(log, `focus ${value}`, (l) => l.events.find((e) => e.type === 'focus' && e.focused === value), 10);
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await setHidden(true);
+    await focus(false);
+    await setHidden(false);
+    await focus(true);
+    await page.close();
+  });
+
+  test('a data package from another build shows one message and a retry', async () => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport(phone);
+    await page.setRequestInterception(true);
+    // The page's code expects the content hash of another build than the data carries.
+    page.on('request', async (r) => {
+      if (!r.url().endsWith('/silent-siege.js')) return r.continue();
+      const body = (await (await fetch(r.url())).text()).replace(/ssBuildId\s*=\s*["'][0-9a-f]+["']/, 'ssBuildId="0000000000000000"');
+      r.respond({ status: 200, contentType: 'text/javascript', body });
+    });
+    await page.goto(base + 'index.html');
+    await page.waitForSelector('#retry', { visible: true, timeout: 20000 });
+    assert.match(await page.$eval('#status', (e) => e.textContent), /does not match this page/);
+    await context.close();
+  });
+
   test('a data package that does not arrive shows one message and a retry', async () => {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
