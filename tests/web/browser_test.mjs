@@ -4,7 +4,7 @@
 //   node --test tests/web/browser_test.mjs        (scripts/web.sh test builds first)
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, mkdir, readdir, rm, stat, writeFile } from 'node:fs/promises';
+import { mkdtemp, mkdir, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -86,14 +86,23 @@ after(async () => {
 });
 
 describe('web build', { concurrency: false }, () => {
-  test('the first download is at most 30 MB', async () => {
-    let total = 0;
-    for (const f of await readdir(webDir, { recursive: true })) {
-      const s = await stat(join(webDir, f));
-      if (s.isFile()) total += s.size;
-    }
-    console.log(`web build: ${(total / 1048576).toFixed(1)} MiB uncompressed`);
-    assert.ok(total <= 30 * 1048576, `${total} bytes`);
+  test('the first visit downloads at most 30 MB, compressed as served', async () => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport(phone);
+    const cdp = await page.createCDPSession();
+    await cdp.send('Network.enable');
+    let bytes = 0;
+    cdp.on('Network.loadingFinished', (e) => { bytes += e.encodedDataLength; });
+    let menu;
+    const reached = new Promise((ok) => { menu = ok; });
+    page.on('console', (m) => m.text().includes('"type":"scene","frame"') && m.text().includes('"Main Menu"') && menu());
+    await page.goto(base + 'index.html');
+    await reached;
+    console.log(`web build: first visit ${(bytes / 1048576).toFixed(2)} MiB over the wire`);
+    assert.ok(bytes > 1048576, 'the wasm and data came over the network');
+    assert.ok(bytes <= 30 * 1048576, `${bytes} bytes`);
+    await context.close();
   });
 
   test('touch plays from the splash to a shot in mission 1', async () => {

@@ -3,6 +3,7 @@
 import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize, resolve } from 'node:path';
+import { gzipSync } from 'node:zlib';
 
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.mjs': 'text/javascript',
@@ -13,6 +14,7 @@ const types = {
 
 export function serve(root, port = 0, extraRoots = {}) {
   root = resolve(root);
+  const gzipped = new Map();
   const server = createServer(async (req, res) => {
     try {
       const url = new URL(req.url, 'http://127.0.0.1');
@@ -25,12 +27,20 @@ export function serve(root, port = 0, extraRoots = {}) {
       let file = normalize(join(base, path));
       if (!file.startsWith(base)) { res.writeHead(403).end(); return; }
       if ((await stat(file).catch(() => null))?.isDirectory()) file = join(file, 'index.html');
-      const body = await readFile(file);
-      res.writeHead(200, {
+      let body = await readFile(file);
+      const headers = {
         'Content-Type': types[extname(file)] || 'application/octet-stream',
-        // The service worker is checked for updates on every visit; the rest it caches itself.
-        'Cache-Control': extname(file) === '.js' && file.endsWith('sw.js') ? 'no-cache' : 'no-cache',
-      });
+        // Every visit asks again (the service worker, then, holds the offline copy).
+        'Cache-Control': 'no-cache',
+      };
+      // Compressed as a real host would serve it: the wasm shrinks to about a third.
+      if (/\bgzip\b/.test(req.headers['accept-encoding'] || '') && body.length > 1024) {
+        const key = file + ':' + body.length;
+        if (!gzipped.has(key)) gzipped.set(key, gzipSync(body, { level: 6 }));
+        body = gzipped.get(key);
+        headers['Content-Encoding'] = 'gzip';
+      }
+      res.writeHead(200, headers);
       res.end(body);
     } catch {
       res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
