@@ -54,6 +54,8 @@
   function openStorage(done) {
     FS.mkdir('/data');
     try {
+      // IDBFS stops the whole runtime when it finds no IndexedDB at all: look first.
+      if (typeof indexedDB == 'undefined' || !indexedDB) return done(false, new Error('this browser window has none'));
       FS.mount(IDBFS, {}, '/data');
     } catch (e) {
       return done(false, e);

@@ -157,6 +157,55 @@ describe('web build', { concurrency: false }, () => {
     await second.page.close();
   });
 
+  test('without IndexedDB the game runs on memory and says so once', async () => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.evaluateOnNewDocument(() => Object.defineProperty(window, 'indexedDB', { get: () => undefined }));
+    await writeFile(join(scripts, 'memory.script'),
+      'until-scene "Main Menu" 10\nsetting Money float 77\nexpect-setting Money 77\n');
+    const lines = [];
+    let exit = null;
+    page.on('console', (m) => {
+      lines.push(m.text());
+      if (m.text().startsWith('SSEXIT ')) exit = Number(m.text().slice(7));
+    });
+    await page.setViewport(phone);
+    await page.goto(base + 'index.html?script=/t/memory.script');
+    await page.waitForFunction(() => document.getElementById('notice').style.display === 'block', { timeout: 20000 });
+    for (let i = 0; i < 300 && exit === null; ++i) await sleep(100);
+    assert.equal(exit, 0, lines.slice(-10).join('\n'));
+    assert.equal(lines.filter((l) => l.startsWith('storage: no IndexedDB')).length, 1);
+    assert.match(await page.$eval('#notice', (e) => e.textContent), /No storage/);
+    await context.close();
+  });
+
+  test('a write IndexedDB refuses is one log line and the game goes on', async () => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    // Reading works (the data directory loads); every write is refused, as a full quota is.
+    await page.evaluateOnNewDocument(() => {
+      IDBObjectStore.prototype.put = function () { throw new DOMException('quota exceeded', 'QuotaExceededError'); };
+    });
+    await writeFile(join(scripts, 'refused.script'),
+      'until-scene "Main Menu" 10\nsetting Money float 111\nsetting Money float 222\nexpect-setting Money 222\n' +
+      'expect "Canvas/Top Bar/Coins/Coins Text" Label text "1000"\nadvance 1\n');
+    await page.setViewport(phone);
+    const log = { events: [], lines: [], exit: null, fail: null, waiters: [] };
+    page.on('console', (m) => {
+      const t = m.text();
+      log.lines.push(t);
+      if (t.startsWith('SSEVENT ')) log.events.push(JSON.parse(t.slice(8)));
+      if (t.startsWith('SSEXIT ')) log.exit = Number(t.slice(7));
+      for (const w of [...log.waiters]) w();
+    });
+    await page.goto(base + 'index.html?script=/t/refused.script');
+    assert.equal(await exited(log), 0, log.lines.slice(-10).join('\n'));
+    const settingsErrors = log.events.filter((e) => e.type === 'log' && e.level === 'error' && e.message.startsWith('settings:'));
+    assert.equal(settingsErrors.length, 1, JSON.stringify(settingsErrors));
+    assert.equal(log.lines.filter((l) => l.startsWith('storage: IndexedDB refused')).length, 1);
+    await context.close();
+  });
+
   test('the desktop scenario scripts run unchanged', async () => {
     // A profile of its own: the scenarios expect a first start.
     for (const name of ['main_menu.script', 'level_map_first.script']) {
