@@ -4,6 +4,7 @@
 #include "app/game_services.hpp"
 #include "app/player_commands.hpp"
 #include "app/mission_state.hpp"
+#include "app/ui_commands.hpp"
 #include "app/window_commands.hpp"
 #include "engine/render_settings.hpp"
 #include "engine/scene_object.hpp"
@@ -24,6 +25,7 @@ Automation standardAutomation() {
     Automation a;
     addCoreCommands(a.commands);
     addWindowCommands(a.commands);
+    addUiCommands(a.commands);
     addAdCommands(a.commands);
     addPlayerCommands(a.commands);
     // A player's tap and drag, refused for the reasons the UI system names.

@@ -24,11 +24,22 @@ double CommandArgs::number(std::size_t i, std::string_view what) const {
     return v;
 }
 
-std::int64_t CommandArgs::count(std::size_t i, std::string_view what) const {
+std::int64_t CommandArgs::count(std::size_t i, std::string_view what, std::int64_t max) const {
     double v = number(i, what);
-    if (v < 0 || v != std::floor(v) || v > 1e12)
+    if (v < 0 || v != std::floor(v))
         throw CommandError(std::string(what) + " must be a whole number of at least 0, got '" + text(i) + "'");
+    if (v > static_cast<double>(max))
+        throw CommandError(std::string(what) + " must be at most " + std::to_string(max) + ", got '" + text(i) + "'");
     return static_cast<std::int64_t>(v);
+}
+
+double CommandArgs::seconds(std::size_t i, std::string_view what) const {
+    double v = number(i, what);
+    if (v < 0) throw CommandError(std::string(what) + " must not be negative, got '" + text(i) + "'");
+    if (v > kMaxScriptSeconds)
+        throw CommandError(std::string(what) + " must be at most " + std::to_string(static_cast<long long>(kMaxScriptSeconds)) +
+                           " s, got '" + text(i) + "'");
+    return v;
 }
 
 std::string CommandArgs::oneOf(std::size_t i, std::string_view what,
@@ -65,6 +76,13 @@ std::vector<const Command*> checkScript(const CommandTable& table, const std::ve
         const Command* c = table.find(l.command);
         if (!c) throw ScriptError(l.number, "unknown command '" + l.command + "'");
         if (l.args.size() < c->minArgs || l.args.size() > c->maxArgs) throw ScriptError(l.number, "usage: " + c->usage);
+        if (c->check) {
+            try {
+                c->check(CommandArgs(l));
+            } catch (const CommandError& e) {
+                throw ScriptError(l.number, e.what());
+            }
+        }
         commands.push_back(c);
     }
     return commands;
@@ -97,8 +115,7 @@ std::string settingText(const platform::StoredValue& v) {
 
 void untilScene(Driver& d, const CommandArgs& a) {
     const std::string& name = a.text(0);
-    double timeout = a.has(1) ? a.number(1, "the timeout") : 30.0;
-    if (timeout < 0) throw CommandError("the timeout must not be negative");
+    double timeout = a.has(1) ? a.seconds(1, "the timeout") : 30.0;
     std::int64_t limit = d.framesFor(timeout);
     double start = d.world().time().unscaledTotal();
     for (std::int64_t n = 0; d.world().sceneName() != name; ++n) {
@@ -263,13 +280,13 @@ void setting(Driver& d, const CommandArgs& a) {
 }  // namespace
 
 void addCoreCommands(CommandTable& t) {
-    t.add({"advance", "advance SECONDS", 1, 1, [](Driver& d, const CommandArgs& a) {
-               double s = a.number(0, "SECONDS");
-               if (s < 0) throw CommandError("cannot advance by a negative time");
-               d.advance(s);
+    t.add({"advance", "advance SECONDS", 1, 1, [](Driver& d, const CommandArgs& a) { d.advance(a.seconds(0, "SECONDS")); },
+           [](const CommandArgs& a) { a.seconds(0, "SECONDS"); }});
+    t.add({"frames", "frames N", 1, 1, [](Driver& d, const CommandArgs& a) { d.frames(a.count(0, "N", kMaxScriptFrames)); },
+           [](const CommandArgs& a) { a.count(0, "N", kMaxScriptFrames); }});
+    t.add({"until-scene", "until-scene NAME [TIMEOUT]", 1, 2, untilScene, [](const CommandArgs& a) {
+               if (a.has(1)) a.seconds(1, "the timeout");
            }});
-    t.add({"frames", "frames N", 1, 1, [](Driver& d, const CommandArgs& a) { d.frames(a.count(0, "N")); }});
-    t.add({"until-scene", "until-scene NAME [TIMEOUT]", 1, 2, untilScene});
     t.add({"click", "click PATH", 1, 1, [](Driver& d, const CommandArgs& a) {
                SceneObject& o = controlAt(d, a);
                if (!d.automation().click) throw CommandError("this build cannot click controls");

@@ -18,6 +18,12 @@ namespace app {
 
 class Driver;
 
+// Bounds that let every command finish: a script line runs at most an hour of game time
+// (at the smallest step, 3.6 million frames) or this many frames or shots.
+constexpr double kMaxScriptSeconds = 3600;
+constexpr std::int64_t kMaxScriptFrames = 216'000;  // an hour at 60 frames a second
+constexpr std::int64_t kMaxScriptShots = 10'000;
+
 // The arguments of one script line, with conversions that fail as CommandError.
 class CommandArgs {
 public:
@@ -32,8 +38,10 @@ public:
 
     // An unquoted finite number; `what` names the argument in the error.
     double number(std::size_t i, std::string_view what) const;
-    // An unquoted whole number >= 0.
-    std::int64_t count(std::size_t i, std::string_view what) const;
+    // An unquoted whole number >= 0, at most `max`.
+    std::int64_t count(std::size_t i, std::string_view what, std::int64_t max = 1'000'000'000'000) const;
+    // A time in seconds: an unquoted number from 0 to kMaxScriptSeconds.
+    double seconds(std::size_t i, std::string_view what) const;
     // One of the given words, unquoted or quoted.
     std::string oneOf(std::size_t i, std::string_view what, const std::vector<std::string>& words) const;
 
@@ -47,6 +55,8 @@ struct Command {
     std::size_t minArgs = 0;
     std::size_t maxArgs = 0;
     std::function<void(Driver&, const CommandArgs&)> run;
+    // Checks the arguments before any line runs (bounds of times and counts); throws CommandError.
+    std::function<void(const CommandArgs&)> check = {};
 };
 
 class CommandTable {
@@ -61,7 +71,8 @@ private:
 };
 
 // The command of each line, looked up before any line runs; throws ScriptError for the
-// first line whose command is unknown or whose argument count does not fit its usage.
+// first line whose command is unknown, whose argument count does not fit its usage, or
+// whose arguments fail the command's check.
 std::vector<const Command*> checkScript(const CommandTable& table, const std::vector<ScriptLine>& lines);
 
 // advance, frames, until-scene, click, slide, key, call, inspect, get, tree, state,

@@ -18,8 +18,8 @@ Driver::Driver(engine::World& world, platform::SettingsStore& store, EventStream
       automation_(std::move(automation)),
       step_(step),
       device_(world.log()) {
-    if (!(step_ > 0) || step_ > engine::Time::kMaxFrameStep)
-        throw std::invalid_argument("the step must be above 0 and at most " +
+    if (!(step_ >= kMinStep) || step_ > engine::Time::kMaxFrameStep)
+        throw std::invalid_argument("the step must be from " + std::to_string(kMinStep) + " to " +
                                     std::to_string(engine::Time::kMaxFrameStep) + " s");
     device_.onOpen = [this](const std::string& address) { events_.emit({{"type", "open"}, {"address", address}}); };
     // The game may ask to quit in the middle of a frame; the quit happens once control is
@@ -69,6 +69,8 @@ void Driver::frame() {
     }
     world_.frame(dt);
     checkQuit();
+    // Nobody can see the rest of the run.
+    if (events_.failure()) finished_ = true;
 }
 
 void Driver::frames(std::int64_t n) {

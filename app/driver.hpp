@@ -44,6 +44,8 @@ public:
 class Driver {
 public:
     static constexpr double kDefaultStep = 1.0 / 60.0;
+    // Below this, an hour of game time would be more frames than a run can finish.
+    static constexpr double kMinStep = 1e-3;
 
     Driver(engine::World& world, platform::SettingsStore& store, EventStream& events,
            Automation automation = standardAutomation(), double step = kDefaultStep);
@@ -71,7 +73,7 @@ public:
     FrameClock* clock() const { return clock_; }
 
     // One frame of the fixed step (or the clock's time); then a quit the game asked for
-    // ends the run.
+    // ends the run, and so does an event stream that can no longer be written.
     void frame();
     // Up to n frames; fewer when the game quits.
     void frames(std::int64_t n);

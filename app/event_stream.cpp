@@ -1,6 +1,8 @@
 #include "app/event_stream.hpp"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "engine/world.hpp"
@@ -46,9 +48,20 @@ void EventStream::emit(const nlohmann::json& event) {
     }
     line += "}\n";
     std::lock_guard lock(mutex_);
+    if (failure_) return;
+    errno = 0;
     out_ << line;
     out_.flush();
+    if (!out_) {
+        failure_ = errno ? std::strerror(errno) : "write failed";
+        return;
+    }
     ++count_;
+}
+
+std::optional<std::string> EventStream::failure() const {
+    std::lock_guard lock(mutex_);
+    return failure_;
 }
 
 std::size_t EventStream::count() const {

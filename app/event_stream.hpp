@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
@@ -30,12 +31,16 @@ public:
     // Written as {"type":..,"frame":..,"time":..,<other keys in name order>}.
     void emit(const nlohmann::json& event);
     std::size_t count() const;
+    // Why a line could not be written (a full disk, /dev/full), once one could not; from
+    // then on nothing more is written.
+    std::optional<std::string> failure() const;
 
 private:
     engine::World& world_;
     std::ostream& out_;
     mutable std::mutex mutex_;
     std::size_t count_ = 0;
+    std::optional<std::string> failure_;
     engine::Log::SinkId sink_ = 0;
     std::function<void(const std::string&)> previousSceneLoaded_;
 };

@@ -90,7 +90,7 @@ void moveTo(Driver& d, const CommandArgs& a) {
 
 void fire(Driver& d, const CommandArgs& a) {
     auto& p = player(d);
-    const std::int64_t n = a.has(1) ? a.count(1, "N") : 1;
+    const std::int64_t n = a.has(1) ? a.count(1, "N", kMaxScriptShots) : 1;
     if (p.dead) throw CommandError("the player is dead");
     if (!p.currentGun()) throw CommandError("the player has no gun drawn");
     p.intent.shots += static_cast<int>(n);
@@ -107,8 +107,7 @@ void aim(Driver& d, const CommandArgs& a) {
 
 void use(Driver& d, const CommandArgs& a) {
     if (!a.has(1)) throw CommandError("usage: player use SECONDS");
-    const double seconds = a.number(1, "SECONDS");
-    if (seconds < 0) throw CommandError("cannot hold the use control for a negative time");
+    const double seconds = a.seconds(1, "SECONDS");
     engine::Ref<fps::PlayerController> ref(&player(d));
     ref->intent.use = true;
     d.advance(seconds);
@@ -147,6 +146,11 @@ void addPlayerCommands(CommandTable& table) {
                    else if (what == "use") use(d, a);
                    else if (what == "teleport") teleport(d, a);
                    else inspect(d, a);
+               },
+               [](const CommandArgs& a) {
+                   if (!a.has(1)) return;
+                   if (a.text(0) == "fire") a.count(1, "N", kMaxScriptShots);
+                   if (a.text(0) == "use") a.seconds(1, "SECONDS");
                }});
 }
 

@@ -1,12 +1,18 @@
 #include "app/runner.hpp"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <streambuf>
 
+#include <sys/stat.h>
+
+#include "app/commands.hpp"
 #include "app/driver.hpp"
 #include "app/event_stream.hpp"
 #include "app/game_services.hpp"
@@ -39,7 +45,8 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
     auto* heightOpt = cli.add_option("--height", o.height, "Window height in pixels (default 720)");
     fullscreenOpt->excludes(windowedOpt);
     for (auto* opt : {fullscreenOpt, windowedOpt, widthOpt, heightOpt}) opt->excludes(headlessOpt);
-    cli.add_option("--data-dir", dataDir, "Where the settings live (default: " + platform::defaultDataDir().string() + ")");
+    auto* dataDirOpt = cli.add_option("--data-dir", dataDir,
+                                      "Where the settings live (default: " + platform::defaultDataDir().string() + ")");
     auto* scriptOpt = cli.add_option("--script", script, "Automation script to play");
     cli.add_option("--events", events, "Write the JSON event lines here instead of standard output");
     cli.add_option("--settings-trace", settingsTrace,
@@ -71,8 +78,14 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
             return kExitBadArguments;
         }
     }
-    if (!(o.step > 0) || o.step > engine::Time::kMaxFrameStep) {
-        err << "silent-siege: --step must be above 0 and at most " << engine::Time::kMaxFrameStep << " s\n";
+    if (!(o.step >= Driver::kMinStep) || o.step > engine::Time::kMaxFrameStep) {
+        err << "silent-siege: --step must be from " << Driver::kMinStep << " to " << engine::Time::kMaxFrameStep
+            << " s\n";
+        return kExitBadArguments;
+    }
+    if (*dataDirOpt && dataDir.empty()) {
+        // An empty name would quietly mean the default folder, with the player's own progress in it.
+        err << "silent-siege: --data-dir needs a folder, got an empty name\n";
         return kExitBadArguments;
     }
     if (o.width < 1 || o.width > 16384 || o.height < 1 || o.height > 16384) {
@@ -80,8 +93,8 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
         return kExitBadArguments;
     }
     if (*secondsOpt) {
-        if (!(seconds >= 0)) {
-            err << "silent-siege: --seconds must not be negative\n";
+        if (!(seconds >= 0) || seconds > RunOptions::kMaxSeconds) {
+            err << "silent-siege: --seconds must be from 0 to " << RunOptions::kMaxSeconds << "\n";
             return kExitBadArguments;
         }
         o.seconds = seconds;
@@ -95,27 +108,113 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
     return std::nullopt;
 }
 
+namespace {
+
+// A script is a regular file of a bounded size: a device or a FIFO could be endless, and a
+// folder reads as nothing. Returns its text without a byte-order mark, or why not.
+std::optional<std::string> readScript(const std::filesystem::path& file, std::string& why) {
+    struct stat st{};
+    if (::stat(file.c_str(), &st) != 0) {
+        why = "cannot read the script " + file.string() + " (" + std::strerror(errno) + ")";
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = "the script " + file.string() + " is not a regular file";
+        return std::nullopt;
+    }
+    if (st.st_size > static_cast<off_t>(RunOptions::kMaxScriptBytes)) {
+        why = "the script " + file.string() + " is larger than " + std::to_string(RunOptions::kMaxScriptBytes) + " bytes";
+        return std::nullopt;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string text(RunOptions::kMaxScriptBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad() || !in.eof()) {
+        why = in.bad() ? "cannot read the script " + file.string()
+                       : "the script " + file.string() + " is larger than " + std::to_string(RunOptions::kMaxScriptBytes) +
+                             " bytes";
+        return std::nullopt;
+    }
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    // Editors that save UTF-8 with a byte-order mark put it before the first command.
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+    return text;
+}
+
+// Whether `output` is, or would replace, one of the store's files in the data directory
+// (settings.db, its -wal, -shm and -journal, the copies kept beside it).
+bool isStoreFile(const std::filesystem::path& output, const std::filesystem::path& dataDir) {
+    std::error_code ec;
+    const auto out = std::filesystem::weakly_canonical(std::filesystem::absolute(output, ec), ec);
+    const auto data = std::filesystem::weakly_canonical(std::filesystem::absolute(dataDir, ec), ec);
+    if (out.parent_path() == data && out.filename().string().starts_with("settings.db")) return true;
+    // A hard link or another name for the same file.
+    for (const char* part : {"settings.db", "settings.db-wal", "settings.db-shm", "settings.db-journal"})
+        if (std::filesystem::equivalent(output, dataDir / part, ec) && !ec) return true;
+    return false;
+}
+
+// Where a windowed run's event stream goes without --events: nowhere, but for a script's
+// failing line, which the player who ran the script must still see.
+class ErrorsOnly final : public std::streambuf {
+public:
+    explicit ErrorsOnly(std::ostream& err) : err_(err) {}
+
+protected:
+    int overflow(int c) override {
+        if (c == traits_type::eof()) return traits_type::not_eof(c);
+        line_ += static_cast<char>(c);
+        if (c == '\n') {
+            if (line_.starts_with("{\"type\":\"error\"")) err_ << line_ << std::flush;
+            line_.clear();
+        }
+        return c;
+    }
+
+private:
+    std::ostream& err_;
+    std::string line_;
+};
+
+}  // namespace
+
 int runHeadless(const RunOptions& o, std::ostream& eventsOut, std::ostream& err) {
     return runSession(o, eventsOut, err, nullptr);
 }
 
 int runSession(const RunOptions& o, std::ostream& eventsOut, std::ostream& err, SessionHost* host) {
+    // Everything that can be refused is refused before anything is touched.
     std::string scriptText;
     if (o.script) {
-        std::ifstream in(*o.script, std::ios::binary);
-        if (!in) {
-            err << "silent-siege: cannot read the script " << *o.script << "\n";
+        std::string why;
+        auto text = readScript(*o.script, why);
+        if (!text) {
+            err << "silent-siege: " << why << "\n";
             return kExitBadArguments;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
-        scriptText = text.str();
+        scriptText = std::move(*text);
+        try {
+            checkScript(standardAutomation().commands, parseScript(scriptText));
+        } catch (const ScriptError& e) {
+            err << "silent-siege: " << o.script->string() << " line " << e.line << ": " << e.what() << "\n";
+            return kExitBadArguments;
+        }
+    }
+    if (o.dataDir.empty()) {
+        err << "silent-siege: no data directory given\n";
+        return kExitBadArguments;
     }
     std::error_code ec;
     if (!std::filesystem::is_directory(o.contentDir, ec)) {
         err << "silent-siege: no content directory at " << o.contentDir << "\n";
         return kExitBadArguments;
     }
+    for (const auto& [flag, output] : {std::pair{"--events", o.events}, std::pair{"--settings-trace", o.settingsTrace}})
+        if (output && isStoreFile(*output, o.dataDir)) {
+            err << "silent-siege: " << flag << " " << output->string()
+                << " would overwrite the saved progress in the data directory; choose another file\n";
+            return kExitBadArguments;
+        }
     // Before anything in the data directory is touched, the events file included: a second
     // copy must not clobber the first one's output either.
     platform::DataDirLock dataDirLock(o.dataDir);
@@ -141,9 +240,13 @@ int runSession(const RunOptions& o, std::ostream& eventsOut, std::ostream& err, 
 
     engine::World world(engine::WorldConfig{o.contentDir, o.seed});
     registerKinds(world.types());
-    EventStream events(world, o.events ? static_cast<std::ostream&>(eventsFile) : eventsOut);
-    // On standard output the log is already in the event lines; a file leaves the terminal free for it.
-    if (o.events) platform::addConsoleSink(world.log());
+    // A player's window keeps the terminal for the log's own lines; the stream goes only where --events says.
+    ErrorsOnly nowhere(err);
+    std::ostream discarded(&nowhere);
+    std::ostream& eventsTo = o.events ? static_cast<std::ostream&>(eventsFile) : host ? discarded : eventsOut;
+    EventStream events(world, eventsTo);
+    // On standard output the log is already in the event lines; elsewhere the terminal is free for it.
+    if (o.events || host) platform::addConsoleSink(world.log());
     auto store = platform::openSqliteSettingsStore(o.dataDir, world.log());
     std::optional<TracedSettingsStore> traced;
     if (trace) traced.emplace(*store, *trace);
@@ -193,6 +296,12 @@ int runSession(const RunOptions& o, std::ostream& eventsOut, std::ostream& err, 
              : host   ? host->play(driver, o.seconds)
                       : driver.runFor(o.seconds.value_or(RunOptions::kDefaultSeconds));
     store->flush();
+    if (auto failure = events.failure()) {
+        // The run's output is lost; a run that looks fine would hide that.
+        err << "silent-siege: could not write the events to "
+            << (o.events ? o.events->string() : std::string("standard output")) << " (" << *failure << ")\n";
+        return kExitCommandFailed;
+    }
     return rc;
 }
 

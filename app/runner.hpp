@@ -7,10 +7,12 @@
 //
 // Without --headless the game opens a window (app/window_run.hpp) and runs the same loop
 // with real frame times; --script then drives the windowed game. Events go to --events
-// FILE or standard output; with a file, the log is also mirrored to stderr. Exit codes:
-// 0 the run finished (script done, game quit or time up), 1 a script line failed or the
-// content could not start, 2 bad arguments, 3 no window could be opened, 4 the data
-// directory is in use by another running copy of the game.
+// FILE; without it, a headless run writes them to standard output and a windowed run
+// nowhere. Whenever they do not go to standard output, the log's lines go to stderr. Exit
+// codes: 0 the run finished (script done, game quit or time up), 1 a script line failed,
+// the content could not start or the events could not be written, 2 bad arguments (the
+// script is checked whole before anything is touched), 3 no window could be opened, 4 the
+// data directory is in use by another running copy of the game.
 
 #include <cstdint>
 #include <filesystem>
@@ -31,6 +33,8 @@ class Driver;
 
 struct RunOptions {
     static constexpr double kDefaultSeconds = 10;  // without a script and without --seconds
+    static constexpr double kMaxSeconds = 86400;   // --seconds: a day
+    static constexpr std::size_t kMaxScriptBytes = 1 << 20;
 
     bool headless = false;
     std::filesystem::path dataDir;

@@ -36,6 +36,8 @@ void SettingsTrace::writing(std::string_view key, const platform::StoredValue& v
 
 void SettingsTrace::returned(std::string_view key) { line(text({{"returned", key}})); }
 
+void SettingsTrace::transaction(bool begins) { line(text({{"transaction", begins ? "begin" : "end"}})); }
+
 void SettingsTrace::line(const std::string& text) {
     // A trace that cannot be written only loses the trace; the game goes on.
     const std::string whole = text + "\n";

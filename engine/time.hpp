@@ -14,7 +14,15 @@ public:
     float dt() const { return static_cast<float>(dt_); }
     float unscaledDt() const { return static_cast<float>(unscaledDt_); }
     float scale() const { return scale_; }
-    void setScale(float s) { scale_ = s < 0 ? 0 : s; }
+    // Ignored while the scale is held.
+    void setScale(float s) {
+        if (!held_) scale_ = s < 0 ? 0 : s;
+    }
+    // Keeps the scale as it is against every writer until released: a scene load that has
+    // begun counts its wait in game time, and nothing on the way out may stop that clock.
+    void holdScale() { held_ = true; }
+    void releaseScale() { held_ = false; }
+    bool scaleHeld() const { return held_; }
     double total() const { return total_; }
     double unscaledTotal() const { return unscaledTotal_; }
     std::int64_t frameCount() const { return frameCount_; }
@@ -25,6 +33,7 @@ private:
     double dt_ = 0;
     double unscaledDt_ = 0;
     float scale_ = 1;
+    bool held_ = false;
     double total_ = 0;
     double unscaledTotal_ = 0;
     std::int64_t frameCount_ = 0;

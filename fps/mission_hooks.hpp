@@ -25,8 +25,11 @@ public:
     virtual void EnemyDead() = 0;
     // The player entered a trigger volume tagged "range".
     virtual void Detected() = 0;
-    // A use hold that began while aiming at a collider has ended: LevelComplete(1).
+    // A use hold that began while aiming at something tagged "Usable" within reach has
+    // ended: LevelComplete(1).
     virtual void LevelComplete(int index) = 0;
+    // Something usable came into reach of the player's sights, or went out of it.
+    virtual void usableInReach(bool /*inReach*/) {}
     // The death fade has turned the screen black.
     virtual void LevelFail(int index) = 0;
     // The health refill offer shown after a hit that leaves the player at 55 or less

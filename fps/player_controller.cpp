@@ -154,10 +154,28 @@ void PlayerController::turn() {
 
 // --- Use control ------------------------------------------------------------------
 
+namespace {
+
+// The object hit, or one it belongs to, is something the player can take: the floor, a wall
+// or an enemy within reach is not.
+bool usable(SceneObject* o) {
+    for (; o; o = o->parent())
+        if (o->tag() == kTagUsable) return true;
+    return false;
+}
+
+}  // namespace
+
 void PlayerController::updateUse() {
+    const auto hit = physics::PhysicsWorld::of(world()).raycast(eyePosition(), aimDirection(), useRange, kShotMask);
+    const bool inReach = !dead && hit && usable(hit->object.get());
+    if (inReach != usableInReach_) {
+        usableInReach_ = inReach;
+        if (auto* hooks = missionHooks(world())) hooks->usableInReach(inReach);
+    }
     const bool held = world().input().isDown("e") || intent.use;
     if (held && !useHeld_) {
-        useArmed_ = physics::PhysicsWorld::of(world()).raycast(eyePosition(), aimDirection(), useRange, kShotMask).has_value();
+        useArmed_ = inReach;
     } else if (!held && useHeld_ && useArmed_) {
         useArmed_ = false;
         if (auto* hooks = missionHooks(world())) hooks->LevelComplete(1);

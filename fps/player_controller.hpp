@@ -100,6 +100,8 @@ public:
     Gun* currentGun() const;
     // The collider the use control began on, while the hold lasts.
     bool useArmed() const { return useArmed_; }
+    // Something tagged "Usable" is in the sights within reach: the use control would take it.
+    bool usableInReach() const { return usableInReach_; }
 
 protected:
     void onFirstFrame() override;
@@ -128,6 +130,7 @@ private:
     bool nextHeld_ = false;
     bool useHeld_ = false;
     bool useArmed_ = false;
+    bool usableInReach_ = false;
 };
 
 }  // namespace fps

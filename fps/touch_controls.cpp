@@ -6,8 +6,10 @@
 
 #include "engine/describe.hpp"
 #include "engine/ui/image.hpp"
+#include "engine/ui/label.hpp"
 #include "engine/ui/rect_layout.hpp"
 #include "engine/ui/ui_system.hpp"
+#include "fps/player_controller.hpp"
 
 namespace fps {
 
@@ -41,6 +43,7 @@ void TouchControls::describe(engine::TypeBuilder<TouchControls>& t) {
         .field("reloadButton", &TouchControls::reloadButton)
         .field("useButton", &TouchControls::useButton)
         .field("crouchButton", &TouchControls::crouchButton)
+        .field("player", &TouchControls::player)
         .field("shown", &TouchControls::shown);
 }
 
@@ -60,8 +63,11 @@ void TouchControls::onDeactivate() {
 void TouchControls::show(bool on) {
     shown = on;
     for (const Control& c : kControls)
-        if (SceneObject* o = (this->*c.field).get())
+        if (SceneObject* o = (this->*c.field).get()) {
             if (auto* image = o->get<engine::ui::Image>()) image->setEnabled(on);
+            // A button's caption goes with it: no floating words on a screen without touch.
+            for (auto* caption : o->getAllInChildren<engine::ui::Label>(true)) caption->setEnabled(on);
+        }
 }
 
 int TouchControls::controlUnder(engine::Input::Finger at) const {
@@ -77,6 +83,7 @@ int TouchControls::controlUnder(engine::Input::Finger at) const {
 void TouchControls::onLateFrame() {
     engine::Input& in = world().input();
     if (in.touchScreen() != shown) show(in.touchScreen());
+    if (player && useButton) useButton->setActive(player->usableInReach());
     const auto& fingers = in.fingers();
     std::erase_if(holds_, [&](const auto& h) { return !fingers.contains(h.first); });
     std::erase_if(ignored_, [&](std::int64_t id) { return !fingers.contains(id); });

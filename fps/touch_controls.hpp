@@ -28,6 +28,8 @@
 
 namespace fps {
 
+class PlayerController;
+
 class TouchControls : public engine::Script {
     ENGINE_KIND(TouchControls)
 public:
@@ -38,6 +40,9 @@ public:
     engine::Ref<engine::SceneObject> reloadButton;
     engine::Ref<engine::SceneObject> useButton;
     engine::Ref<engine::SceneObject> crouchButton;
+    // When set, the use button is on the screen only while this player has something usable
+    // in reach: a button that can do nothing is not offered.
+    engine::Ref<PlayerController> player;
     // Set by code.
     bool shown = false;
 

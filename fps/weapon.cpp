@@ -105,11 +105,13 @@ void Gun::shoot(PlayerController& shooter) {
     if (!o) return;
     if (auto* fx = shooter.weaponEffects.get()) fx->ImpactEffect(hit->point, hit->normal);
     if (auto* zone = o->get<EnemyHitZone>()) {
+        ++enemyHits;
         zone->ApplyDamage(damage, dir, from, &shooter.object(), true, false);
         return;
     }
     for (SceneObject* up = o; up; up = up->parent())
         if (auto* body = up->get<EnemyBodyReceiver>()) {
+            ++enemyHits;
             body->ApplyDamage(damage, dir, from, &shooter.object(), true, false, o, impactForce);
             return;
         }

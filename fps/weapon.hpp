@@ -56,6 +56,7 @@ public:
     int ammo = -1;  // rounds in the magazine; -1 before the first draw (a full one)
     bool reloading = false;
     int shotsFired = 0;
+    int enemyHits = 0;  // shots that landed on an enemy, for the HUD's hit mark
 
     void applyStats(const GunStats& row);
     GunStats stats() const { return {damage, fireRate, magazine, reloadTime}; }

@@ -63,14 +63,35 @@ std::int32_t MemorySettingsStore::getInt(std::string_view key, std::int32_t defa
     return v ? v->asInt(defaultValue) : defaultValue;
 }
 
-void MemorySettingsStore::setInt(std::string_view key, std::int32_t value) { put(values_, key, intValue(value)); }
+void MemorySettingsStore::setInt(std::string_view key, std::int32_t value) {
+    put(values_, key, intValue(value));
+    wrote(key);
+}
 
 float MemorySettingsStore::getFloat(std::string_view key, float defaultValue) {
     auto v = find(values_, key);
     return v ? v->asFloat() : defaultValue;
 }
 
-void MemorySettingsStore::setFloat(std::string_view key, float value) { put(values_, key, floatValue(value)); }
+void MemorySettingsStore::setFloat(std::string_view key, float value) {
+    put(values_, key, floatValue(value));
+    wrote(key);
+}
+
+void MemorySettingsStore::wrote(std::string_view key) {
+    if (depth_ == 0) {
+        if (observer_) observer_(key);
+        return;
+    }
+    std::erase(pending_, key);
+    pending_.emplace_back(key);
+}
+
+void MemorySettingsStore::commitTransaction() {
+    if (depth_ == 0 || --depth_ > 0) return;
+    for (const auto& key : std::exchange(pending_, {}))
+        if (observer_) observer_(key);
+}
 
 std::optional<StoredValue> MemorySettingsStore::lookup(std::string_view key) { return find(values_, key); }
 
@@ -141,10 +162,11 @@ private:
 };
 
 // Reads every row into `values`; rows holding text or blobs (only a hand edit puts them
-// there) are counted in `ignored`. Returns SQLITE_OK or the failing step's code.
-int loadRows(sqlite3* db, ValueMap& values, int& ignored) {
+// there) are counted in `ignored`. Returns SQLITE_OK or the failing step's code; the rows
+// read before a failure stay in `values`.
+int loadRows(sqlite3* db, ValueMap& values, int& ignored, const char* sql = kSelectAll) {
     Statement select;
-    int rc = select.prepare(db, kSelectAll);
+    int rc = select.prepare(db, sql);
     if (rc != SQLITE_OK) return rc;
     sqlite3_stmt* s = select.get();
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
@@ -167,18 +189,32 @@ int loadRows(sqlite3* db, ValueMap& values, int& ignored) {
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-class SqliteSettingsStore final : public SettingsStore {
-public:
-    SqliteSettingsStore(engine::Log& log, fs::path file) : log_(log), file_(std::move(file)) {}
+// Why a value cannot go into the file, if it cannot.
+std::optional<std::string> unsavable(std::string_view key, StoredValue value) {
+    // SQLite turns NaN into NULL, which the table refuses.
+    if (value.type == StoredValue::Type::Float && std::isnan(value.f)) return "NaN under " + quoted(key);
+    if (key.size() > kMaxSettingsKeyBytes)
+        return "a key of " + std::to_string(key.size()) + " bytes (at most " + std::to_string(kMaxSettingsKeyBytes) +
+               "), " + quoted(key);
+    return std::nullopt;
+}
 
-    ~SqliteSettingsStore() override {
+// One open connection to settings.db.
+class SettingsFile {
+public:
+    explicit SettingsFile(fs::path file) : file_(std::move(file)) {}
+    SettingsFile(const SettingsFile&) = delete;
+    SettingsFile& operator=(const SettingsFile&) = delete;
+
+    ~SettingsFile() {
         // Statements must go before the connection; closing the last connection
         // checkpoints the WAL into the main file.
         upsert_.reset();
         sqlite3_close_v2(db_);
     }
 
-    std::optional<OpenFailure> open() {
+    // Opens the file and reads its rows into `values`.
+    std::optional<OpenFailure> open(ValueMap& values, int& ignored) {
         int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) return fail(rc);
         sqlite3_extended_result_codes(db_, 1);
@@ -200,48 +236,32 @@ public:
         rc = upsert_->prepare(db_, kUpsert, true);
         if (rc != SQLITE_OK) return fail(rc);
 
-        if (auto failure = load()) return failure;
+        rc = loadRows(db_, values, ignored);
+        if (rc != SQLITE_OK) return fail(rc);
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         return std::nullopt;
     }
 
-    std::int32_t getInt(std::string_view key, std::int32_t defaultValue) override {
-        std::lock_guard lock(mutex_);
-        auto v = find(values_, key);
-        return v ? v->asInt(defaultValue) : defaultValue;
+    // The values under `keys`, in one transaction (a single key: one autocommit statement),
+    // synced before this returns. On failure nothing of it is in the file.
+    int save(const ValueMap& values, const std::vector<std::string>& keys) {
+        if (keys.size() == 1) return upsert(keys.front(), values.find(keys.front())->second);
+        int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return rc;
+        for (const auto& key : keys)
+            if ((rc = upsert(key, values.find(key)->second)) != SQLITE_OK) break;
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return rc;
     }
 
-    void setInt(std::string_view key, std::int32_t value) override { write(key, intValue(value)); }
+    // Folds the WAL back into the main file when nobody is reading; never waits for that.
+    void checkpoint() { sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); }
 
-    float getFloat(std::string_view key, float defaultValue) override {
-        std::lock_guard lock(mutex_);
-        auto v = find(values_, key);
-        return v ? v->asFloat() : defaultValue;
-    }
-
-    void setFloat(std::string_view key, float value) override { write(key, floatValue(value)); }
-
-    void flush() override {
-        // Every write is already committed and synced, but for those a failure held back;
-        // this tries them again, then folds the WAL back into the main file when nobody is
-        // reading, and never waits for that.
-        std::lock_guard lock(mutex_);
-        saveHeldBack();
-        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    }
-
-    std::optional<StoredValue> lookup(std::string_view key) override {
-        std::lock_guard lock(mutex_);
-        return find(values_, key);
-    }
-
-    std::map<std::string, StoredValue> all() override {
-        std::lock_guard lock(mutex_);
-        return {values_.begin(), values_.end()};
-    }
+    std::string describe(int code) const { return platform::describe(db_, code); }
 
 private:
-    std::optional<OpenFailure> fail(int code) { return OpenFailure{isDamage(code), describe(db_, code)}; }
+    std::optional<OpenFailure> fail(int code) { return OpenFailure{isDamage(code), describe(code)}; }
 
     std::optional<OpenFailure> quickCheck() {
         Statement check;
@@ -259,55 +279,7 @@ private:
         return OpenFailure{true, "integrity check: " + verdict};
     }
 
-    // Reads come from this copy: the game is the file's only writer, and a value whose
-    // write failed must still read back for the rest of the run.
-    std::optional<OpenFailure> load() {
-        int ignored = 0;
-        const int rc = loadRows(db_, values_, ignored);
-        if (rc != SQLITE_OK) return fail(rc);
-        if (ignored > 0)
-            log_.error("settings: ignored " + std::to_string(ignored) + " row(s) of " + file_.string() +
-                       " that hold neither an int nor a float");
-        return std::nullopt;
-    }
-
-    void write(std::string_view key, StoredValue value) {
-        std::lock_guard lock(mutex_);
-        put(values_, key, value);
-
-        if (auto why = unsavable(key, value)) {
-            // Bad input, not a storage problem: say so each time, and drop any older unsaved value.
-            if (auto it = unsaved_.find(key); it != unsaved_.end()) unsaved_.erase(it);
-            log_.error("settings: not saving " + *why + "; it lasts for this run only");
-            return;
-        }
-
-        const int rc = save(key, value);
-        if (rc != SQLITE_OK) {
-            unsaved_.emplace(key);
-            ++failedWrites_;
-            // A full disk fails every write until space returns: one line per episode, not per write.
-            if (failedWrites_ == 1)
-                log_.error("settings: could not save " + quoted(key) + " to " + file_.string() + " (" +
-                           describe(db_, rc) + "); changes last for this run only until saving works again");
-            return;
-        }
-        if (auto it = unsaved_.find(key); it != unsaved_.end()) unsaved_.erase(it);
-        saveHeldBack();
-    }
-
-    // Why a value cannot go into the file, if it cannot.
-    static std::optional<std::string> unsavable(std::string_view key, StoredValue value) {
-        // SQLite turns NaN into NULL, which the table refuses.
-        if (value.type == StoredValue::Type::Float && std::isnan(value.f)) return "NaN under " + quoted(key);
-        if (key.size() > kMaxSettingsKeyBytes)
-            return "a key of " + std::to_string(key.size()) + " bytes (at most " + std::to_string(kMaxSettingsKeyBytes) +
-                   "), " + quoted(key);
-        return std::nullopt;
-    }
-
-    // One autocommit statement: its own transaction, synced before step returns.
-    int save(std::string_view key, StoredValue value) {
+    int upsert(std::string_view key, StoredValue value) {
         sqlite3_stmt* s = upsert_->get();
         sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
         if (value.type == StoredValue::Type::Int) {
@@ -323,30 +295,9 @@ private:
         return rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
 
-    // After a failed write, the keys it left unsaved go to the file with the next write that
-    // works (or a flush), so a full disk that frees up loses nothing of the run.
-    void saveHeldBack() {
-        while (!unsaved_.empty()) {
-            auto it = unsaved_.begin();
-            if (save(*it, values_.find(*it)->second) != SQLITE_OK) return;
-            unsaved_.erase(it);
-        }
-        if (failedWrites_ > 0)
-            log_.info("settings: saving to " + file_.string() + " works again; every change since " +
-                      std::to_string(failedWrites_) + " failed write(s) is saved");
-        failedWrites_ = 0;
-    }
-
-    engine::Log& log_;
     fs::path file_;
     sqlite3* db_ = nullptr;
     std::unique_ptr<Statement> upsert_;
-    std::mutex mutex_;
-    ValueMap values_;
-    // Keys whose value in `values_` has not reached the file, and the failed writes since the
-    // last time everything was saved.
-    std::set<std::string, std::less<>> unsaved_;
-    int failedWrites_ = 0;
 };
 
 fs::path withSuffix(const fs::path& file, std::string_view suffix) {
@@ -356,7 +307,7 @@ fs::path withSuffix(const fs::path& file, std::string_view suffix) {
 }
 
 // The files SQLite keeps beside settings.db; "" is the database itself.
-constexpr std::string_view kAllParts[] = {"", "-wal", "-shm"};
+constexpr std::string_view kAllParts[] = {"", "-wal", "-shm", "-journal"};
 
 // Moves the given parts of settings.db to settings.db.<label>-<n><part>, never replacing
 // an earlier copy of any part. Returns the new base path, or sets `why`.
@@ -409,14 +360,25 @@ std::vector<std::string_view> strayParts(const fs::path& file) {
     return parts;
 }
 
-std::unique_ptr<SettingsStore> inMemory(engine::Log& log, const std::string& message) {
-    log.error(message + "; settings will only last for this run");
-    return std::make_unique<MemorySettingsStore>();
+// What settings.db or a companion is when it is there but not a regular file (SQLite would
+// hang on a FIFO and fail on a folder), else nothing.
+std::optional<std::string> notARegularFile(const fs::path& file) {
+    for (auto part : kAllParts) {
+        std::error_code ec;
+        const auto status = fs::status(withSuffix(file, part), ec);
+        if (ec || status.type() == fs::file_type::not_found || status.type() == fs::file_type::regular) continue;
+        const std::string what = status.type() == fs::file_type::directory ? "a folder"
+                                 : status.type() == fs::file_type::fifo    ? "a FIFO"
+                                 : status.type() == fs::file_type::socket  ? "a socket"
+                                 : status.type() == fs::file_type::block || status.type() == fs::file_type::character
+                                     ? "a device"
+                                     : "not a regular file";
+        return withSuffix(file, part).filename().string() + " is " + what;
+    }
+    return std::nullopt;
 }
 
-// When settings.db is sound but cannot be written (say, a read-only directory), the
-// player's saved values still apply for this run. Returns how many were read.
-std::size_t readSaved(const fs::path& file, SettingsStore& into) {
+std::string fileUri(const fs::path& file) {
     std::string uri = "file:";
     for (unsigned char c : file.string()) {
         if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
@@ -428,81 +390,306 @@ std::size_t readSaved(const fs::path& file, SettingsStore& into) {
             uri += kHex[c & 0xf];
         }
     }
+    return uri;
+}
+
+// When settings.db is sound but cannot be written (say, a read-only directory), the
+// player's saved values still apply for this run.
+ValueMap readSaved(const fs::path& file) {
     ValueMap values;
     // A WAL file cannot be read without its -shm index, which a read-only directory cannot
     // get; "immutable" reads the main file alone, missing at worst the last writes of a crash.
     for (const char* query : {"?mode=ro", "?mode=ro&immutable=1"}) {
         sqlite3* db = nullptr;
         int ignored = 0;
-        int rc = sqlite3_open_v2((uri + query).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        int rc = sqlite3_open_v2((fileUri(file) + query).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
         if (rc == SQLITE_OK) rc = loadRows(db, values, ignored);
         sqlite3_close_v2(db);
         if (rc == SQLITE_OK) break;
         values.clear();
     }
-    for (const auto& [key, value] : values) {
-        if (value.type == StoredValue::Type::Int)
-            into.setInt(key, value.i);
-        else
-            into.setFloat(key, value.f);
-    }
-    return values.size();
+    return values;
 }
+
+// What can still be read from a damaged file: its rows from the table itself (the key
+// index may be what is damaged), and how many keys the index names that the table no
+// longer gives.
+struct Salvage {
+    ValueMap values;
+    std::size_t lost = 0;
+};
+
+Salvage salvage(const fs::path& file) {
+    Salvage found;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((fileUri(file) + "?mode=ro").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+        SQLITE_OK) {
+        int ignored = 0;
+        // Lets the schema through when a page it names lies past a cut-short end.
+        sqlite3_exec(db, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);
+        loadRows(db, found.values, ignored, "SELECT key, type, value FROM settings NOT INDEXED");
+        Statement keys;
+        if (keys.prepare(db, "SELECT key FROM settings INDEXED BY sqlite_autoindex_settings_1") == SQLITE_OK) {
+            std::set<std::string, std::less<>> missing;
+            while (sqlite3_step(keys.get()) == SQLITE_ROW) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(keys.get(), 0));
+                std::string key(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(keys.get(), 0)));
+                if (!found.values.count(key)) missing.insert(std::move(key));
+            }
+            found.lost = missing.size();
+        }
+        found.lost += static_cast<std::size_t>(ignored);
+    }
+    sqlite3_close_v2(db);
+    return found;
+}
+
+// The store the game uses: reads from memory, every write to settings.db at once (or, in a
+// transaction, at its end). While no file can be used it keeps trying at each write.
+class SqliteSettingsStore final : public SettingsStore {
+public:
+    SqliteSettingsStore(engine::Log& log, fs::path dataDir)
+        : log_(log), dataDir_(std::move(dataDir)), file_(dataDir_ / "settings.db") {}
+
+    // The first opening: says what it found, and falls back to memory if it must.
+    void start() {
+        ValueMap fromFile;
+        std::vector<std::string> salvaged;
+        if (auto why = attach(false, fromFile, salvaged)) {
+            log_.error(*why);
+            values_ = std::move(fromFile);  // a sound file that cannot be written still applies
+            return;
+        }
+        values_ = std::move(fromFile);
+        pending_ = std::move(salvaged);
+        save();
+    }
+
+    std::int32_t getInt(std::string_view key, std::int32_t defaultValue) override {
+        std::lock_guard lock(mutex_);
+        auto v = find(values_, key);
+        return v ? v->asInt(defaultValue) : defaultValue;
+    }
+
+    void setInt(std::string_view key, std::int32_t value) override { write(key, intValue(value)); }
+
+    float getFloat(std::string_view key, float defaultValue) override {
+        std::lock_guard lock(mutex_);
+        auto v = find(values_, key);
+        return v ? v->asFloat() : defaultValue;
+    }
+
+    void setFloat(std::string_view key, float value) override { write(key, floatValue(value)); }
+
+    void flush() override {
+        // Every write is already committed and synced, but for those a failure held back;
+        // this tries them again, then folds the WAL back into the main file.
+        std::lock_guard lock(mutex_);
+        if (depth_ > 0) {
+            flushWanted_ = true;
+            return;
+        }
+        flushNow();
+    }
+
+    std::optional<StoredValue> lookup(std::string_view key) override {
+        std::lock_guard lock(mutex_);
+        return find(values_, key);
+    }
+
+    std::map<std::string, StoredValue> all() override {
+        std::lock_guard lock(mutex_);
+        return {values_.begin(), values_.end()};
+    }
+
+    void beginTransaction() override {
+        std::lock_guard lock(mutex_);
+        ++depth_;
+    }
+
+    void commitTransaction() override {
+        std::lock_guard lock(mutex_);
+        if (depth_ == 0 || --depth_ > 0) return;
+        if (std::exchange(flushWanted_, false))
+            flushNow();
+        else
+            save();
+    }
+
+    void setSavedObserver(SavedObserver observer) override {
+        std::lock_guard lock(mutex_);
+        observer_ = std::move(observer);
+    }
+
+private:
+    // Opens settings.db, setting aside what cannot be used. Returns why no file could be
+    // used (the line to log), else fills `values` from the file and `salvaged` with the keys
+    // rescued from a damaged one, which the fresh file does not hold yet. When `retry`,
+    // failures are not said again, but whatever is moved aside always is.
+    std::optional<std::string> attach(bool retry, ValueMap& values, std::vector<std::string>& salvaged) {
+        std::error_code ec;
+        fs::create_directories(dataDir_, ec);
+        if (ec) return "settings: cannot create data directory " + dataDir_.string() + " (" + ec.message() + ")" + kInMemory;
+
+        bool movedSomething = false;
+        if (auto stray = strayParts(file_); !stray.empty()) {
+            std::string why;
+            auto movedTo = moveAside(file_, "orphan", stray, why);
+            auto names = [&](const fs::path& base) {
+                std::string joined;
+                for (auto part : stray) joined += (joined.empty() ? "" : " and ") + withSuffix(base, part).filename().string();
+                return joined;
+            };
+            if (!movedTo)
+                return "settings: found " + names(file_) + " in " + dataDir_.string() +
+                       " without its settings.db and could not move it aside (" + why + ")" + kInMemory;
+            log_.error("settings: found " + names(file_) + " in " + dataDir_.string() + " without its settings.db; kept " +
+                       (stray.size() > 1 ? "them as " : "it as ") + names(*movedTo) +
+                       " rather than replay or delete it, and started with fresh settings");
+            movedSomething = true;
+        }
+
+        std::optional<OpenFailure> failure;
+        const auto odd = notARegularFile(file_);
+        if (odd) {
+            failure = OpenFailure{true, *odd};
+        } else {
+            if (!retry && !movedSomething && fs::is_regular_file(file_, ec) && fs::file_size(file_, ec) == 0 && !ec)
+                log_.error("settings: " + file_.string() + " is empty (0 bytes), so no saved value was read; starting with fresh settings");
+            failure = connect(values);
+            if (!failure) return std::nullopt;
+        }
+
+        // Only a file SQLite calls damaged is replaced; a permission or I/O problem leaves a
+        // possibly good file alone.
+        if (!failure->damaged) {
+            std::string line = "settings: cannot open " + file_.string() + " for writing (" + failure->why + ")";
+            if (retry) return line;
+            values = readSaved(file_);
+            return line + "; " + (values.empty() ? "" : "using its " + std::to_string(values.size()) + " saved value(s); ") +
+                   "changes are kept for this run and saved once the file can be written";
+        }
+
+        Salvage rescued;
+        if (!odd) rescued = salvage(file_);
+        std::string why;
+        auto movedTo = moveAside(file_, "corrupt", damagedParts(file_), why);
+        if (!movedTo)
+            return "settings: " + file_.string() + " is damaged (" + failure->why + ") and could not be moved aside (" + why +
+                   ")" + kInMemory;
+        const std::string counts = rescued.values.empty() && rescued.lost == 0
+                                       ? "no value could be read from it"
+                                       : std::to_string(rescued.values.size()) + " value(s) read from it were saved, " +
+                                             std::to_string(rescued.lost) + " lost";
+        ValueMap fresh;
+        if (auto again = connect(fresh)) {
+            values = std::move(rescued.values);
+            return "settings: " + file_.string() + " was damaged (" + failure->why + ") and was moved to " +
+                   movedTo->string() + " (" + counts + "), but a fresh file could not be made (" + again->why + ")" +
+                   kInMemory;
+        }
+        log_.error("settings: " + file_.string() + " was damaged (" + failure->why + "); moved it to " + movedTo->string() +
+                   " and started a fresh file: " + counts);
+        for (auto& [key, value] : rescued.values) {
+            if (unsavable(key, value)) continue;
+            salvaged.push_back(key);
+            put(values, key, value);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<OpenFailure> connect(ValueMap& values) {
+        auto file = std::make_unique<SettingsFile>(file_);
+        int ignored = 0;
+        ValueMap read;
+        if (auto failure = file->open(read, ignored)) return failure;
+        if (ignored > 0)
+            log_.error("settings: ignored " + std::to_string(ignored) + " row(s) of " + file_.string() +
+                       " that hold neither an int nor a float");
+        values = std::move(read);
+        db_ = std::move(file);
+        return std::nullopt;
+    }
+
+    void write(std::string_view key, StoredValue value) {
+        std::lock_guard lock(mutex_);
+        put(values_, key, value);
+        std::erase(pending_, key);
+
+        if (auto why = unsavable(key, value)) {
+            // Bad input, not a storage problem: say so each time; an older unsaved value is dropped too.
+            log_.error("settings: not saving " + *why + "; it lasts for this run only");
+            return;
+        }
+        pending_.emplace_back(key);
+        if (depth_ == 0) save();
+    }
+
+    void flushNow() {
+        save();
+        if (db_) db_->checkpoint();
+    }
+
+    // Everything not yet in the file goes in one transaction: the held-back values of failed
+    // writes travel with the next write that works, so a full disk that frees up loses nothing.
+    void save() {
+        if (pending_.empty()) return;
+        bool reattached = false;
+        if (!db_) {
+            ValueMap fromFile;
+            std::vector<std::string> salvaged;
+            if (attach(true, fromFile, salvaged)) {
+                ++failedWrites_;
+                return;
+            }
+            // The run's values win; what the file holds beyond them is the player's too.
+            for (auto& [key, value] : fromFile)
+                if (!values_.count(key)) values_.emplace(key, value);
+            pending_.clear();
+            for (const auto& [key, value] : values_)
+                if (!unsavable(key, value)) pending_.push_back(key);
+            reattached = true;
+        }
+        if (const int rc = db_->save(values_, pending_); rc != SQLITE_OK) {
+            // A full disk fails every write until space returns: one line per episode, not per write.
+            if (++failedWrites_ == 1)
+                log_.error("settings: could not save " + platform::quoted(pending_.back()) + " to " + file_.string() + " (" +
+                           db_->describe(rc) + "); changes are kept for this run and saved once saving works again");
+            return;
+        }
+        const std::size_t saved = pending_.size();
+        for (const auto& key : std::exchange(pending_, {}))
+            if (observer_) observer_(key);
+        if (reattached)
+            log_.info("settings: " + file_.string() + " can be written now; saved the run's " + std::to_string(saved) +
+                      " value(s) to it");
+        else if (failedWrites_ > 0)
+            log_.info("settings: saving to " + file_.string() + " works again; every change since " +
+                      std::to_string(failedWrites_) + " failed write(s) is saved");
+        failedWrites_ = 0;
+    }
+
+    static constexpr const char* kInMemory = "; settings are kept for this run and saved once the file can be used";
+
+    engine::Log& log_;
+    fs::path dataDir_;
+    fs::path file_;
+    std::unique_ptr<SettingsFile> db_;  // null while no file can be used
+    std::mutex mutex_;
+    ValueMap values_;
+    // Keys whose value in `values_` has not reached the file, in the order of their writes.
+    std::vector<std::string> pending_;
+    int failedWrites_ = 0;  // since the last time everything was saved
+    int depth_ = 0;         // open transactions
+    bool flushWanted_ = false;
+    SavedObserver observer_;
+};
 
 }  // namespace
 
 std::unique_ptr<SettingsStore> openSqliteSettingsStore(const fs::path& dataDir, engine::Log& log) {
-    std::error_code ec;
-    fs::create_directories(dataDir, ec);
-    if (ec) return inMemory(log, "settings: cannot create data directory " + dataDir.string() + " (" + ec.message() + ")");
-
-    const fs::path file = dataDir / "settings.db";
-    if (auto stray = strayParts(file); !stray.empty()) {
-        std::string why;
-        auto movedTo = moveAside(file, "orphan", stray, why);
-        auto names = [&](const fs::path& base) {
-            std::string joined;
-            for (auto part : stray) joined += (joined.empty() ? "" : " and ") + withSuffix(base, part).filename().string();
-            return joined;
-        };
-        if (!movedTo)
-            return inMemory(log, "settings: found " + names(file) + " in " + dataDir.string() +
-                                     " without its settings.db and could not move it aside (" + why + ")");
-        log.error("settings: found " + names(file) + " in " + dataDir.string() + " without its settings.db; kept " +
-                  (stray.size() > 1 ? "them as " : "it as ") + names(*movedTo) +
-                  " rather than replay or delete it, and started with fresh settings");
-    }
-
-    auto store = std::make_unique<SqliteSettingsStore>(log, file);
-    auto failure = store->open();
-    if (!failure) return store;
-    store.reset();  // close before moving the file
-
-    // Only a file SQLite calls damaged is replaced; a permission or I/O problem leaves a
-    // possibly good file alone.
-    if (!failure->damaged) {
-        auto memory = std::make_unique<MemorySettingsStore>();
-        const std::size_t saved = readSaved(file, *memory);
-        log.error("settings: cannot open " + file.string() + " for writing (" + failure->why + "); " +
-                  (saved ? "using its " + std::to_string(saved) + " saved value(s), but " : "") +
-                  "changes will only last for this run");
-        return memory;
-    }
-
-    std::string why;
-    auto movedTo = moveAside(file, "corrupt", damagedParts(file), why);
-    if (!movedTo)
-        return inMemory(log, "settings: " + file.string() + " is damaged (" + failure->why + ") and could not be moved aside (" +
-                                 why + ")");
-
-    store = std::make_unique<SqliteSettingsStore>(log, file);
-    if (auto again = store->open()) {
-        store.reset();
-        return inMemory(log, "settings: " + file.string() + " was damaged (" + failure->why + ") and was moved to " +
-                                 movedTo->string() + ", but a fresh file could not be made (" + again->why + ")");
-    }
-    log.error("settings: " + file.string() + " was damaged (" + failure->why + "); moved it to " + movedTo->string() +
-              " and started with fresh settings");
+    auto store = std::make_unique<SqliteSettingsStore>(log, dataDir);
+    store->start();
     return store;
 }
 

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 class Log;
@@ -43,6 +45,31 @@ public:
     // What is stored under a key, if anything (automation and tests).
     virtual std::optional<StoredValue> lookup(std::string_view key) = 0;
     virtual std::map<std::string, StoredValue> all() = 0;
+
+    // The writes of one player action (a purchase, a win, a reward) between these two reach
+    // storage together: after a crash, all of them or none. Reads inside see the new values;
+    // a flush inside waits for the end. Transactions nest: the outermost end commits. Use
+    // SettingsTransaction rather than calling these in pairs.
+    virtual void beginTransaction() {}
+    virtual void commitTransaction() {}
+
+    // Told the key of each value as it reaches storage (in a transaction: at its end; after
+    // a failed write: once saving works again). One observer; null removes it.
+    using SavedObserver = std::function<void(std::string_view key)>;
+    virtual void setSavedObserver(SavedObserver) {}
+};
+
+// One player action's writes as one transaction, for the scope of this object. An exception
+// leaving the scope still commits: the run goes on reading those values, so the file must hold them.
+class SettingsTransaction {
+public:
+    explicit SettingsTransaction(SettingsStore& store) : store_(store) { store_.beginTransaction(); }
+    ~SettingsTransaction() { store_.commitTransaction(); }
+    SettingsTransaction(const SettingsTransaction&) = delete;
+    SettingsTransaction& operator=(const SettingsTransaction&) = delete;
+
+private:
+    SettingsStore& store_;
 };
 
 // Longer keys are kept for the run but not saved: far beyond any key the game builds, and a
@@ -59,17 +86,27 @@ public:
     void flush() override {}
     std::optional<StoredValue> lookup(std::string_view key) override;
     std::map<std::string, StoredValue> all() override;
+    void beginTransaction() override { ++depth_; }
+    void commitTransaction() override;
+    void setSavedObserver(SavedObserver observer) override { observer_ = std::move(observer); }
 
 private:
+    void wrote(std::string_view key);
+
     std::map<std::string, StoredValue, std::less<>> values_;
+    int depth_ = 0;
+    std::vector<std::string> pending_;  // written in the open transaction, in order
+    SavedObserver observer_;
 };
 
 // settings.db in the data directory: SQLite, WAL with full sync. Never fails: a damaged
-// file is moved aside (settings.db.corrupt-<n>) and replaced by a fresh one, a -wal or -shm
-// without its database is kept aside (settings.db.orphan-<n>-wal) rather than replayed or
-// deleted; when no file can be used at all, the store keeps values in memory for this run.
-// Either way the log gets one error line. A write that fails is said once, reads back for
-// the run, and is saved with the next write that works.
+// file, or a settings.db that is not a regular file, is moved aside (settings.db.corrupt-<n>)
+// and replaced by a fresh one holding every row that could still be read from it; a -wal or
+// -shm without its database is kept aside (settings.db.orphan-<n>-wal) rather than replayed
+// or deleted; an empty settings.db is said and used. When no file can be used, the store
+// keeps values in memory and tries the file again at each later write; once it works, every
+// value of the run is saved. Each of these gets one log line. A write that fails is said
+// once, reads back for the run, and is saved with the next write that works.
 std::unique_ptr<SettingsStore> openSqliteSettingsStore(const std::filesystem::path& dataDir, engine::Log& log);
 
 // $XDG_DATA_HOME/silent-siege, else ~/.local/share/silent-siege.

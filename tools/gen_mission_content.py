@@ -44,7 +44,7 @@ ENEMIES_PER_LEVEL = [2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 5, 4, 5, 6, 6, 6, 6, 3, 7, 8]
 SPAWNED_ONLY = (11, 12, 15)
 
 STATEMENTS = [
-    "Slip into the compound and take out the two guards without raising the alarm.",
+    "Slip into the compound unseen and take the intel case by the west wall: walk up to it, aim at it and hold USE.",
     "Clear the three sentries watching the supply road.",
     "Eliminate the patrol guarding the fuel depot.",
     "The yard is mined. Watch your step and neutralise the three guards.",
@@ -65,6 +65,14 @@ STATEMENTS = [
     "Seven elite troops guard the airstrip. Take them all out.",
     "The final assault: eliminate the eight commanders of the siege.",
 ]
+
+# Missions won by something other than their kill target: the goal the HUD shows in place of
+# the kill counter. Kills never end these missions.
+MISSION_GOALS = {
+    0: "Take the intel case",
+    15: "Defuse the bomb",
+    17: "Reach the hostage",
+}
 
 UPGRADE_TEXTS = [
     "Stay out of the red zones and pick your shots carefully.",
@@ -190,23 +198,70 @@ def controls(kind):
                                        comp("Image", {"color": [1, 1, 1, 0.18]})]),
         obj(kind + " Look Area", comps=[rect((0.5, 0), (1, 1)), comp("Image", {"color": [1, 1, 1, 0]})]),
     ]
-    names = ["Crouch", "Use"] if kind == "Stealth" else ["Fire", "Aim", "Reload", "Use"]
+    # Every mission can crouch; the use button shows only while something usable is in reach.
+    names = ["Crouch", "Use"] if kind == "Stealth" else ["Fire", "Aim", "Reload", "Crouch", "Use"]
     for i, n in enumerate(names):
         pads.append(obj(kind + " " + n + " Button",
                         comps=[rect((1, 0), (1, 0), (-120 - 140 * (i % 2), 120 + 140 * (i // 2)), (120, 120)),
-                               comp("Image", {"color": [1, 1, 1, 0.3]})]))
-    fields = {"movePad": root + pads[0]["name"], "lookArea": root + pads[1]["name"]}
+                               comp("Image", {"color": [1, 1, 1, 0.3]})],
+                        children=[label("Text", n.upper(), full(), 24)]))
+    fields = {"movePad": root + pads[0]["name"], "lookArea": root + pads[1]["name"], "player": "Player"}
     fields.update({n.lower() + "Button": root + kind + " " + n + " Button" for n in names})
     return obj(kind + " Controls", active=False, comps=[full(), comp("TouchControls", fields)], children=pads)
 
 
 
+HEALTH_HINT_SECONDS = 4.0
+
+
+def health_offer():
+    # What the framework shows when the player is hurt: the refill button and, the first
+    # time on this install, the health hint. The hint's backdrop and animation stay disabled
+    # in the scene, so once it has been seen its panel shows nothing. The input block panel
+    # is up while it shows, so the hint closes itself at the end of its clip, which plays on
+    # unscaled time because the hint freezes the game.
+    hint_path = "HUD Canvas/Rewarded PopUp/Health FTU Panel/Health Hint"
+    clip = {"length": HEALTH_HINT_SECONDS,
+            "tracks": [{"target": "Box", "property": "active", "keys": [[0, True], [HEALTH_HINT_SECONDS, False]]},
+                       {"target": "Box", "property": "scale",
+                        "keys": [[0, [0.8, 0.8, 1]], [0.3, [1, 1, 1]], [HEALTH_HINT_SECONDS, [1, 1, 1]]]}],
+            "events": [{"time": HEALTH_HINT_SECONDS, "kind": "HealthFTU", "operation": "disableHealthFTU"}]}
+    hint = obj("Health Hint", comps=[
+        full(), comp("Image", {"color": [0, 0, 0, 0.45]}, enabled=False),
+        comp("Animation", {"clip": clip, "updateMode": "unscaled"}, enabled=False),
+        comp("HealthFTU")], children=[
+        obj("Box", active=False, comps=[centred((0, 40), (720, 260)), comp("Image", {"color": [0.12, 0.14, 0.18, 1]})],
+            children=[label("Title", "HEALTH LOW", centred((0, 70), (600, 60)), 40, color=[1, 0.35, 0.3, 1]),
+                      label("Text", "Tap the green Refill button and watch a video to get full health back.",
+                            centred((0, -30), (660, 120)), 28)])])
+    return obj("Rewarded PopUp", active=False, comps=[full()], children=[
+        obj("Refill Button", comps=[rect((0, 0.5), (0, 0.5), (150, 60), (240, 90)),
+                                    comp("Image", {"color": [0.1, 0.55, 0.2, 0.9]}),
+                                    comp("Button", {"onClick": [lm("RewardedRefill")]})],
+            children=[label("Text", "Refill health", full(), 26)]),
+        obj("Health FTU Panel", comps=[full()], children=[hint]),
+    ])
+
+
+def crosshair():
+    # Four short strokes around a gap and a dot: the shot goes to the centre.
+    white = {"color": [1, 1, 1, 0.9], "raycastTarget": False}
+    strokes = [("Up", (0, 14), (3, 12)), ("Down", (0, -14), (3, 12)), ("Left", (-14, 0), (12, 3)),
+               ("Right", (14, 0), (12, 3)), ("Dot", (0, 0), (3, 3))]
+    return obj("Crosshair", active=False, comps=[centred((0, 0), (40, 40))],
+               children=[obj(n, comps=[centred(pos, size), comp("Image", white)]) for n, pos, size in strokes])
+
+
 def game_play_canvas():
     c = "HUD Canvas"
     hud = [
-        label("Enemies Killed Text", "0", rect((0, 1), (0, 1), (120, -40), (120, 50)), 34),
-        label("Enemies Separator", "/", rect((0, 1), (0, 1), (175, -40), (30, 50)), 34),
-        label("Total Enemies Text", "0", rect((0, 1), (0, 1), (230, -40), (120, 50)), 34),
+        obj("Kill Counter", comps=[full()], children=[
+            label("Enemies Killed Text", "0", rect((0, 1), (0, 1), (120, -40), (120, 50)), 34),
+            label("Enemies Separator", "/", rect((0, 1), (0, 1), (175, -40), (30, 50)), 34),
+            label("Total Enemies Text", "0", rect((0, 1), (0, 1), (230, -40), (120, 50)), 34)]),
+        obj("Goal", active=False, comps=[full()], children=[
+            label("Goal Text", "", rect((0, 1), (0, 1), (260, -40), (480, 50)), 30, "middleLeft",
+                  color=[1, 0.65, 0.2, 1])]),
         label("Countdown Text", "0:00", rect((0.5, 1), (0.5, 1), (0, -40), (200, 56)), 40),
         label("Currency Text", "0", rect((1, 1), (1, 1), (-140, -40), (200, 50)), 30, "middleRight"),
         obj("Pause Button", comps=[rect((1, 1), (1, 1), (-50, -110), (70, 70)), comp("Image", {"color": BUTTON}),
@@ -215,11 +270,18 @@ def game_play_canvas():
         obj("Sound Button", comps=[rect((1, 1), (1, 1), (-130, -110), (70, 70)),
                                    comp("Image", {"sprite": "soundOn", "color": WHITE}),
                                    comp("Button", {"onClick": [lm("Sound")]})]),
-        obj("Hand", active=False, comps=[centred((0, -120), (120, 120)), comp("Image", {"color": [1, 0.9, 0.75, 0.9]})]),
-        obj("Rewarded PopUp", active=False,
-            comps=[rect((0, 0.5), (0, 0.5), (150, 60), (240, 90)), comp("Image", {"color": [0.1, 0.55, 0.2, 0.9]}),
-                   comp("Button", {"onClick": [lm("RewardedRefill")]})],
-            children=[label("Text", "Refill health", full(), 26)]),
+        obj("Hand", active=False, comps=[centred((0, -120), (220, 70)), comp("Image", {"color": [1, 0.6, 0.15, 0.9]})],
+            children=[label("Text", "HOLD USE TO TAKE", full(), 24)]),
+        health_offer(),
+        crosshair(),
+        obj("Hit Marker", active=False, comps=[centred((0, 0), (60, 60)),
+                                                comp("Label", {"text": "\u2715", "fontSize": 44, "alignment": "middleCenter",
+                                                               "color": [1, 0.3, 0.25, 1]})]),
+        label("Ammo Text", "", rect((0.5, 0), (0.5, 0), (0, 40), (320, 50)), 34),
+        obj("Detected Alert", active=False,
+            comps=[rect((0.5, 1), (0.5, 1), (0, -165), (760, 56)), comp("Image", {"color": [0.75, 0.08, 0.06, 0.85],
+                                                                                   "raycastTarget": False})],
+            children=[label("Text", "DETECTED! THE GUARDS ARE HUNTING YOU", full(), 26)]),
         label("Health Text", "100", rect((0.5, 1), (0.5, 1), (-130, -100), (90, 40)), 28),
         obj("Health Bar", comps=[rect((0.5, 1), (0.5, 1), (40, -100), (200, 18)),
                                  comp("Image", {"color": [0, 1, 0, 1], "filled": True, "fillAmount": 1,
@@ -245,13 +307,15 @@ def game_play_canvas():
     ])
     fail = panel("Level Fail Pannel", [
         dialog_box([
-            label("Title", "MISSION FAILED", centred((0, 160), (600, 60)), 44, color=[1, 0.3, 0.25, 1]),
-            label("Upgrade Weapon Text", "", centred((0, 80), (680, 80)), 26),
-            obj("Gun Image", comps=[centred((-220, -20), (200, 100)), comp("Image", {"color": WHITE})]),
-            button("Upgrade Gun Button", "UPGRADE", centred((120, -20), (260, 70)), [lm("buyUpgradedWeaponButtonClicked")]),
-            button("Restart Button", "RESTART", centred((-140, -140), (240, 70)), [lm("Restart")]),
-            button("Home Button", "HOME", centred((140, -140), (240, 70)), [lm("Home")]),
-        ], size=(800, 460)),
+            # The gun picture takes its natural size (480 x 220): room is kept for it
+            # between the advice and the buttons.
+            label("Title", "MISSION FAILED", centred((0, 250), (600, 60)), 44, color=[1, 0.3, 0.25, 1]),
+            label("Upgrade Weapon Text", "", centred((0, 165), (900, 70)), 26),
+            obj("Gun Image", comps=[centred((-230, -10), (480, 220)), comp("Image", {"color": WHITE})]),
+            button("Upgrade Gun Button", "UPGRADE", centred((270, -10), (260, 70)), [lm("buyUpgradedWeaponButtonClicked")]),
+            button("Restart Button", "RESTART", centred((-150, -220), (240, 70)), [lm("Restart")]),
+            button("Home Button", "HOME", centred((150, -220), (240, 70)), [lm("Home")]),
+        ], size=(1000, 600)),
     ])
     stars = [obj("Star %d" % (i + 1), active=False,
                  comps=[centred((-110 + 110 * i, 150), (90, 90)), comp("Image", {"sprite": "starShiny", "color": [1, 0.85, 0.2, 1]})])
@@ -309,17 +373,22 @@ def game_play_canvas():
         tutorial("Mine FTU Pannel", "Mines! Step around them or they will blow you up."),
         tutorial("Laser FTU Pannel", "Laser tripwires raise the alarm. Crouch under them."),
         tutorial("Enemy FTU Panel", "An enemy is close. Take him down before he sees you."),
-        tutorial("Health FTU Panel", "Your health is low. Watch a video to refill it."),
     ]
     # The controls lie under the rest of the HUD, so the pause button keeps its taps.
-    children = [controls("Stealth"), controls("Other")] + hud + tutorials + [
+    flash = obj("Damage Flash", comps=[full(), comp("Image", {"color": [0.8, 0, 0, 0], "raycastTarget": False})])
+    # The flash tints the view under the HUD, so the numbers stay readable while it shows.
+    children = [flash, controls("Stealth"), controls("Other")] + hud + tutorials + [
         mission, upgrade, rewarded, pause, fail, complete, congrats, new_gun]
     # Last, so the death fade covers everything; it never takes a tap.
     children.append(obj("Fade", active=False, comps=[full(), comp("Image", {"color": [0, 0, 0, 0],
                                                                              "raycastTarget": False})]))
     return obj(c, comps=[comp("Canvas", {"sortingOrder": 1, "scaleMode": "fitReference",
                                          "referenceResolution": [1280, 720], "matchHeight": 0.5}),
-                         comp("LevelFade", {"fadeObject": root + "Fade", "fadeTime": 2})],
+                         comp("LevelFade", {"fadeObject": root + "Fade", "fadeTime": 2}),
+                         comp("MissionHud", {"player": "Player", "countdown": LM, "crosshair": root + "Crosshair",
+                                             "ammoText": root + "Ammo Text", "hitMarker": root + "Hit Marker",
+                                             "damageFlash": root + "Damage Flash", "alert": root + "Detected Alert",
+                                             "countdownText": root + "Countdown Text"})],
                children=children)
 
 
@@ -485,21 +554,24 @@ PLAYER_LAYER = 11
 
 
 def player():
-    # The framework's player. Gun 0 is owned from the start (the first mission hands none
-    # over); the mission hands over the chosen gun and, in the dark mission, the torch.
+    # The framework's player, empty-handed until the mission hands over the chosen gun; the
+    # stealth mission 0 and the dark mission 17 hand over none (17 gets the torch).
     # Bullet time is on, so the slow motion before a completion lasts seconds, not 200 s.
     weapons = "Player/Weapons"
-    guns = [obj("Gun %d" % g, (0.25, -0.25, 0.5), scale=[0.08, 0.1, 0.6], active=g == 0,
+    guns = [obj("Gun %d" % g, (0.25, -0.25, 0.5), scale=[0.08, 0.1, 0.6], active=False,
                 comps=[comp("MeshRenderer", {"mesh": "box", "color": [0.15, 0.15, 0.15, 1]}),
-                       comp("Gun", {"slot": FIRST_GUN_SLOT + g, "owned": g == 0, "weaponName": name,
+                       comp("Gun", {"slot": FIRST_GUN_SLOT + g, "owned": False, "weaponName": name,
                                     "damage": damage, "fireRate": rate, "magazine": magazine,
                                     "reloadTime": reload})])
             for g, (name, damage, rate, magazine, reload) in enumerate(GUNS)]
     torch = obj("Torch", (-0.25, -0.25, 0.4), active=False,
                 comps=[comp("Torch", {"slot": TORCH_SLOT, "owned": False, "weaponName": "Torch",
                                       "light": weapons + "/Torch/Beam"})],
+                # A round beam projected along the view, so it lights a spot ahead and not
+                # everything the player faces.
                 children=[obj("Beam", active=False, comps=[comp("Light", {"color": [1, 0.95, 0.8, 1],
-                                                                          "intensity": 1.2})])])
+                                                                          "intensity": 0.9, "cookie": "torch",
+                                                                          "cookieSize": 6})])])
     return obj("Player", (0, 0, 0), tag="Player", layer=PLAYER_LAYER,
                comps=[comp("CapsuleCollider", {"radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]}),
                       comp("RigidBody", {"isKinematic": True}),
@@ -528,7 +600,7 @@ def level_manager():
         "rewardedPannel": "Rewarded Pannel", "handObj": "Hand", "rewardedPopUp": "Rewarded PopUp",
         "ftuPannel1": "FTU Pannel 1", "ftuPannel2": "FTU Pannel 2", "mineFTU_Pannel": "Mine FTU Pannel",
         "laserFTU_Pannel": "Laser FTU Pannel", "enemyFTU_Panel": "Enemy FTU Panel",
-        "healthFTU_Panel": "Health FTU Panel",
+        "healthFTU_Panel": "Rewarded PopUp/Health FTU Panel",
         "upgradeGunButtonLF": "Level Fail Pannel/Box/Upgrade Gun Button",
         "upgradeWeaponPanel": "Upgrade Weapon Panel",
         "doubleRewardButton": "Level Complete Pannel/Box/Double Reward Button",
@@ -537,8 +609,11 @@ def level_manager():
     fields = {
         "playerWeapons": "Player/Weapons",
         "player": "Player",
-        "enemiesKilledText": HUD + "Enemies Killed Text",
-        "totalEnemiesText": HUD + "Total Enemies Text",
+        "enemiesKilledText": HUD + "Kill Counter/Enemies Killed Text",
+        "totalEnemiesText": HUD + "Kill Counter/Total Enemies Text",
+        "killCounter": HUD + "Kill Counter",
+        "goalText": HUD + "Goal/Goal Text",
+        "missionGoals": [MISSION_GOALS.get(m, "") for m in range(MISSIONS)],
         "currencyTextGamePlay": HUD + "Currency Text",
         "missionRewardText": HUD + "Level Complete Pannel/Box/Mission Reward Text",
         "doubleRewardText": HUD + "Level Complete Pannel/Box/Double Reward Button/Double Reward Text",

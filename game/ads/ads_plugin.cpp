@@ -1,5 +1,8 @@
 #include "game/ads/ads_plugin.hpp"
 
+#include <stdexcept>
+#include <string_view>
+
 #include "engine/describe.hpp"
 #include "engine/world.hpp"
 #include "game/ads/mediation_settings.hpp"
@@ -13,35 +16,67 @@ ENGINE_DEFINE_KIND(AdsPlugin)
 
 namespace {
 
-// Banner keys: one per kind, and per kind and identifier for the ones that take one.
-const std::string kStandard = "standard";
-const std::string kBig = "big";
-const std::string kExtraBigLeft = "extra big left";
-const std::string kExtraBigRight = "extra big right";
-std::string withId(const std::string& kind, const std::string& id) { return kind + " " + id; }
-const std::string kMission = "mission";
+using Slot = BannerSlot;
+using Step = BannerStep;
+
+// Every banner slot: its network key (followed by the unit identifier for the slots that
+// take one), its unit, size and place, and the operation name of each step.
+struct BannerSlotInfo {
+    Slot slot;
+    const char* key;
+    std::string_view unit;  // empty: the identifier given is the unit
+    platform::AdSize size;
+    platform::AdPosition position;
+    const char* calls[3];  // request, show, hide
+};
+using M = MediationSettings;
+constexpr BannerSlotInfo kBannerSlots[] = {
+    {Slot::Standard, "standard", M::bannerAdUnitId, M::banner1Size, M::banner1Position,
+     {"requestBannerAd", "showBannerAd", "hideBannerAd"}},
+    {Slot::Big, "big", M::banner2AdUnitId, M::banner2Size, M::banner2Position,
+     {"requestBigBannerAd", "showBigBannerAd", "hideBigBannerAd"}},
+    {Slot::ExtraBigLeft, "extra big left", M::ExtraBigbannerLeftAdUnitId, M::ExtraBigBannerSize,
+     M::ExtraBannerPositionLeft, {"requestExtraBigBannerAdLeft", "showExtraBigBannerAdLeft", "hideExtraBigBannerAdLeft"}},
+    {Slot::ExtraBigRight, "extra big right", M::ExtraBigbannerRightAdUnitId, M::ExtraBigBannerSize,
+     M::ExtraBannerPositionright,
+     {"requestExtraBigBannerAdRight", "showExtraBigBannerAdRight", "hideExtraBigBannerAdRight"}},
+    {Slot::ExtraBigLeftWithId, "extra big left", {}, M::ExtraBigBannerSizeSmall, M::ExtraBannerPositionLeft,
+     {"requestExtraBigBannerAdLeftWithID", "showExtraBigBannerAdLeftWithID", "hideExtraBigBannerAdLeftWithID"}},
+    {Slot::ExtraBigRightWithId, "extra big right", {}, M::ExtraBigBannerSizeSmall, M::ExtraBannerPositionright,
+     {"requestExtraBigBannerAdRightWithID", "showExtraBigBannerAdRightWithID", "hideExtraBigBannerAdRightWithID"}},
+    {Slot::Mission, "mission", {}, M::BannerGamePlay, M::BannerGamePlayPosition,
+     {"requestGameBanner", "showBannerAd", "hideBannerAd"}},
+};
+
+const BannerSlotInfo& infoOf(Slot slot) {
+    for (const BannerSlotInfo& i : kBannerSlots)
+        if (i.slot == slot) return i;
+    throw std::logic_error("AdsPlugin: a banner slot without a row");
+}
+
+bool takesId(const BannerSlotInfo& i) { return i.unit.empty(); }
+
+// showBannerAd and hideBannerAd come with and without a mission banner identifier: one
+// entry each, choosing the slot by the argument.
+bool overloaded(const char* call) {
+    return std::string_view(call) == "showBannerAd" || std::string_view(call) == "hideBannerAd";
+}
 
 }  // namespace
 
 void AdsPlugin::describe(engine::TypeBuilder<AdsPlugin>& t) {
-    t.operation("requestBannerAd", &AdsPlugin::requestBannerAd)
-        .operation("requestBigBannerAd", &AdsPlugin::requestBigBannerAd)
-        .operation("showBigBannerAd", &AdsPlugin::showBigBannerAd)
-        .operation("hideBigBannerAd", &AdsPlugin::hideBigBannerAd)
-        .operation("requestExtraBigBannerAdLeft", &AdsPlugin::requestExtraBigBannerAdLeft)
-        .operation("showExtraBigBannerAdLeft", &AdsPlugin::showExtraBigBannerAdLeft)
-        .operation("hideExtraBigBannerAdLeft", &AdsPlugin::hideExtraBigBannerAdLeft)
-        .operation("requestExtraBigBannerAdRight", &AdsPlugin::requestExtraBigBannerAdRight)
-        .operation("showExtraBigBannerAdRight", &AdsPlugin::showExtraBigBannerAdRight)
-        .operation("hideExtraBigBannerAdRight", &AdsPlugin::hideExtraBigBannerAdRight)
-        .operation("requestExtraBigBannerAdLeftWithID", &AdsPlugin::requestExtraBigBannerAdLeftWithID)
-        .operation("showExtraBigBannerAdLeftWithID", &AdsPlugin::showExtraBigBannerAdLeftWithID)
-        .operation("hideExtraBigBannerAdLeftWithID", &AdsPlugin::hideExtraBigBannerAdLeftWithID)
-        .operation("requestExtraBigBannerAdRightWithID", &AdsPlugin::requestExtraBigBannerAdRightWithID)
-        .operation("showExtraBigBannerAdRightWithID", &AdsPlugin::showExtraBigBannerAdRightWithID)
-        .operation("hideExtraBigBannerAdRightWithID", &AdsPlugin::hideExtraBigBannerAdRightWithID)
-        .operation("requestGameBanner", &AdsPlugin::requestGameBanner)
-        .operation("requestInterstitialAd", &AdsPlugin::requestInterstitialAd)
+    auto& info = t.info();
+    for (const BannerSlotInfo& row : kBannerSlots) {
+        for (int step = 0; step < 3; ++step) {
+            if (overloaded(row.calls[step])) continue;
+            const Slot slot = row.slot;
+            const auto kind = takesId(row) ? engine::Arg::Kind::String : engine::Arg::Kind::None;
+            info.addOperation({row.calls[step], kind, [slot, step](engine::Component& c, const engine::Arg& a) {
+                                   static_cast<AdsPlugin&>(c).banner(static_cast<Step>(step), slot, a.s);
+                               }});
+        }
+    }
+    t.operation("requestInterstitialAd", &AdsPlugin::requestInterstitialAd)
         .operation("showInterstitialAd", &AdsPlugin::showInterstitialAd)
         .operation("requestInterstitialPreLoadAd", &AdsPlugin::requestInterstitialPreLoadAd)
         .operation("showInterstitialPreLoadAd", &AdsPlugin::showInterstitialPreLoadAd)
@@ -49,32 +84,36 @@ void AdsPlugin::describe(engine::TypeBuilder<AdsPlugin>& t) {
         .operation("showRewardedVideo", &AdsPlugin::showRewardedVideo)
         .operation("hideAllAds", &AdsPlugin::hideAllAds)
         .operation("showAllAds", &AdsPlugin::showAllAds);
-    // showBannerAd and hideBannerAd come with and without a mission banner identifier,
-    // and initiliazePlugin takes a flag: one entry each, choosing by the argument.
-    auto& info = t.info();
-    info.addOperation({"showBannerAd", engine::Arg::Kind::None, [](engine::Component& c, const engine::Arg& a) {
-                           auto& p = static_cast<AdsPlugin&>(c);
-                           if (a.kind == engine::Arg::Kind::String)
-                               p.showBannerAd(a.s);
-                           else if (a.kind == engine::Arg::Kind::None)
-                               p.showBannerAd();
-                           else
-                               throw engine::OperationError("AdsPlugin.showBannerAd takes no argument or an ID");
-                       }});
-    info.addOperation({"hideBannerAd", engine::Arg::Kind::None, [](engine::Component& c, const engine::Arg& a) {
-                           auto& p = static_cast<AdsPlugin&>(c);
-                           if (a.kind == engine::Arg::Kind::String)
-                               p.hideBannerAd(a.s);
-                           else if (a.kind == engine::Arg::Kind::None)
-                               p.hideBannerAd();
-                           else
-                               throw engine::OperationError("AdsPlugin.hideBannerAd takes no argument or an ID");
-                       }});
+    for (const Step step : {Step::Show, Step::Hide}) {
+        const char* name = step == Step::Show ? "showBannerAd" : "hideBannerAd";
+        info.addOperation({name, engine::Arg::Kind::None, [step, name](engine::Component& c, const engine::Arg& a) {
+                               auto& p = static_cast<AdsPlugin&>(c);
+                               if (a.kind == engine::Arg::Kind::String)
+                                   p.banner(step, Slot::Mission, a.s);
+                               else if (a.kind == engine::Arg::Kind::None)
+                                   p.banner(step, Slot::Standard);
+                               else
+                                   throw engine::OperationError(std::string("AdsPlugin.") + name +
+                                                                " takes no argument or an ID");
+                           }});
+    }
     info.addOperation({"initiliazePlugin", engine::Arg::Kind::Int, [](engine::Component& c, const engine::Arg& a) {
                            if (a.kind != engine::Arg::Kind::Int || (a.i != 0 && a.i != 1))
                                throw engine::OperationError("AdsPlugin.initiliazePlugin takes 1 (consent) or 0");
                            static_cast<AdsPlugin&>(c).initiliazePlugin(a.i == 1);
                        }});
+}
+
+void AdsPlugin::banner(BannerStep step, BannerSlot slot, const std::string& id) {
+    const BannerSlotInfo& row = infoOf(slot);
+    const int i = static_cast<int>(step);
+    note(row.calls[i], takesId(row) ? nlohmann::json::array({id}) : nlohmann::json::array());
+    const std::string key = takesId(row) ? std::string(row.key) + " " + id : std::string(row.key);
+    switch (step) {
+        case BannerStep::Request: network().loadBanner(key, takesId(row) ? std::string_view(id) : row.unit, row.size, row.position); break;
+        case BannerStep::Show: network().showBanner(key); break;
+        case BannerStep::Hide: network().hideBanner(key); break;
+    }
 }
 
 void AdsPlugin::onCreate() {
@@ -131,111 +170,9 @@ platform::AdNetwork& AdsPlugin::network() {
 
 void AdsPlugin::note(const char* call, nlohmann::json args) { network().noteCall(call, args); }
 
-void AdsPlugin::loadBanner(const std::string& key, std::string_view unit, platform::AdSize size,
-                           platform::AdPosition position) {
-    network().loadBanner(key, unit, size, position);
-}
-
 void AdsPlugin::initiliazePlugin(bool consent) {
     note("initiliazePlugin", nlohmann::json::array({consent}));
     network().initialize(MediationSettings::applicationId, consent);
-}
-
-void AdsPlugin::requestBannerAd() {
-    note("requestBannerAd");
-    loadBanner(kStandard, MediationSettings::bannerAdUnitId, MediationSettings::banner1Size,
-               MediationSettings::banner1Position);
-}
-void AdsPlugin::showBannerAd() {
-    note("showBannerAd");
-    network().showBanner(kStandard);
-}
-void AdsPlugin::hideBannerAd() {
-    note("hideBannerAd");
-    network().hideBanner(kStandard);
-}
-
-void AdsPlugin::requestBigBannerAd() {
-    note("requestBigBannerAd");
-    loadBanner(kBig, MediationSettings::banner2AdUnitId, MediationSettings::banner2Size,
-               MediationSettings::banner2Position);
-}
-void AdsPlugin::showBigBannerAd() {
-    note("showBigBannerAd");
-    network().showBanner(kBig);
-}
-void AdsPlugin::hideBigBannerAd() {
-    note("hideBigBannerAd");
-    network().hideBanner(kBig);
-}
-
-void AdsPlugin::requestExtraBigBannerAdLeft() {
-    note("requestExtraBigBannerAdLeft");
-    loadBanner(kExtraBigLeft, MediationSettings::ExtraBigbannerLeftAdUnitId, MediationSettings::ExtraBigBannerSize,
-               MediationSettings::ExtraBannerPositionLeft);
-}
-void AdsPlugin::showExtraBigBannerAdLeft() {
-    note("showExtraBigBannerAdLeft");
-    network().showBanner(kExtraBigLeft);
-}
-void AdsPlugin::hideExtraBigBannerAdLeft() {
-    note("hideExtraBigBannerAdLeft");
-    network().hideBanner(kExtraBigLeft);
-}
-
-void AdsPlugin::requestExtraBigBannerAdRight() {
-    note("requestExtraBigBannerAdRight");
-    loadBanner(kExtraBigRight, MediationSettings::ExtraBigbannerRightAdUnitId, MediationSettings::ExtraBigBannerSize,
-               MediationSettings::ExtraBannerPositionright);
-}
-void AdsPlugin::showExtraBigBannerAdRight() {
-    note("showExtraBigBannerAdRight");
-    network().showBanner(kExtraBigRight);
-}
-void AdsPlugin::hideExtraBigBannerAdRight() {
-    note("hideExtraBigBannerAdRight");
-    network().hideBanner(kExtraBigRight);
-}
-
-void AdsPlugin::requestExtraBigBannerAdLeftWithID(std::string ID) {
-    note("requestExtraBigBannerAdLeftWithID", nlohmann::json::array({ID}));
-    loadBanner(withId(kExtraBigLeft, ID), ID, MediationSettings::ExtraBigBannerSizeSmall,
-               MediationSettings::ExtraBannerPositionLeft);
-}
-void AdsPlugin::showExtraBigBannerAdLeftWithID(std::string ID) {
-    note("showExtraBigBannerAdLeftWithID", nlohmann::json::array({ID}));
-    network().showBanner(withId(kExtraBigLeft, ID));
-}
-void AdsPlugin::hideExtraBigBannerAdLeftWithID(std::string ID) {
-    note("hideExtraBigBannerAdLeftWithID", nlohmann::json::array({ID}));
-    network().hideBanner(withId(kExtraBigLeft, ID));
-}
-
-void AdsPlugin::requestExtraBigBannerAdRightWithID(std::string ID) {
-    note("requestExtraBigBannerAdRightWithID", nlohmann::json::array({ID}));
-    loadBanner(withId(kExtraBigRight, ID), ID, MediationSettings::ExtraBigBannerSizeSmall,
-               MediationSettings::ExtraBannerPositionright);
-}
-void AdsPlugin::showExtraBigBannerAdRightWithID(std::string ID) {
-    note("showExtraBigBannerAdRightWithID", nlohmann::json::array({ID}));
-    network().showBanner(withId(kExtraBigRight, ID));
-}
-void AdsPlugin::hideExtraBigBannerAdRightWithID(std::string ID) {
-    note("hideExtraBigBannerAdRightWithID", nlohmann::json::array({ID}));
-    network().hideBanner(withId(kExtraBigRight, ID));
-}
-
-void AdsPlugin::requestGameBanner(std::string ID) {
-    note("requestGameBanner", nlohmann::json::array({ID}));
-    loadBanner(withId(kMission, ID), ID, MediationSettings::BannerGamePlay, MediationSettings::BannerGamePlayPosition);
-}
-void AdsPlugin::showBannerAd(std::string ID) {
-    note("showBannerAd", nlohmann::json::array({ID}));
-    network().showBanner(withId(kMission, ID));
-}
-void AdsPlugin::hideBannerAd(std::string ID) {
-    note("hideBannerAd", nlohmann::json::array({ID}));
-    network().hideBanner(withId(kMission, ID));
 }
 
 void AdsPlugin::requestInterstitialAd(std::string unitId) {

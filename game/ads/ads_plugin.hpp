@@ -20,6 +20,10 @@
 
 namespace game {
 
+// The banner slots and what can be done with each.
+enum class BannerSlot { Standard, Big, ExtraBigLeft, ExtraBigRight, ExtraBigLeftWithId, ExtraBigRightWithId, Mission };
+enum class BannerStep { Request, Show, Hide };
+
 class AdsPlugin : public engine::Script {
     ENGINE_KIND(AdsPlugin)
 public:
@@ -35,28 +39,33 @@ public:
 
     void initiliazePlugin(bool consent);
 
-    void requestBannerAd();
-    void showBannerAd();
-    void hideBannerAd();
-    void requestBigBannerAd();
-    void showBigBannerAd();
-    void hideBigBannerAd();
-    void requestExtraBigBannerAdLeft();
-    void showExtraBigBannerAdLeft();
-    void hideExtraBigBannerAdLeft();
-    void requestExtraBigBannerAdRight();
-    void showExtraBigBannerAdRight();
-    void hideExtraBigBannerAdRight();
-    void requestExtraBigBannerAdLeftWithID(std::string ID);
-    void showExtraBigBannerAdLeftWithID(std::string ID);
-    void hideExtraBigBannerAdLeftWithID(std::string ID);
-    void requestExtraBigBannerAdRightWithID(std::string ID);
-    void showExtraBigBannerAdRightWithID(std::string ID);
-    void hideExtraBigBannerAdRightWithID(std::string ID);
+    // The named banner operations below are the calls the game and the scenes know, each
+    // one step on one slot. Noted under the operation's own name, then passed to the network. `id` is the ad unit
+    // of the slots that take one.
+    void banner(BannerStep step, BannerSlot slot, const std::string& id = {});
+
+    void requestBannerAd() { banner(BannerStep::Request, BannerSlot::Standard); }
+    void showBannerAd() { banner(BannerStep::Show, BannerSlot::Standard); }
+    void hideBannerAd() { banner(BannerStep::Hide, BannerSlot::Standard); }
+    void requestBigBannerAd() { banner(BannerStep::Request, BannerSlot::Big); }
+    void showBigBannerAd() { banner(BannerStep::Show, BannerSlot::Big); }
+    void hideBigBannerAd() { banner(BannerStep::Hide, BannerSlot::Big); }
+    void requestExtraBigBannerAdLeft() { banner(BannerStep::Request, BannerSlot::ExtraBigLeft); }
+    void showExtraBigBannerAdLeft() { banner(BannerStep::Show, BannerSlot::ExtraBigLeft); }
+    void hideExtraBigBannerAdLeft() { banner(BannerStep::Hide, BannerSlot::ExtraBigLeft); }
+    void requestExtraBigBannerAdRight() { banner(BannerStep::Request, BannerSlot::ExtraBigRight); }
+    void showExtraBigBannerAdRight() { banner(BannerStep::Show, BannerSlot::ExtraBigRight); }
+    void hideExtraBigBannerAdRight() { banner(BannerStep::Hide, BannerSlot::ExtraBigRight); }
+    void requestExtraBigBannerAdLeftWithID(std::string ID) { banner(BannerStep::Request, BannerSlot::ExtraBigLeftWithId, ID); }
+    void showExtraBigBannerAdLeftWithID(std::string ID) { banner(BannerStep::Show, BannerSlot::ExtraBigLeftWithId, ID); }
+    void hideExtraBigBannerAdLeftWithID(std::string ID) { banner(BannerStep::Hide, BannerSlot::ExtraBigLeftWithId, ID); }
+    void requestExtraBigBannerAdRightWithID(std::string ID) { banner(BannerStep::Request, BannerSlot::ExtraBigRightWithId, ID); }
+    void showExtraBigBannerAdRightWithID(std::string ID) { banner(BannerStep::Show, BannerSlot::ExtraBigRightWithId, ID); }
+    void hideExtraBigBannerAdRightWithID(std::string ID) { banner(BannerStep::Hide, BannerSlot::ExtraBigRightWithId, ID); }
     // The mission banner of an identifier.
-    void requestGameBanner(std::string ID);
-    void showBannerAd(std::string ID);
-    void hideBannerAd(std::string ID);
+    void requestGameBanner(std::string ID) { banner(BannerStep::Request, BannerSlot::Mission, ID); }
+    void showBannerAd(std::string ID) { banner(BannerStep::Show, BannerSlot::Mission, ID); }
+    void hideBannerAd(std::string ID) { banner(BannerStep::Hide, BannerSlot::Mission, ID); }
 
     void requestInterstitialAd(std::string unitId);
     void showInterstitialAd(std::string unitId);
@@ -79,8 +88,6 @@ protected:
 
 private:
     void note(const char* call, nlohmann::json args = nlohmann::json::array());
-    void loadBanner(const std::string& key, std::string_view unit, platform::AdSize size,
-                    platform::AdPosition position);
     void videoOpened(platform::RewardedVideoId video);
     void videoEarned(platform::RewardedVideoId video);
 

@@ -58,17 +58,17 @@ void Banner1EnableAndDisableScript::onDeactivate() { standardBanner(!ShowBanner)
 
 void BroadcastBanner::showNow() {
     if (AdsPlugin* ads = AdsPlugin::Instance()) {
-        request(*ads);
-        show(*ads);
+        ads->banner(BannerStep::Request, slot(), unitId());
+        ads->banner(BannerStep::Show, slot(), unitId());
     }
 }
 
 void BroadcastBanner::hideNow() {
-    if (AdsPlugin* ads = AdsPlugin::Instance()) hide(*ads);
+    if (AdsPlugin* ads = AdsPlugin::Instance()) ads->banner(BannerStep::Hide, slot(), unitId());
 }
 
 void BroadcastBanner::ShowAd() {
-    if (AdsPlugin* ads = AdsPlugin::Instance()) show(*ads);
+    if (AdsPlugin* ads = AdsPlugin::Instance()) ads->banner(BannerStep::Show, slot(), unitId());
 }
 
 void BroadcastBanner::HideAd() { hideNow(); }
@@ -104,9 +104,6 @@ void Banner2EnableAndDisableScript::describe(engine::TypeBuilder<Banner2EnableAn
     describeBroadcastBanner(t);
 }
 
-void Banner2EnableAndDisableScript::request(AdsPlugin& ads) { ads.requestBigBannerAd(); }
-void Banner2EnableAndDisableScript::show(AdsPlugin& ads) { ads.showBigBannerAd(); }
-void Banner2EnableAndDisableScript::hide(AdsPlugin& ads) { ads.hideBigBannerAd(); }
 
 ENGINE_DEFINE_KIND(ExtraBigBannerLeftEnableAndDisableScript)
 
@@ -116,9 +113,6 @@ void ExtraBigBannerLeftEnableAndDisableScript::describe(
     describeBroadcastBanner(t);
 }
 
-void ExtraBigBannerLeftEnableAndDisableScript::request(AdsPlugin& ads) { ads.requestExtraBigBannerAdLeft(); }
-void ExtraBigBannerLeftEnableAndDisableScript::show(AdsPlugin& ads) { ads.showExtraBigBannerAdLeft(); }
-void ExtraBigBannerLeftEnableAndDisableScript::hide(AdsPlugin& ads) { ads.hideExtraBigBannerAdLeft(); }
 
 ENGINE_DEFINE_KIND(ExtraBigBannerRightEnableAndDisableScript)
 
@@ -128,9 +122,6 @@ void ExtraBigBannerRightEnableAndDisableScript::describe(
     describeBroadcastBanner(t);
 }
 
-void ExtraBigBannerRightEnableAndDisableScript::request(AdsPlugin& ads) { ads.requestExtraBigBannerAdRight(); }
-void ExtraBigBannerRightEnableAndDisableScript::show(AdsPlugin& ads) { ads.showExtraBigBannerAdRight(); }
-void ExtraBigBannerRightEnableAndDisableScript::hide(AdsPlugin& ads) { ads.hideExtraBigBannerAdRight(); }
 
 ENGINE_DEFINE_KIND(extraBigBannerWithIDLeftEnableDisable)
 
@@ -140,9 +131,6 @@ void extraBigBannerWithIDLeftEnableDisable::describe(engine::TypeBuilder<extraBi
     describeBroadcastBanner(t);
 }
 
-void extraBigBannerWithIDLeftEnableDisable::request(AdsPlugin& ads) { ads.requestExtraBigBannerAdLeftWithID(ID); }
-void extraBigBannerWithIDLeftEnableDisable::show(AdsPlugin& ads) { ads.showExtraBigBannerAdLeftWithID(ID); }
-void extraBigBannerWithIDLeftEnableDisable::hide(AdsPlugin& ads) { ads.hideExtraBigBannerAdLeftWithID(ID); }
 
 ENGINE_DEFINE_KIND(extraBigBannerWithIDRightEnableDisable)
 
@@ -153,9 +141,6 @@ void extraBigBannerWithIDRightEnableDisable::describe(
     describeBroadcastBanner(t);
 }
 
-void extraBigBannerWithIDRightEnableDisable::request(AdsPlugin& ads) { ads.requestExtraBigBannerAdRightWithID(ID); }
-void extraBigBannerWithIDRightEnableDisable::show(AdsPlugin& ads) { ads.showExtraBigBannerAdRightWithID(ID); }
-void extraBigBannerWithIDRightEnableDisable::hide(AdsPlugin& ads) { ads.hideExtraBigBannerAdRightWithID(ID); }
 
 // --- Mission banner -------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "engine/component.hpp"
 #include "engine/handle.hpp"
 #include "engine/routine.hpp"
+#include "game/ads/ads_plugin.hpp"
 
 namespace engine {
 class TypeRegistry;
@@ -19,7 +20,6 @@ class TypeRegistry;
 
 namespace game {
 
-class AdsPlugin;
 
 // Every placement kind below.
 void registerAdPlacementKinds(engine::TypeRegistry& types);
@@ -46,9 +46,9 @@ public:
 
 protected:
     virtual bool flag() const = 0;
-    virtual void request(AdsPlugin& ads) = 0;
-    virtual void show(AdsPlugin& ads) = 0;
-    virtual void hide(AdsPlugin& ads) = 0;
+    // Which banner: the kinds differ only in this, and the ad unit of those that take one.
+    virtual BannerSlot slot() const = 0;
+    virtual std::string unitId() const { return {}; }
 
     void onActivate() override;
     void onDeactivate() override;
@@ -65,9 +65,7 @@ public:
 
 protected:
     bool flag() const override { return ShowBigBanner; }
-    void request(AdsPlugin& ads) override;
-    void show(AdsPlugin& ads) override;
-    void hide(AdsPlugin& ads) override;
+    BannerSlot slot() const override { return BannerSlot::Big; }
 };
 
 class ExtraBigBannerLeftEnableAndDisableScript : public BroadcastBanner {
@@ -77,9 +75,7 @@ public:
 
 protected:
     bool flag() const override { return ShowExtraBigBanner; }
-    void request(AdsPlugin& ads) override;
-    void show(AdsPlugin& ads) override;
-    void hide(AdsPlugin& ads) override;
+    BannerSlot slot() const override { return BannerSlot::ExtraBigLeft; }
 };
 
 class ExtraBigBannerRightEnableAndDisableScript : public BroadcastBanner {
@@ -89,9 +85,7 @@ public:
 
 protected:
     bool flag() const override { return ShowExtraBigBanner; }
-    void request(AdsPlugin& ads) override;
-    void show(AdsPlugin& ads) override;
-    void hide(AdsPlugin& ads) override;
+    BannerSlot slot() const override { return BannerSlot::ExtraBigRight; }
 };
 
 // The extra big banner of the ad unit `ID`.
@@ -103,9 +97,8 @@ public:
 
 protected:
     bool flag() const override { return ShowExtraBigBanner; }
-    void request(AdsPlugin& ads) override;
-    void show(AdsPlugin& ads) override;
-    void hide(AdsPlugin& ads) override;
+    BannerSlot slot() const override { return BannerSlot::ExtraBigLeftWithId; }
+    std::string unitId() const override { return ID; }
 };
 
 class extraBigBannerWithIDRightEnableDisable : public BroadcastBanner {
@@ -116,9 +109,8 @@ public:
 
 protected:
     bool flag() const override { return ShowExtraBigBanner; }
-    void request(AdsPlugin& ads) override;
-    void show(AdsPlugin& ads) override;
-    void hide(AdsPlugin& ads) override;
+    BannerSlot slot() const override { return BannerSlot::ExtraBigRightWithId; }
+    std::string unitId() const override { return ID; }
 };
 
 // The mission banner of `ID`: EnableCheck decides while active, DisableCheck once inactive.

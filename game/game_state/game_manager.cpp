@@ -14,6 +14,7 @@
 #include "game/ads/mediation_settings.hpp"
 #include "game/game_state/game_events.hpp"
 #include "game/game_state/saved_keys.hpp"
+#include "game/mission/level_manager.hpp"
 #include "platform/device.hpp"
 #include "platform/settings_store.hpp"
 
@@ -101,10 +102,20 @@ void GameManager::onQuit() {
 }
 
 void GameManager::onFocus(bool focused) {
-    // A mission pauses itself and a cut scene plays on; only the menus are left here.
-    if (!isInstance() || world().findFirstOfKind("LevelManager") || world().findFirstOfKind("CutSceneManager"))
+    if (!isInstance()) return;
+    auto* audio = engine::audio::AudioSystem::of(world());
+    if (!audio) return;
+    // The sound stopped for the menus comes back with the player, whichever scene has
+    // arrived meanwhile (a load that went on while they were away).
+    if (focused) {
+        if (listenerPausedForFocus_) audio->setListenerPaused(false);
+        listenerPausedForFocus_ = false;
         return;
-    if (auto* audio = engine::audio::AudioSystem::of(world())) audio->setListenerPaused(!focused);
+    }
+    // A mission pauses itself and a cut scene plays on; only the menus are left here.
+    if (world().findFirstOfKind("LevelManager") || world().findFirstOfKind("CutSceneManager")) return;
+    audio->setListenerPaused(true);
+    listenerPausedForFocus_ = true;
 }
 
 // --- Saved progress -----------------------------------------------------------------
@@ -195,6 +206,8 @@ int GameManager::GetttingFTU() {
 
 void GameManager::LoadLevel(std::string sceneName) {
     ActiveLoading();
+    if (time().scale() > 0) time().holdScale();
+    ++pendingLoads_;
     startRoutine(loadAfterWait(std::move(sceneName)));
 }
 
@@ -202,6 +215,8 @@ engine::Routine GameManager::loadAfterWait(std::string sceneName) {
     // Game time: a load asked for while the game is paused waits for it to run again.
     co_await engine::seconds(1);
     world().loadScene(sceneName);
+    // The scene is replaced at the start of the next frame whatever the scale is then.
+    if (--pendingLoads_ == 0) time().releaseScale();
 }
 
 void GameManager::setPanel(int child, bool visible) {
@@ -264,32 +279,35 @@ constexpr Reward kRewards[] = {
      "double reward"},
 };
 
-void drop(GameManager& gm, const Reward& r, engine::World& world, const char* why) {
-    gm.*r.requested = false;
-    world.log().info(std::string("Rewarded video: the pending ") + r.name + " " + why);
+// The object that grants the reward here, if any. A double reward is paid only by a mission
+// controller whose mission has been won: a later mission has nothing to double.
+engine::Component* grantorHere(engine::World& world, const Reward& r) {
+    engine::Component* c = world.findFirstOfKind(r.grantor);
+    if (auto* mission = dynamic_cast<LevelManager*>(c);
+        mission && r.requested == &GameManager::doubleRewardCheck && !mission->levelcompleteFlag)
+        return nullptr;
+    return c;
 }
 
 }  // namespace
 
 void GameManager::onRewardedVideoCompleted() {
-    // A request whose screen is not here can no longer be granted; it must not take the
-    // place of the reward this video was watched for.
-    for (const Reward& r : kRewards)
-        if (this->*r.requested && !world().findFirstOfKind(r.grantor))
-            drop(*this, r, world(), "has nothing to grant it here");
     for (const Reward& r : kRewards) {
         if (!(this->*r.requested)) continue;
-        world().findFirstOfKind(r.grantor)->call(r.operation, r.amount ? engine::Arg::of(r.amount) : engine::Arg{});
+        engine::Component* grantor = grantorHere(world(), r);
+        if (!grantor) {
+            // Kept for a scene that can grant it; it must not take the place of the reward
+            // this video was watched for.
+            world().log().info(std::string("Rewarded video: the pending ") + r.name +
+                               " has nothing to grant it here and stays pending");
+            continue;
+        }
+        platform::SettingsTransaction grant(store(world()));  // a reward's writes land together
+        grantor->call(r.operation, r.amount ? engine::Arg::of(r.amount) : engine::Arg{});
         r.sent(world(), levelNo + 1);
         this->*r.requested = false;
         return;
     }
-}
-
-void GameManager::rewardScreenGone(const engine::Component& screen) {
-    for (const Reward& r : kRewards)
-        if (this->*r.requested && screen.kindName() == r.grantor)
-            drop(*this, r, world(), "is dropped with the screen that asked for it");
 }
 
 void GameManager::RateUs() {

@@ -67,8 +67,13 @@ public:
     int GetttingFTU();
 
     void InitializeAdService();
-    // Shows the loading panel; one second of game time later the scene is replaced.
+    // Shows the loading panel; one second of game time later the scene is replaced. Asked
+    // for while the game runs, the time scale is held until the scene is replaced, so
+    // nothing the leaving scene does (a pause on focus loss, a reward's coin pause, a hint)
+    // can stop the load; asked for at time scale 0, it waits for the game to run again.
     void LoadLevel(std::string sceneName);
+    // A scene load has been asked for and has not happened yet.
+    bool navigating() const { return pendingLoads_ > 0; }
     void ActiveLoading();
     void InActiveLoading();
     void ActiveBlockPannel();
@@ -84,12 +89,10 @@ public:
 
     void LoadRewardedAdd();
     void ShowRewardedAdd();
-    // The ad service reports an earned video: grants the highest pending reward.
+    // The ad service reports an earned video: grants the highest pending reward that this
+    // scene can grant. A request lasts until it is granted: one whose screen is not here is
+    // passed over and kept.
     void onRewardedVideoCompleted();
-    // A reward request lasts as long as the screen that asked for it: when the mission
-    // controller or the main menu goes, its pending requests go too, so a video watched
-    // later for something else never pays them.
-    void rewardScreenGone(const engine::Component& screen);
     void RateUs();
 
 protected:
@@ -107,6 +110,8 @@ private:
     void noteRepair(std::string_view key, float stored, float readAs);
 
     std::set<std::string> repairsNoted_;
+    int pendingLoads_ = 0;
+    bool listenerPausedForFocus_ = false;
 
     static inline engine::Ref<GameManager> instance_;
 };

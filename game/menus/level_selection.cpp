@@ -92,7 +92,11 @@ void LevelSelection::ActivatingStars() {
         const int stars = starsForRating(gm.GettingRating(i));
         // Only ever set: a slot the layout already shows lit stays lit.
         for (int slot = 0; slot < stars && slot < level->childCount(); ++slot)
-            if (auto* image = level->child(slot)->get<engine::ui::Image>()) image->setPicture(shinyStar);
+            if (auto* image = level->child(slot)->get<engine::ui::Image>()) {
+                image->setPicture(shinyStar);
+                // Earned stars are gold, apart from the dim unearned ones at a glance.
+                image->setColor({1.0f, 0.8f, 0.2f, 1.0f});
+            }
     }
 }
 
@@ -128,6 +132,21 @@ void LevelSelection::ChapterClick(int lvl) {
     if (chapters) chapters->setActive(false);
     engine::SceneObject* page = lvl == 1 ? chapter1Levels.get() : chapter2Levels.get();
     if (page) page->setActive(true);
+    scrollToChapter(lvl);
+}
+
+void LevelSelection::scrollToChapter(int chapter) {
+    // The strip stays on the newest mission when it is in this chapter; otherwise it shows
+    // the chapter's first mission where the strip's first one sits.
+    const std::size_t first = static_cast<std::size_t>(std::max(0, chapter - 1)) * kMissionsPerChapter;
+    const auto newest = static_cast<std::size_t>(std::max(0, unlockedButtons() - 1));
+    if (newest >= first && newest < first + kMissionsPerChapter) return;
+    if (!levelsParent || first >= levels.size() || !levels[first] || !levels.front()) return;
+    const auto* firstButton = levels[first]->get<engine::ui::RectLayout>();
+    const auto* startButton = levels.front()->get<engine::ui::RectLayout>();
+    if (!firstButton || !startButton) return;
+    levelsParent->anchoredPosition.x = 0;
+    ScrollStrip(startButton->anchoredPosition.x - firstButton->anchoredPosition.x);
 }
 
 void LevelSelection::Back() { manager().LoadLevel("Main Menu"); }

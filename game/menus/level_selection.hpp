@@ -31,6 +31,7 @@ public:
     engine::Ref<engine::SceneObject> bannerObject;
     // Element i is the button of mission i; its children 0 to 2 are its star slots.
     std::vector<engine::Ref<engine::SceneObject>> levels;
+    static constexpr std::size_t kMissionsPerChapter = 10;
     // The strip that holds the level buttons, under a canvas with a reference resolution.
     engine::Ref<engine::ui::RectLayout> levelsParent;
     engine::Ref<engine::SceneObject> chapters;
@@ -57,6 +58,7 @@ protected:
 private:
     // Unlocked missions that have a button: more unlocks than buttons reach only the last.
     int unlockedButtons() const;
+    void scrollToChapter(int chapter);
 };
 
 }  // namespace game

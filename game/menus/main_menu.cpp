@@ -82,10 +82,6 @@ void MainMenuG::onCreate() {
 
 void MainMenuG::onFirstFrame() { startRoutine(DelayForAds()); }
 
-void MainMenuG::onDestroy() {
-    if (GameManager* gm = GameManager::Instance(); gm && instance_.get() == this) gm->rewardScreenGone(*this);
-}
-
 engine::Routine MainMenuG::DelayForAds() {
     co_await engine::seconds(1);
     show(bannerObject.get(), true);

@@ -61,7 +61,6 @@ public:
 protected:
     void onCreate() override;
     void onFirstFrame() override;
-    void onDestroy() override;
 
 private:
     engine::Routine DelayForAds();

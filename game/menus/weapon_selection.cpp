@@ -150,10 +150,11 @@ void WeaponSelection::gunButtonClicked(int gunNumber) {
         showLabel(unlockText, false);
         show(lockedImage, false);
     } else if (g > kLastEarnedGun) {
-        // The lock picture stays as the gun shown before left it.
+        // For sale: no lock, whatever the gun shown before showed.
         show(buyButton, true);
         show(selectButton, false);
         showLabel(unlockText, false);
+        show(lockedImage, false);
     } else {
         setText(unlockText, unlockHint(g));
         showLabel(unlockText, true);
@@ -205,6 +206,7 @@ void WeaponSelection::buyButtonClicked() {
     const float price = entry(weaponPrices, "weaponPrices", g, std::numeric_limits<float>::infinity());
     const float balance = gm.Money();
     if (balance >= price) {
+        platform::SettingsTransaction purchase(store(world()));  // the gun and its price, together
         store(world()).setInt(keys::gunUnlocked(g), keys::kYes);
         gm.Money(balance - price);
         showCoins();

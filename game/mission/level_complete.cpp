@@ -43,7 +43,10 @@ void LevelManager::LevelComplete(int index) {
     if (levelFailFlag) return;
     const int m = missionIndex();
     if (!levelcompleteFlag) {
+        // The unlock, the rating and the pay reach the disk together or not at all.
+        platform::SettingsTransaction win(world().services().get<platform::SettingsStore>());
         levelcompleteFlag = true;
+        wonMission = m;
         if (m + 1 == gm().GettingUnlockedLevels() && m != missionCount() - 1) gm().UpdatingUnlockedLevel();
         need(countdown, "countdown").stop = true;
         if (index == 1) {
@@ -111,7 +114,7 @@ void LevelManager::videoAdToDoubleReward() {
 
 void LevelManager::watchVideoToDoubleReward() {
     need(doubleRewardButton, "doubleRewardButton").setActive(false);
-    gm().Money(gm().Money() + missionReward(missionIndex()));
+    gm().Money(gm().Money() + missionReward(wonMission >= 0 ? wonMission : missionIndex()));
     need(currencyTextGamePlay, "currencyTextGamePlay").setNumber(gm().Money());
     startRoutine(delayForCoinsUpdate());
 }

@@ -100,8 +100,9 @@ void LevelManager::Pause() {
 }
 
 void LevelManager::onFocus(bool focused) {
-    // Frozen already (a panel, a hint), won, lost or in an intro: there is nothing to stop.
-    if (focused || levelcompleteFlag || levelFailFlag || time().scale() == 0 ||
+    // Frozen already (a panel, a hint), won, lost, in an intro or being left for another
+    // scene: there is nothing to stop.
+    if (focused || levelcompleteFlag || levelFailFlag || time().scale() == 0 || gm().navigating() ||
         need(pausePannel, "pausePannel").activeSelf() || world().findFirstOfKind("CutSceneManager"))
         return;
     Pause();

@@ -27,7 +27,8 @@ void LevelManager::EnemyDead() {
     need(enemiesKilledText, "enemiesKilledText").text = std::to_string(enemiesKilled);
     // Each death while the bomb spawner runs brings one replacement (the cap is checked then).
     if (missionIndex() == 15 && bombFlag) callLater("EnemiesIntantiateBombLevel", 3);
-    if (enemiesKilled == entry(enemiesPerLevel, currentLevel, "enemiesPerLevel"))
+    // A mission with a goal of its own is won by that goal, never by a count of bodies.
+    if (goalOf(currentLevel).empty() && enemiesKilled == entry(enemiesPerLevel, currentLevel, "enemiesPerLevel"))
         startRoutine(levelCompleteAfterSlowmo());
 }
 

@@ -87,6 +87,12 @@ public:
     std::vector<engine::Ref<engine::SceneObject>> levels;              // one root per mission
     std::vector<std::string> missionStatements;
     std::vector<int> enemiesPerLevel;
+    // A mission won by something else than its kill target (intel, the bomb, the hostage)
+    // has its goal here: the HUD shows it in place of the kill counter, and no kill ends
+    // it. Empty or missing for a mission won by its kills.
+    std::vector<std::string> missionGoals;
+    engine::Ref<engine::SceneObject> killCounter;
+    engine::Ref<engine::ui::Label> goalText;
 
     // --- Set by code ---------------------------------------------------------------
     int currentLevel = 0;
@@ -98,6 +104,9 @@ public:
     // Not one of the described fields: a lost mission takes no completion, and a won one
     // no failure, so the two panels never stack and a loss never pays.
     bool levelFailFlag = false;
+    // The mission this controller won: its reward is the one a double reward pays again,
+    // even once Continue or Next has moved GameManager.levelNo on.
+    int wonMission = -1;
 
     static LevelManager* Instance() { return instance_.get(); }
 
@@ -156,6 +165,9 @@ public:
     // The refill's video has closed, watched or not: the pause menu shows again.
     void refillVideoClosed();
 
+    // The grabbing hand shows while the player could take what is in the sights.
+    void usableInReach(bool inReach) override { inReach ? ActiveGrabingHand() : InActiveGrabingHand(); }
+
     // The refill offer the framework shows when the player is hurt.
     engine::SceneObject* refillOffer() override { return rewardedPopUp.get(); }
 
@@ -169,6 +181,7 @@ protected:
 
 private:
     int missionIndex() const;  // GameManager.levelNo, read afresh
+    const std::string& goalOf(int m) const;
     int missionCount() const { return static_cast<int>(levels.size()); }
     void handOverGun();
     void handOverSlot(int slot);

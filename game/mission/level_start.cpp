@@ -9,6 +9,7 @@
 #include "game/mission/fps_mission_framework.hpp"
 #include "game/mission/level_fields.hpp"
 #include "game/mission/level_manager.hpp"
+#include "game/mission/mission_hud.hpp"
 #include "game/mission/mission_framework.hpp"
 #include "platform/settings_store.hpp"
 
@@ -72,6 +73,9 @@ void LevelManager::describe(engine::TypeBuilder<LevelManager>& t) {
         .field("levels", &LevelManager::levels)
         .field("missionStatements", &LevelManager::missionStatements)
         .field("enemiesPerLevel", &LevelManager::enemiesPerLevel)
+        .field("missionGoals", &LevelManager::missionGoals)
+        .field("killCounter", &LevelManager::killCounter)
+        .field("goalText", &LevelManager::goalText)
         .field("currentLevel", &LevelManager::currentLevel)
         .field("levelcompleteFlag", &LevelManager::levelcompleteFlag)
         .field("enemiesKilled", &LevelManager::enemiesKilled)
@@ -142,6 +146,7 @@ void LevelManager::describe(engine::TypeBuilder<LevelManager>& t) {
 void registerMissionKinds(engine::TypeRegistry& types) {
     types.of<LevelManager>();
     types.of<Countdown>();
+    types.of<MissionHud>();
 }
 
 namespace {
@@ -173,8 +178,6 @@ void LevelManager::onCreate() {
 
 void LevelManager::onDestroy() {
     fps::clearMissionHooks(*this);
-    // A refill or double reward asked for here is for this mission, never the next one.
-    if (GameManager* g = GameManager::Instance(); g && instance_.get() == this) g->rewardScreenGone(*this);
 }
 
 void LevelManager::onActivate() { gm().LoadInterstitialAdd(); }
@@ -206,6 +209,13 @@ void LevelManager::LevelStart() {
     playerObj.setRotation(start.rotation());
 
     need(totalEnemiesText, "totalEnemiesText").text = std::to_string(entry(enemiesPerLevel, currentLevel, "enemiesPerLevel"));
+    if (const std::string& goal = goalOf(missionIndex()); !goal.empty()) {
+        need(killCounter, "killCounter").setActive(false);
+        auto& text = need(goalText, "goalText");
+        text.text = goal;
+        text.object().setActive(true);
+        if (engine::SceneObject* holder = text.object().parent()) holder->setActive(true);
+    }
 
     gm().LoadRewardedAdd();
 
@@ -370,6 +380,11 @@ void LevelManager::InActiveOnj(engine::SceneObject* obj) {
     setTimeScale(1);
     if (!obj) throw mission_detail::MissingField("LevelManager.InActiveOnj was given no object");
     obj->setActive(false);
+}
+
+const std::string& LevelManager::goalOf(int m) const {
+    static const std::string kills;
+    return m >= 0 && m < static_cast<int>(missionGoals.size()) ? missionGoals[static_cast<std::size_t>(m)] : kills;
 }
 
 void LevelManager::ActiveGrabingHand() { need(handObj, "handObj").setActive(true); }

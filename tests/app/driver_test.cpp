@@ -48,6 +48,10 @@ TEST(DriverErrors, ScriptsAndArguments) {
         {"advance soon", 1, "SECONDS must be a number"},
         {"frames 1\nuntil-scene Next 0.5", 2, "scene 'Next' not reached within 0.5 s; the current scene is 'Start'"},
         {"until-scene Next -1", 1, "must not be negative"},
+        // Bounds that let a line finish, checked before the first frame: nothing runs.
+        {"frames 1\nadvance 3600.5", 2, "SECONDS must be at most 3600 s"},
+        {"frames 1\nuntil-scene Next 1e308", 2, "the timeout must be at most 3600 s"},
+        {"frames 1\nframes 216001", 2, "N must be at most 216000"},
         {"frames 1\nexpect-scene Next", 2, "expected scene 'Next', the current scene is 'Start'"},
     };
     for (const auto& c : cases) expectFailure(c);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,21 +31,38 @@ using platform::testing::ChildProcess;
 using platform::testing::readFile;
 using platform::testing::TempDir;
 
-// What a run's settings trace says: the value of every write that returned, and the write
-// that had started and not returned when the run ended, if one had.
+// What a run's settings trace says: the value of every write that reached the file, and the
+// writes that had not when the run ended, grouped as they must land: a transaction's writes
+// together, any other write on its own.
 struct Traced {
     std::map<std::string, json> returned;
-    std::optional<std::pair<std::string, json>> inFlight;
+    std::vector<std::map<std::string, json>> unsaved;  // groups, oldest first
+    bool inTransaction = false;
 
     void take(const std::string& line) {
         const json j = json::parse(line);
-        if (j.contains("writing")) {
-            inFlight = {j["writing"]["key"].get<std::string>(), j["writing"]};
+        if (j.contains("transaction")) {
+            inTransaction = j["transaction"] == "begin";
+            if (inTransaction) unsaved.emplace_back();
+        } else if (j.contains("writing")) {
+            const std::string key = j["writing"]["key"].get<std::string>();
+            // A key written again replaces its older unsaved value: only the latest can reach the file.
+            for (auto& group : unsaved) group.erase(key);
+            if (!inTransaction) unsaved.emplace_back();
+            unsaved.back()[key] = j["writing"];
         } else {
-            ASSERT_TRUE(inFlight && j["returned"] == inFlight->first) << line;
-            returned[inFlight->first] = inFlight->second;
-            inFlight.reset();
+            ASSERT_TRUE(j.contains("returned")) << line;
+            const std::string key = j["returned"].get<std::string>();
+            bool found = false;
+            for (auto& group : unsaved)
+                if (auto it = group.find(key); it != group.end()) {
+                    returned[key] = it->second;
+                    group.erase(it);
+                    found = true;
+                }
+            ASSERT_TRUE(found) << "returned without a write under way: " << line;
         }
+        if (!inTransaction) std::erase_if(unsaved, [](const auto& group) { return group.empty(); });
     }
 };
 
@@ -77,6 +95,30 @@ std::vector<json> errorLines(const std::filesystem::path& events) {
     return found;
 }
 
+// The writes of one group that had not returned: in the file all of them or none (each key
+// then holding what it held before). Keys whose new value equals the old one tell nothing.
+void expectWholeOrNone(const std::map<std::string, json>& group, const std::map<std::string, json>& before,
+                       const std::map<std::string, platform::StoredValue>& file) {
+    auto holds = [&](const std::string& key, const json* want) {
+        auto it = file.find(key);
+        if (it == file.end() || !want) return it == file.end() && !want;
+        return sameValue(asTraced(key, it->second), *want);
+    };
+    int landed = 0, notLanded = 0;
+    std::string seen;
+    for (const auto& [key, w] : group) {
+        auto old = before.find(key);
+        const json* oldValue = old == before.end() ? nullptr : &old->second;
+        if (oldValue && sameValue(*oldValue, w)) continue;
+        const bool isNew = holds(key, &w), isOld = holds(key, oldValue);
+        EXPECT_TRUE(isNew || isOld) << key << " holds neither its old nor its new value";
+        landed += isNew;
+        notLanded += isOld;
+        seen += " " + key + (isNew ? " (new)" : " (old)");
+    }
+    EXPECT_TRUE(landed == 0 || notLanded == 0) << "a group landed in part:" << seen;
+}
+
 struct Scenario {
     const char* script;
     int writesPerRun;  // settings writes of one whole run on a store an earlier run has written
@@ -90,10 +132,10 @@ protected:
     std::filesystem::path script() const { return std::filesystem::path(TESTS_APP_KILLED) / GetParam().script; }
 
     // A start of the game on the data directory that only checks what the store holds.
-    void expectCleanStartHolding(const std::map<std::string, json>& values, const std::string& skip) {
+    void expectCleanStartHolding(const std::map<std::string, json>& values, const std::set<std::string>& skip) {
         std::ofstream out(dir_ / "verify.script");
         for (const auto& [key, w] : values)
-            if (key != skip) out << "expect-setting " << json(key).dump() << " " << w["value"].dump() << "\n";
+            if (!skip.count(key)) out << "expect-setting " << json(key).dump() << " " << w["value"].dump() << "\n";
         out.close();
         ChildProcess game({SS_GAME, "--headless", "--data-dir", data().string(), "--script", (dir_ / "verify.script").string(),
                            "--events", (dir_ / "verify.jsonl").string()},
@@ -150,30 +192,26 @@ TEST_P(KilledGame, RestartsCleanWithEveryReturnedWrite) {
         for (auto& [key, w] : run.returned) saved[key] = w;
 
         EXPECT_EQ(platform::testing::integrityReport(data() / "settings.db"), std::vector<std::string>{"ok"});
-        const std::string inFlightKey = run.inFlight ? run.inFlight->first : "";
-        expectCleanStartHolding(saved, inFlightKey);
+        std::set<std::string> underWay;
+        for (const auto& group : run.unsaved)
+            for (const auto& [key, w] : group) underWay.insert(key);
+        expectCleanStartHolding(saved, underWay);
 
-        // The store itself: exactly the returned writes, the one under way either way.
+        // The store itself: exactly the returned writes, and each group under way whole or not at all.
         engine::Log log;
-        auto store = platform::openSqliteSettingsStore(data(), log);
-        auto all = store->all();
-        auto holds = [&](const std::string& key, const std::optional<json>& want) {
-            auto it = all.find(key);
-            if (it == all.end() || !want) return it == all.end() && !want;
-            return sameValue(asTraced(key, it->second), *want);
-        };
-        std::map<std::string, std::optional<json>> keys(saved.begin(), saved.end());
-        if (run.inFlight) keys.try_emplace(inFlightKey, std::nullopt);
-        for (const auto& [key, want] : keys) {
-            const bool asInFlight = key == inFlightKey && holds(key, run.inFlight->second);
-            EXPECT_TRUE(holds(key, want) || asInFlight)
-                << key << " holds " << (all.count(key) ? asTraced(key, all.at(key)).dump() : "nothing")
-                << ", its last returned write was " << (want ? want->dump() : "none");
-        }
-        for (const auto& [key, v] : all) EXPECT_TRUE(keys.count(key)) << "never written: " << key;
+        auto all = platform::openSqliteSettingsStore(data(), log)->all();
+        for (const auto& [key, want] : saved)
+            if (!underWay.count(key)) {
+                EXPECT_TRUE(all.count(key) && sameValue(asTraced(key, all.at(key)), want))
+                    << key << " holds " << (all.count(key) ? asTraced(key, all.at(key)).dump() : "nothing")
+                    << ", its last returned write was " << want.dump();
+            }
+        for (const auto& group : run.unsaved) expectWholeOrNone(group, saved, all);
+        for (const auto& [key, v] : all) EXPECT_TRUE(saved.count(key) || underWay.count(key)) << "never written: " << key;
         if (::testing::Test::HasFailure()) return;
-        // Whichever way the write under way went, the file now holds it for the next rounds.
-        if (auto it = all.find(inFlightKey); it != all.end()) saved[inFlightKey] = asTraced(inFlightKey, it->second);
+        // Whichever way the writes under way went, the file now holds them for the next rounds.
+        for (const auto& key : underWay)
+            if (auto it = all.find(key); it != all.end()) saved[key] = asTraced(key, it->second);
     }
 
     // After all that, the script still plays through on the same directory.
@@ -205,12 +243,71 @@ TEST(SettingsTrace, TracesEveryWriteAndLeavesTheEventStreamAsItWas) {
     Traced trace;
     std::ifstream in(dir / "trace.jsonl");
     for (std::string line; std::getline(in, line);) trace.take(line);
-    EXPECT_FALSE(trace.inFlight) << "every write of a finished run returned";
+    EXPECT_TRUE(trace.unsaved.empty()) << "every write of a finished run returned";
     engine::Log log;
     auto all = platform::openSqliteSettingsStore(dir / "traced", log)->all();
     ASSERT_EQ(trace.returned.size(), all.size());
     for (const auto& [key, w] : trace.returned)
         EXPECT_TRUE(all.count(key) && sameValue(asTraced(key, all.at(key)), w)) << key;
+}
+
+// A player action's writes, killed at moments around its first: the file holds all of them or
+// none. Without one transaction a kill here left a bought gun unpaid for, or a win unlocked
+// but unpaid and unrated.
+TEST(KilledGameInAnAction, LeavesTheActionsWritesAllOrNothing) {
+    struct Case {
+        const char* script;
+        const char* firstKey;                   // the action's first write
+        std::map<std::string, json> afterwards;  // what the action writes (value as the trace shows it)
+    };
+    const std::vector<Case> cases = {
+        {"buy.script", "Gun4Unlocked", {{"Gun4Unlocked", 2}, {"Money", 2000}}},
+        {"mission.script", "UnlockedLevel", {{"UnlockedLevel", 2}, {"Money", 2000}, {"Level Rating0", nullptr}}},
+    };
+    const int delaysUs[] = {0, 100, 400, 1500, 5000};
+    int landedRuns = 0, notLandedRuns = 0;
+    for (const auto& c : cases) {
+        for (int delay : delaysUs) {
+            SCOPED_TRACE(std::string(c.script) + ", killed " + std::to_string(delay) + " us after it wrote " + c.firstKey);
+            TempDir dir;
+            {
+                ChildProcess game({SS_GAME, "--headless", "--data-dir", (dir / "data").string(), "--script",
+                                   (std::filesystem::path(TESTS_APP_KILLED) / c.script).string(), "--events",
+                                   (dir / "run.jsonl").string(), "--settings-trace", "/dev/stdout"},
+                                  dir / "run.err");
+                // The script's own set-up writes the same key with another value first.
+                for (;;) {
+                    auto line = game.readLine();
+                    ASSERT_TRUE(line) << "the game ended before the action: " << readFile(dir / "run.err");
+                    const json j = json::parse(*line);
+                    if (j.contains("writing") && j["writing"]["key"] == c.firstKey &&
+                        j["writing"]["value"] == c.afterwards.at(c.firstKey))
+                        break;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(delay));
+                game.kill();
+                game.wait();
+                ASSERT_TRUE(game.killedBySigkill());
+            }
+            EXPECT_EQ(platform::testing::integrityReport(dir / "data" / "settings.db"), std::vector<std::string>{"ok"});
+            engine::Log log;
+            auto all = platform::openSqliteSettingsStore(dir / "data", log)->all();
+            int landed = 0;
+            std::string seen;
+            for (const auto& [key, value] : c.afterwards) {
+                auto it = all.find(key);
+                // A rating is any value; the others are the ones the action writes.
+                const bool isNew = it != all.end() && (value.is_null() || asTraced(key, it->second)["value"] == value);
+                landed += isNew;
+                seen += " " + key + (it == all.end() ? " absent" : "=" + asTraced(key, it->second)["value"].dump());
+            }
+            EXPECT_TRUE(landed == 0 || landed == static_cast<int>(c.afterwards.size())) << "landed in part:" << seen;
+            (landed ? landedRuns : notLandedRuns)++;
+        }
+    }
+    // The kills fell on both sides of the commit at least once over all cases.
+    RecordProperty("landed", landedRuns);
+    RecordProperty("notLanded", notLandedRuns);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, KilledGame, ::testing::Values(Scenario{"mission.script", 13}, Scenario{"buy.script", 11}),

@@ -190,31 +190,45 @@ TEST(DetectionHook, ThePlayerEnteringARangeZoneIsReportedOncePerEntry) {
     EXPECT_EQ(k.hooks(), (Lines{"Detected", "Detected"}));
 }
 
-// A use hold that began on a collider within reach completes with 1 when it ends.
-TEST(UseHook, AHoldBegunOnAColliderCompletesWhenItEnds) {
+// A use hold that began on something usable within reach completes with 1 when it ends;
+// the floor, a wall or anything else in reach does nothing.
+TEST(UseHook, AHoldBegunOnAUsableObjectCompletesWhenItEnds) {
+    enum class Target { Usable, UsableParent, Untagged };
     struct Case {
         const char* name;
-        float wallDistance;  // from the player's eye; 0: no wall
-        bool turnToWallWhileHeld;
+        float distance;  // of the object in front, from the player's eye; 0: none
+        Target target;
+        bool turnToItWhileHeld;
         bool completes;
     };
     const std::vector<Case> cases = {
-        {"wall in reach", 2, false, true},
-        {"wall out of reach", 4, false, false},
-        {"begun on nothing, turned to a wall", 0, true, false},
+        {"usable in reach", 2, Target::Usable, false, true},
+        {"a collider of a usable object", 2, Target::UsableParent, false, true},
+        {"a wall in reach", 2, Target::Untagged, false, false},
+        {"usable out of reach", 4, Target::Usable, false, false},
+        {"begun on nothing, turned to something usable", 0, Target::Usable, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Kit k;
         k.floor();
         PlayerParts p = k.player({0, 0, 0});
-        if (c.wallDistance > 0) k.box("Wall", {0, 1.5f, c.wallDistance + 0.25f}, {4, 3, 0.5f});
-        k.box("Side Wall", {2.25f, 1.5f, 0}, {0.5f, 3, 4});
+        if (c.distance > 0) {
+            engine::SceneObject& front = k.box("Intel", {0, 1.5f, c.distance + 0.25f}, {4, 3, 0.5f});
+            if (c.target == Target::Usable) front.setTag("Usable");
+            if (c.target == Target::UsableParent) {
+                engine::SceneObject& holder = k.world.create("Intel Case");
+                holder.setTag("Usable");
+                front.setParent(&holder);
+            }
+        }
+        engine::SceneObject& side = k.box("Side Intel", {2.25f, 1.5f, 0}, {0.5f, 3, 4});
+        side.setTag("Usable");
         k.frames();
         p.pc->lookAt(p.pc->eyePosition() + Vec3{0, 0, 1});
         k.world.input().setKey("e", true);
         k.frames(10);
-        if (c.turnToWallWhileHeld) p.pc->lookAt(p.pc->eyePosition() + Vec3{1, 0, 0});
+        if (c.turnToItWhileHeld) p.pc->lookAt(p.pc->eyePosition() + Vec3{1, 0, 0});
         k.frames(10);
         EXPECT_TRUE(k.hooks().empty()) << "nothing while the hold lasts";
         k.world.input().setKey("e", false);
@@ -225,6 +239,20 @@ TEST(UseHook, AHoldBegunOnAColliderCompletesWhenItEnds) {
             EXPECT_EQ(k.mission->lastCompleteIndex, 1);
         }
     }
+}
+
+// Looking down at the floor at one's feet wins nothing.
+TEST(UseHook, TheFloorAtOnesFeetIsNotUsable) {
+    Kit k;
+    k.floor();
+    PlayerParts p = k.player({0, 0, 0});
+    k.frames();
+    p.pc->lookAt(p.pc->eyePosition() + Vec3{0, -1, 0.1f});
+    k.world.input().setKey("e", true);
+    k.frames(5);
+    k.world.input().setKey("e", false);
+    k.frames(2);
+    EXPECT_TRUE(k.hooks().empty());
 }
 
 TEST(DeathHook, TheFadeGoesBlackThenLevelFailThenTheFadeHidesOneSecondLater) {

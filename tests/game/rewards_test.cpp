@@ -120,17 +120,25 @@ TEST_F(Rewards, AVideoClosedEarlyGrantsNothingAndKeepsTheRequest) {
     EXPECT_TRUE(gm().coinsRewardCheck500);
 }
 
-TEST_F(Rewards, ARequestLeftInAnotherSceneGivesWayToTheOneMadeHere) {
+TEST_F(Rewards, ARequestLeftInAnotherSceneGivesWayToTheOneMadeHereAndStaysPending) {
     // A health refill asked for in a mission whose video never showed, then coins in the menu.
     auto& menu = k.world.create("Main Menu").add<MainMenuG>();
     gm().healthRewardCheck = true;
     gm().coinsRewardCheck500 = true;
     watchVideo();
     EXPECT_EQ(menu.grants, std::vector<std::string>{"coins 500"});
-    EXPECT_FALSE(gm().healthRewardCheck);
+    EXPECT_TRUE(gm().healthRewardCheck) << "cleared only when granted";
     EXPECT_FALSE(gm().coinsRewardCheck500);
     EXPECT_EQ(k.analytics.events(),
               (Events{withParam("Rewarded500Coins", "Rewarded500Coins", "1"), bare("Rewarded500Coins1")}));
+
+    // Back in a mission, the next video grants the refill kept for it.
+    k.world.destroy(menu.object());
+    auto& mission = k.world.create("Level Manager").add<LevelManager>();
+    k.frames(1);
+    watchVideo();
+    EXPECT_EQ(mission.grants, std::vector<std::string>{"health"});
+    EXPECT_FALSE(gm().healthRewardCheck);
 }
 
 }  // namespace

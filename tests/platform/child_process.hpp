@@ -12,14 +12,23 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace platform::testing {
 
+// How the child starts besides its arguments.
+struct ChildOptions {
+    // A soft limit on the size of any file the child writes, as if its disk were full past
+    // it (the child ignores SIGXFSZ, so writes fail with EFBIG); raise it with prlimit(2).
+    std::optional<rlim_t> fileSizeLimit;
+};
+
 class ChildProcess {
 public:
-    ChildProcess(const std::vector<std::string>& argv, const std::filesystem::path& stderrFile) {
+    ChildProcess(const std::vector<std::string>& argv, const std::filesystem::path& stderrFile,
+                 const ChildOptions& options = {}) {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
         std::vector<char*> args;
@@ -31,6 +40,13 @@ public:
             // Only async-signal-safe calls between fork and exec.
             const int err = ::open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (dup2(fds[1], 1) < 0 || err < 0 || dup2(err, 2) < 0) _exit(126);
+            if (options.fileSizeLimit) {
+                rlimit limit{};
+                getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = *options.fileSizeLimit;
+                signal(SIGXFSZ, SIG_IGN);
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+            }
             execv(args[0], args.data());
             _exit(127);
         }
@@ -68,6 +84,8 @@ public:
             buffer_.append(chunk, static_cast<std::size_t>(n));
         }
     }
+
+    pid_t pid() const { return pid_; }
 
     void kill() {
         if (pid_ > 0) ::kill(pid_, SIGKILL);

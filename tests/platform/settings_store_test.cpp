@@ -1,11 +1,13 @@
 #include "platform/settings_store.hpp"
 
 #include "engine/log.hpp"
+#include "tests/platform/integrity.hpp"
 #include "tests/platform/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -187,6 +189,30 @@ TEST_P(SettingsContract, KeysAreStoredVerbatim) {
     EXPECT_EQ(s.getInt("'); DROP TABLE settings; --", -1), 0);
 }
 
+TEST_P(SettingsContract, ATransactionReadsItsOwnWritesAndIsSavedWholeAtItsEnd) {
+    std::vector<std::string> saved;
+    store().setSavedObserver([&](std::string_view key) { saved.emplace_back(key); });
+    store().setInt("before", 1);
+    EXPECT_EQ(saved, std::vector<std::string>{"before"}) << "a write outside a transaction is saved at once";
+    saved.clear();
+    {
+        SettingsTransaction purchase(store());
+        store().setInt("Gun4Unlocked", 2);
+        EXPECT_EQ(store().getInt("Gun4Unlocked", 1), 2) << "reads inside see the pending value";
+        {
+            SettingsTransaction nested(store());  // joins the outer one
+            store().setFloat("Money", 500.0f);
+        }
+        store().flush();  // waits for the end, as a raise of "UnlockedLevel" inside a win does
+        store().setFloat("Money", 250.0f);
+        EXPECT_TRUE(saved.empty()) << "nothing is saved before the end";
+    }
+    EXPECT_EQ(saved, (std::vector<std::string>{"Gun4Unlocked", "Money"})) << "in the order of the last writes";
+    store().setSavedObserver(nullptr);
+    EXPECT_EQ(reopened().all(), (std::map<std::string, StoredValue>{
+                                    {"before", intValue(1)}, {"Gun4Unlocked", intValue(2)}, {"Money", floatValue(250.0f)}}));
+}
+
 TEST(MemorySettingsStore, KeepsNaN) {
     MemorySettingsStore store;
     store.setFloat("broken", kNaN);
@@ -261,6 +287,58 @@ TEST_F(SqliteSettings, FailedWriteIsLoggedAndStillReadsBackThisRun) {
                                    {"kept", intValue(1)}, {"lost", intValue(5)}, {"after", intValue(2)}}));
 }
 
+TEST_F(SqliteSettings, ATransactionReachesTheFileOnlyWholeAndAtItsEnd) {
+    auto store = open();
+    store->setInt("UnlockedLevel", 1);
+    auto onDisk = [&] { return openSqliteSettingsStore(dataDir(), log_)->all(); };
+    {
+        SettingsTransaction win(*store);
+        store->setInt("UnlockedLevel", 2);
+        store->flush();
+        store->setFloat("Level Rating0", 80.0f);
+        store->setFloat("Money", 2000.0f);
+        EXPECT_EQ(onDisk(), (std::map<std::string, StoredValue>{{"UnlockedLevel", intValue(1)}}))
+            << "a second connection sees none of it before the end, the flush inside included";
+    }
+    EXPECT_EQ(onDisk(), (std::map<std::string, StoredValue>{{"UnlockedLevel", intValue(2)},
+                                                            {"Level Rating0", floatValue(80.0f)},
+                                                            {"Money", floatValue(2000.0f)}}));
+    EXPECT_EQ(errorCount(capture_), 0u);
+}
+
+TEST_F(SqliteSettings, AStoreThatCouldNotOpenTriesAgainAndThenSavesEveryValueOfTheRun) {
+    // A file where the data directory's parent should be: nothing can be created until it goes.
+    writeFile(dir_.path() / "blocked", "not a folder");
+    const auto data = dir_.path() / "blocked" / "data";
+    std::vector<std::string> saved;
+    auto store = openSqliteSettingsStore(data, log_);
+    store->setSavedObserver([&](std::string_view key) { saved.emplace_back(key); });
+    EXPECT_EQ(errorCount(capture_), 1u);
+    store->setInt("TotalEnergy", 10);
+    {
+        SettingsTransaction purchase(*store);
+        store->setInt("Gun4Unlocked", 2);
+        store->setFloat("Money", 3000.0f);
+    }
+    EXPECT_TRUE(saved.empty()) << "nothing reached a disk";
+    EXPECT_EQ(store->getFloat("Money", 0), 3000.0f);
+    EXPECT_EQ(errorCount(capture_), 1u) << "one line for the whole episode";
+
+    std::filesystem::remove(dir_.path() / "blocked");
+    store->setInt("FTU", 1);
+    std::sort(saved.begin(), saved.end());
+    EXPECT_EQ(saved, (std::vector<std::string>{"FTU", "Gun4Unlocked", "Money", "TotalEnergy"}));
+    EXPECT_TRUE(capture_.contains("can be written now")) << capture_.lines().back().message;
+    store->setSavedObserver(nullptr);
+    store.reset();
+    EXPECT_EQ(openSqliteSettingsStore(data, log_)->all(),
+              (std::map<std::string, StoredValue>{{"FTU", intValue(1)},
+                                                  {"Gun4Unlocked", intValue(2)},
+                                                  {"Money", floatValue(3000.0f)},
+                                                  {"TotalEnergy", intValue(10)}}));
+    EXPECT_EQ(errorCount(capture_), 1u);
+}
+
 // A real settings file of some pages, closed (so all of it is in the main file).
 std::string savedFile(const std::filesystem::path& scratch) {
     engine::Log log;
@@ -276,59 +354,79 @@ std::string savedFile(const std::filesystem::path& scratch) {
 std::string fileWithDamagedIndex(const std::filesystem::path& scratch) {
     savedFile(scratch);
     const auto file = scratch / "settings.db";
-    sqlite3* db = nullptr;
-    sqlite3_stmt* stmt = nullptr;
-    int page = 0, pageSize = 0;
-    sqlite3_open(file.c_str(), &db);
-    sqlite3_prepare_v2(db,
-                       "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema"
-                       " WHERE type = 'index' AND tbl_name = 'settings'",
-                       -1, &stmt, nullptr);
-    if (sqlite3_step(stmt) == SQLITE_ROW) {
-        page = sqlite3_column_int(stmt, 0);
-        pageSize = sqlite3_column_int(stmt, 1);
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
+    const auto [begin, pageSize] = testing::settingsIndexPage(file);
     std::string bytes = readFile(file);
-    const auto begin = static_cast<std::size_t>(page - 1) * static_cast<std::size_t>(pageSize);
-    if (page < 2 || bytes.size() < begin + static_cast<std::size_t>(pageSize)) throw std::runtime_error("no index page found");
-    for (std::size_t i = begin + 8; i < begin + static_cast<std::size_t>(pageSize); ++i) bytes[i] = static_cast<char>(0xA5);
+    if (bytes.size() < begin + pageSize) throw std::runtime_error("no index page found");
+    for (std::size_t i = begin + 8; i < begin + pageSize; ++i) bytes[i] = static_cast<char>(0xA5);
     return bytes;
 }
 
-TEST_F(SqliteSettings, DamagedFileIsMovedAsideAndAFreshStoreWorks) {
+TEST_F(SqliteSettings, DamagedFileIsMovedAsideAndEveryReadableRowCarriedOver) {
     std::string longGarbage;
     for (int i = 0; i < 300; ++i) longGarbage += "this is not a database " + std::to_string(i) + "\n";
     const std::string saved = savedFile(dir_.path() / "saved");
     ASSERT_EQ(saved.size() % 4096, 0u);
     ASSERT_GE(saved.size(), 8u * 4096);
-    const std::vector<std::pair<const char*, std::string>> cases = {
-        {"text", longGarbage},
-        {"short", "oops"},
-        {"damaged index", fileWithDamagedIndex(dir_.path() / "scratch")},
-        {"cut mid-page", saved.substr(0, saved.size() / 2 + 1000)},
-        {"cut at a page boundary", saved.substr(0, saved.size() / 4096 / 2 * 4096)},
-        {"only its first page", saved.substr(0, 4096)},
+    constexpr std::size_t kRows = 400;  // what savedFile wrote
+    enum class Rescued { None, Some, All };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Rescued rescued;
     };
-    for (const auto& [name, bytes] : cases) {
-        SCOPED_TRACE(name);
+    const std::vector<Case> cases = {
+        {"text", longGarbage, Rescued::None},
+        {"short", "oops", Rescued::None},
+        // Every row is still in the table; only the key index is gone.
+        {"damaged index", fileWithDamagedIndex(dir_.path() / "scratch"), Rescued::All},
+        {"cut mid-page", saved.substr(0, saved.size() / 2 + 1000), Rescued::Some},
+        {"cut at a page boundary", saved.substr(0, saved.size() / 4096 / 2 * 4096), Rescued::Some},
+        {"only its first page", saved.substr(0, 4096), Rescued::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         std::filesystem::remove_all(dataDir());
         std::filesystem::create_directories(dataDir());
-        writeFile(dbFile(), bytes);
+        writeFile(dbFile(), c.bytes);
         capture_.clear();
 
+        std::map<std::string, StoredValue> rescued;
         {
             auto store = open();
-            EXPECT_EQ(errorCount(capture_), 1u);
+            ASSERT_EQ(errorCount(capture_), 1u);
             EXPECT_TRUE(capture_.contains("settings.db.corrupt-1"));
-            EXPECT_EQ(store->all().size(), 0u);
+            rescued = store->all();
+            for (const auto& [key, value] : rescued) {
+                const std::string prefix = "some fairly long key name number ";
+                ASSERT_EQ(key.rfind(prefix, 0), 0u) << key;
+                EXPECT_EQ(value, intValue(std::stoi(key.substr(prefix.size())))) << key;
+            }
+            switch (c.rescued) {
+                case Rescued::None:
+                    EXPECT_TRUE(rescued.empty());
+                    break;
+                case Rescued::Some:
+                    EXPECT_GT(rescued.size(), 0u);
+                    EXPECT_LT(rescued.size(), kRows);
+                    break;
+                case Rescued::All:
+                    EXPECT_EQ(rescued.size(), kRows);
+                    EXPECT_TRUE(capture_.contains(std::to_string(kRows) + " value(s) read from it were saved, 0 lost"))
+                        << capture_.lines().front().message;
+                    break;
+            }
+            if (!rescued.empty()) {
+                EXPECT_TRUE(capture_.contains(std::to_string(rescued.size()) + " value(s) read from it were saved"))
+                    << capture_.lines().front().message;
+            }
             store->setInt("fresh", 9);
         }
-        EXPECT_EQ(readFile(dataDir() / "settings.db.corrupt-1"), bytes);
+        EXPECT_EQ(readFile(dataDir() / "settings.db.corrupt-1"), c.bytes);
         for (const auto& line : capture_.lines()) EXPECT_EQ(line.message.find('\n'), std::string::npos) << line.message;
+        // What was carried over is in the fresh file, not just in memory.
         auto reopened = open();
-        EXPECT_EQ(reopened->getInt("fresh", 0), 9);
+        rescued["fresh"] = intValue(9);
+        EXPECT_EQ(reopened->all(), rescued);
         EXPECT_EQ(errorCount(capture_), 1u);
     }
 }
@@ -355,7 +453,11 @@ TEST_F(SqliteSettings, DamagedFileIsMovedWithItsLogUntouched) {
 
     auto store = open();
     EXPECT_EQ(errorCount(capture_), 1u);
-    EXPECT_EQ(store->all().size(), 0u);
+    // Whatever could still be read is what the file and its log held.
+    for (const auto& [key, value] : store->all()) {
+        const auto number = key.substr(key.find_last_of(' ') + 1);
+        EXPECT_EQ(value, intValue(std::stoi(number))) << key;
+    }
     store.reset();
     // Closing a connection normally folds its log into the file; a damaged one must be kept as found.
     EXPECT_EQ(readFile(dataDir() / "settings.db.corrupt-1"), db);

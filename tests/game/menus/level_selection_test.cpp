@@ -64,8 +64,8 @@ TEST(LevelSelection, UnlockedMissionsShowTheStarsOfTheirRatings) {
 }
 
 TEST(LevelSelection, TheShippedStripScrollsTowardTheLastUnlockedMission) {
-    // The shipped strip is 2000 wider than the reference width of its canvas.
-    const std::pair<int, float> cases[] = {{5, -400}, {17, -1600}, {18, -2000}, {20, -2000}};
+    // The shipped strip is 2150 wider than the reference width of its canvas.
+    const std::pair<int, float> cases[] = {{5, -430}, {17, -1720}, {18, -2150}, {20, -2150}};
     for (auto [unlocked, x] : cases) {
         MenuKit k;
         k.store.setInt("UnlockedLevel", unlocked);
@@ -82,7 +82,7 @@ TEST(LevelSelection, MoreUnlocksThanButtonsOpenEveryButtonAndNothingPast) {
     k.open("Level Selection");
     for (int i = 0; i < 20; ++i) EXPECT_TRUE(k.interactable(levelPath(i))) << i;
     EXPECT_EQ(shinyStars(k, 19), 3);
-    EXPECT_EQ(stripX(k), -2000);
+    EXPECT_EQ(stripX(k), -2150);
 }
 
 TEST(LevelSelection, AClickStoresTheMissionAndLoadsItsScene) {
@@ -174,16 +174,54 @@ TEST(LevelSelection, TheArrowsReachEveryMissionAndStopAtTheEnds) {
     k.store.setInt("UnlockedLevel", 5);
     k.open("Level Selection");
     k.click("Canvas/Chapters/Chapter 1 Button");
-    ASSERT_EQ(stripX(k), -400);
+    ASSERT_EQ(stripX(k), -430);
     k.click("Canvas/Map/Scroll Left Button");
     EXPECT_EQ(stripX(k), 0);
-    const float expected[] = {-656, -1312, -1968, -2000, -2000};
+    const float expected[] = {-656, -1312, -1968, -2150, -2150};
     for (float x : expected) {
         k.click("Canvas/Map/Scroll Right Button");
         EXPECT_EQ(stripX(k), x);
     }
     k.get<game::LevelSelection>("Screen").ScrollStrip(std::nanf(""));
-    EXPECT_EQ(stripX(k), -2000);
+    EXPECT_EQ(stripX(k), -2150);
+}
+
+}  // namespace
+}  // namespace menutest
+
+namespace menutest {
+namespace {
+
+// Each chapter's page shows its own missions: the newest one when it is in that chapter, else
+// the chapter's first; and no arrow lies over a mission button at either end of the strip.
+TEST(LevelSelection, AChapterPageShowsItsOwnMissionsAndTheArrowsCoverNone) {
+    struct Case {
+        int unlocked;
+        const char* chapter;
+        int firstShown;  // mission index expected at the strip's start position
+        float x;
+    };
+    const Case cases[] = {
+        {1, "Canvas/Chapters/Chapter 1 Button", 0, 0},
+        {2, "Canvas/Chapters/Chapter 2 Button", 10, -1640},
+        {15, "Canvas/Chapters/Chapter 2 Button", -1, -1505},  // stays on the newest, mission 15
+        {15, "Canvas/Chapters/Chapter 1 Button", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chapter) + " with " + std::to_string(c.unlocked) + " unlocked");
+        MenuKit k;
+        k.store.setInt("UnlockedLevel", c.unlocked);
+        k.open("Level Selection");
+        k.click(c.chapter);
+        EXPECT_EQ(stripX(k), c.x);
+        if (c.firstShown >= 0 && c.firstShown < c.unlocked) k.click(levelPath(c.firstShown));
+    }
+    MenuKit k;
+    k.store.setInt("UnlockedLevel", 20);
+    k.open("Level Selection");
+    k.click("Canvas/Chapters/Chapter 1 Button");
+    for (int i = 0; i < 5; ++i) k.click("Canvas/Map/Scroll Left Button");
+    k.click(levelPath(0));  // under the left arrow before
 }
 
 }  // namespace

@@ -161,9 +161,9 @@ TEST_F(MainMenu, ARepeatedEarnedReportPaysNothingMoreNotEvenARequestMadeAfterIt)
     auto events = k().analytics.events();
     EXPECT_EQ(std::count(events.begin(), events.end(), platform::AnalyticsEvent{"Rewarded500Coins1", {}}), 1);
 
-    // Leaving the menu takes the request along: a video watched elsewhere never pays it.
+    // Leaving the menu keeps the request: it is cleared only by its grant.
     k().open("Level Selection");
-    EXPECT_FALSE(k().manager().coinsRewardCheck500);
+    EXPECT_TRUE(k().manager().coinsRewardCheck500);
 }
 
 TEST_F(MainMenu, AVideoThatIsNotThereGrantsNothingAndKeepsTheRequest) {

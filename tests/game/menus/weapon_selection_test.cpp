@@ -79,8 +79,8 @@ TEST_F(Weapons, LockedForSaleAndOwnedGunsShowTheirControls) {
         {1, {false, false, true, true, true, true}, "Unlock this gun at Level 4"},
         {2, {false, false, true, true, true, true}, "Unlock this gun at Level 8"},
         {3, {false, false, true, true, true, true}, "Unlock this gun at Level 12"},
-        // For sale: the lock picture stays as gun 3 left it.
-        {4, {true, false, false, true, true, true}, nullptr},
+        // For sale: no lock, though gun 3 before it showed one.
+        {4, {true, false, false, false, true, true}, nullptr},
         {5, {false, true, false, false, true, true}, nullptr},
         {6, {true, false, false, false, true, true}, nullptr},
     };

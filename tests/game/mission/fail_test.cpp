@@ -216,7 +216,7 @@ TEST(HealthRefill, AskedFrozenThenGrantedByTheVideo) {
                                                missiontest::bare("RefillEnergyLevel7")}));
 }
 
-TEST(Rewards, OneGrantPerVideoHealthBeforeTheDoubleRewardAndNoneForAMissingScreen) {
+TEST(Rewards, OneGrantPerVideoHealthBeforeTheDoubleRewardAndAMissingScreenPassedOver) {
     MissionKit k;
     k.play(4);
     k.lm().LevelComplete(0);
@@ -231,7 +231,7 @@ TEST(Rewards, OneGrantPerVideoHealthBeforeTheDoubleRewardAndNoneForAMissingScree
     EXPECT_EQ(k.gm().Money(), paid);
     EXPECT_FALSE(k.gm().healthRewardCheck);
     EXPECT_TRUE(k.gm().doubleRewardCheck);
-    EXPECT_FALSE(k.gm().coinsRewardCheck500);  // dropped rather than left to steal a later video
+    EXPECT_TRUE(k.gm().coinsRewardCheck500);  // passed over and kept for the menu
 
     k.gm().onRewardedVideoCompleted();
     EXPECT_EQ(k.framework.refills, 1);

@@ -138,8 +138,8 @@ TEST(MissionVideos, AVideoClosedEarlyPaysNothingAndTheButtonStillOffersTheReward
     EXPECT_EQ(k.events(), kDoubled5);
 }
 
-// The double reward belongs to the panel it was asked for on. Left pending (no video was
-// ready, or the video's report came after the player moved on), it must not pay the next
+// The double reward belongs to a won mission. Left pending (no video was ready, or the
+// video's report came after the player moved on), it stays pending but must not pay the next
 // mission's reward for a video watched for nothing, nor freeze that mission.
 TEST(MissionVideos, ADoubleRewardLeftOnOnePanelIsNotPaidInTheNextMission) {
     struct Case {
@@ -157,8 +157,7 @@ TEST(MissionVideos, ADoubleRewardLeftOnOnePanelIsNotPaidInTheNextMission) {
         EXPECT_TRUE(k.gm().doubleRewardCheck);
 
         k.play(5);  // the next mission
-        EXPECT_FALSE(k.gm().doubleRewardCheck);
-        EXPECT_EQ(infoLines(k, "Rewarded video: the pending double reward is dropped"), 1);
+        EXPECT_TRUE(k.gm().doubleRewardCheck);
         if (c.videoShowing) {
             ASSERT_TRUE(k.ads.finishRewarded());
         } else {
@@ -169,22 +168,24 @@ TEST(MissionVideos, ADoubleRewardLeftOnOnePanelIsNotPaidInTheNextMission) {
         EXPECT_EQ(k.gm().Money(), 4000);
         EXPECT_EQ(k.text("HUD/Coins"), "4000");
         EXPECT_TRUE(k.events().empty());
+        EXPECT_TRUE(k.gm().doubleRewardCheck);
+        EXPECT_EQ(infoLines(k, "Rewarded video: the pending double reward has nothing to grant it here"), 1);
         k.advance(1);
         EXPECT_EQ(k.scale(), 1);  // the mission runs on
     }
 }
 
-TEST(MissionVideos, ARefillAskedForInAMissionEndsWithIt) {
+TEST(MissionVideos, ARefillAskedForWithNoVideoIsGrantedByTheNextVideoOfAMission) {
     MissionKit k;
     k.ads.setRewardedFill(false);
     k.play(6);
     k.lm().AddToRefill();
     k.play(6);  // played again
-    EXPECT_FALSE(k.gm().healthRewardCheck);
+    EXPECT_TRUE(k.gm().healthRewardCheck);
     watchAVideo(k);
     k.frames(1);
-    EXPECT_EQ(k.framework.refills, 0);
-    EXPECT_TRUE(k.events().empty());
+    EXPECT_EQ(k.framework.refills, 1);
+    EXPECT_FALSE(k.gm().healthRewardCheck);
 }
 
 }  // namespace

@@ -69,12 +69,13 @@ TEST(MissionFlow, MissionZeroFromTheLevelMapToTheCompletePanelAndOnToTheWeaponSc
     const int enemies = static_cast<int>(k.at("Levels/Level 1/Enemies").children().size());
     ASSERT_EQ(enemies, lm.enemiesPerLevel[0]);
     const float before = k.manager().Money();
+    // Mission 0 is won by taking the intel, not by its guards' bodies.
     for (int i = 0; i < enemies; ++i) lm.EnemyDead();
-    // The slow motion's 2 s at a hundredth of the speed, then 1 s, then 2 s to the panel;
-    // the player's bullet time catches the slow motion up, so seconds rather than 200 s.
-    const double toPanel = secondsUntilShown(k, "Level Complete Pannel", 210);
-    EXPECT_GT(toPanel, 3);
-    EXPECT_LT(toPanel, 20);
+    EXPECT_LT(secondsUntilShown(k, "Level Complete Pannel", 20), 0);
+    lm.LevelComplete(1);  // the use control on the intel case
+    const double toPanel = secondsUntilShown(k, "Level Complete Pannel", 5);
+    EXPECT_GT(toPanel, 1.9);
+    EXPECT_LT(toPanel, 2.2);
     EXPECT_EQ(k.world.time().scale(), 0.0f);
 
     EXPECT_EQ(k.manager().Money() - before, 1000.0f);
