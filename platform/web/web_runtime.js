@@ -126,7 +126,8 @@
       return;
     }
     var canvas = Module.canvas;
-    var args = ['--data-dir', '/data', '--content', '/content',
+    // The event lines go to standard output, which is the console here (Module.print).
+    var args = ['--data-dir', '/data', '--content', '/content', '--events', '/dev/stdout',
                 '--width', String(Math.max(1, Math.round(canvas.clientWidth || innerWidth))),
                 '--height', String(Math.max(1, Math.round(canvas.clientHeight || innerHeight)))];
     if (scriptUrl) args.push('--script', '/script.txt');

@@ -66,6 +66,7 @@ before(async () => {
   server = await serve(webDir, 0, {
     '/scenarios/': join(repo, 'tests/game/menus/scenarios'),
     '/t/': scripts,
+    '/web/': join(repo, 'tests/web'),
   });
   base = `http://127.0.0.1:${server.address().port}/`;
   profile = await mkdtemp(join(tmpdir(), 'ss-web-profile-'));
@@ -95,7 +96,10 @@ describe('web build', { concurrency: false }, () => {
     let bytes = 0;
     cdp.on('Network.loadingFinished', (e) => { bytes += e.encodedDataLength; });
     let menu;
-    const reached = new Promise((ok) => { menu = ok; });
+    const reached = new Promise((ok, fail) => {
+      menu = ok;
+      setTimeout(() => fail(new Error('no main menu within 30 s')), 30000);
+    });
     page.on('console', (m) => m.text().includes('"type":"scene","frame"') && m.text().includes('"Main Menu"') && menu());
     await page.goto(base + 'index.html');
     await reached;
@@ -105,8 +109,40 @@ describe('web build', { concurrency: false }, () => {
     await context.close();
   });
 
-  test('touch plays from the splash to a shot in mission 1', async () => {
+  // The centres, in CSS pixels, of what a layout script's `rect` lines name (by last part).
+  async function layout(script, names) {
+    const context = await browser.createBrowserContext();
+    const probe = await open(context, `?script=/web/${script}&seed=1`);
+    assert.equal(await exited(probe.log, 90), 0, probe.log.lines.slice(-10).join('\n'));
+    await context.close();
+    const at = Object.fromEntries(probe.log.events.filter((e) => e.type === 'rect').map((e) => [
+      e.path.split('/').pop(),
+      { x: (e.x + e.width / 2) / phone.deviceScaleFactor, y: (e.y + e.height / 2) / phone.deviceScaleFactor,
+        w: e.width / phone.deviceScaleFactor, h: e.height / phone.deviceScaleFactor, shown: e.visible && !e.covered },
+    ]));
+    for (const name of names) assert.ok(at[name]?.shown, `${name} on screen: ${JSON.stringify(at[name])}`);
+    return at;
+  }
+
+  // Fingers down together, moved together in steps, lifted together (CDP touch points).
+  async function drag(page, fingers, steps = 8) {
+    const cdp = await page.createCDPSession();
+    const points = (t) => fingers.map((f, id) => ({ id, x: f.from.x + (f.to.x - f.from.x) * t, y: f.from.y + (f.to.y - f.from.y) * t }));
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: points(0) });
+    for (let i = 1; i <= steps; ++i) {
+      await sleep(60);
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: points(i / steps) });
+    }
+    await sleep(200);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await cdp.detach();
+  }
+
+  test('touch plays from the splash into mission 1, two fingers at once', async () => {
+    const at = await layout('layout.script', ['Play Button', 'Chapter 1 Button', 'Level 1', 'Ok Button',
+                                              'Stealth Move Pad', 'Stealth Look Area']);
     const { page, log, started } = await open(browser.defaultBrowserContext());
+    const tap = (name) => page.touchscreen.tap(at[name].x, at[name].y);
     await scene(log, 'Splash', 15);
     await scene(log, 'Main Menu', 15);
     const toMenu = (Date.now() - started) / 1000;
@@ -115,35 +151,73 @@ describe('web build', { concurrency: false }, () => {
     await sleep(300);
     await page.screenshot({ path: join(shots, '01-main-menu.png') });
 
-    await page.touchscreen.tap(457, 193);  // Play
+    await tap('Play Button');
     await scene(log, 'Level Selection', 10);
     await sleep(500);
-    await page.touchscreen.tap(303, 257);  // Chapter 1
+    await tap('Chapter 1 Button');
     await sleep(800);
     await page.screenshot({ path: join(shots, '02-level-map.png') });
-    await page.touchscreen.tap(76, 216);  // Level 1
+    await tap('Level 1');
     await scene(log, 'Game Play', 30);
     await sleep(1500);
     await page.screenshot({ path: join(shots, '03-mission-briefing.png') });
-    await page.touchscreen.tap(457, 289);  // Got it: the mission starts
-    await sleep(1500);
-    // The fire button, bottom right, held by a finger of its own.
-    for (let i = 0; i < 3; ++i) {
-      await page.touchscreen.touchStart(838, 334);
-      await sleep(250);
-      await page.touchscreen.touchEnd();
-      await sleep(250);
-    }
-    await page.screenshot({ path: join(shots, '04-mission-fired.png') });
+    await tap('Ok Button');  // the mission starts
+    await sleep(1000);
+    // Walk forward with the left thumb while the right one turns the view.
+    const pad = at['Stealth Move Pad'], look = at['Stealth Look Area'];
+    await drag(page, [
+      { from: pad, to: { x: pad.x, y: pad.y - pad.h * 0.4 } },
+      { from: look, to: { x: look.x + look.w * 0.2, y: look.y } },
+    ]);
+    await sleep(300);
+    await page.screenshot({ path: join(shots, '04-mission-1-moved.png') });
     assert.deepEqual(errors(log), []);
     assert.equal(log.fail, null);
     assert.equal(log.exit, null, 'the game is still running');
     await page.close();
   });
 
+  test('the fire button fires by touch in mission 2', async () => {
+    const at = await layout('layout2.script', ['Play Button', 'Chapter 1 Button', 'Level 2', 'Select Button',
+                                               'Start Button', 'Other Fire Button']);
+    const context = await browser.createBrowserContext();
+    const unlock = await open(context, '?script=/web/unlock2.script');
+    assert.equal(await exited(unlock.log), 0);
+    await unlock.page.close();
+    const { page, log } = await open(context);
+    const tap = (name) => page.touchscreen.tap(at[name].x, at[name].y);
+    await scene(log, 'Main Menu', 15);
+    await tap('Play Button');
+    await scene(log, 'Level Selection', 10);
+    await sleep(500);
+    await tap('Chapter 1 Button');
+    await sleep(800);
+    await tap('Level 2');
+    await scene(log, 'Weapon Selection', 10);
+    await sleep(500);
+    await tap('Select Button');
+    await scene(log, 'Game Play', 30);
+    await sleep(2500);
+    await tap('Start Button');  // the briefing
+    await sleep(800);
+    const fire = at['Other Fire Button'];
+    for (let i = 0; i < 3; ++i) {
+      await page.touchscreen.touchStart(fire.x, fire.y);
+      await sleep(250);
+      await page.touchscreen.touchEnd();
+      await sleep(300);
+    }
+    await page.screenshot({ path: join(shots, '05-mission-2-fired.png') });
+    assert.deepEqual(errors(log), []);
+    assert.equal(log.fail, null);
+    assert.equal(log.exit, null, 'the game is still running');
+    await context.close();
+  });
+
   test('a returned settings write survives a closed tab and a reload', async () => {
     await writeFile(join(scripts, 'write.script'),
-      'until-scene "Main Menu" 10\nsetting Money float 2345\nexpect-setting UnlockedLevel 1\n');
+      'until-scene "Main Menu" 10\nsetting Money float 2345\nclick "Canvas/Play Button"\n' +
+      'until-scene "Level Selection" 3\nexpect-setting UnlockedLevel 1\n');
     await writeFile(join(scripts, 'check.script'),
       'until-scene "Main Menu" 10\nexpect-setting Money 2345\nexpect-setting UnlockedLevel 1\n' +
       'expect "Canvas/Top Bar/Coins/Coins Text" Label text "2345"\n');
@@ -231,7 +305,7 @@ describe('web build', { concurrency: false }, () => {
     await page.reload();
     await scene(log, 'Main Menu', 20);
     await sleep(300);
-    await page.screenshot({ path: join(shots, '05-offline-main-menu.png') });
+    await page.screenshot({ path: join(shots, '06-offline-main-menu.png') });
     assert.equal(log.fail, null);
     await page.setOfflineMode(false);
     await page.close();
@@ -283,7 +357,7 @@ describe('web build', { concurrency: false }, () => {
     const text = await page.$eval('#status', (e) => e.textContent);
     assert.match(text, /could not be downloaded/);
     assert.equal(fails.length, 1);
-    await page.screenshot({ path: join(shots, '06-download-failed.png') });
+    await page.screenshot({ path: join(shots, '07-download-failed.png') });
     await context.close();
   });
 });
