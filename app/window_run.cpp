@@ -15,6 +15,9 @@
 #include "engine/render/window.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "engine/world.hpp"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web_platform.hpp"
+#endif
 
 namespace app {
 
@@ -90,6 +93,10 @@ public:
         // The frame drawn last is still in the back buffer until it is shown below.
         if (ev.screenshotRequested) saveScreenshot();
         renderer_->present();
+#ifdef __EMSCRIPTEN__
+        // The page shows the frame and delivers input only while the game has given control back.
+        platform::web::nextFrame();
+#endif
         if (ev.closeRequested) return std::nullopt;
         // Before the frame, so a mission left mid-frame is already paused in it.
         if (ev.focused) driver_->setFocused(*ev.focused);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <system_error>
 #include <unordered_set>
 #include <sstream>
 
@@ -37,32 +38,48 @@ std::string isoTime(std::int64_t unixMillis) {
 
 }  // namespace
 
-OutboxAnalytics::OutboxAnalytics(std::filesystem::path dataDir, std::size_t maxEvents, AnalyticsUpload upload)
+OutboxAnalytics::OutboxAnalytics(std::filesystem::path dataDir, std::size_t maxEvents, AnalyticsUpload upload,
+                                 Writer writer)
     : dataDir_(std::move(dataDir)),
       file_(dataDir_ / kFileName),
       maxEvents_(maxEvents > 0 ? maxEvents : 1),
       session_(newSessionId()),
       upload_(std::move(upload)),
-      jitter_(std::random_device{}() | 1),
-      worker_([this] {
-          if (!upload_.collector.empty()) {
-              if (auto why = collectorAddressProblem(upload_.collector)) {
-                  if (upload_.log) upload_.log("analytics: nothing will be sent: " + *why);
-              } else {
-                  auto link = std::make_unique<CollectorLink>(upload_.collector, upload_.requestTimeoutSeconds,
-                                                              upload_.maxReplyBytes);
-                  if (link->usable()) {
-                      std::lock_guard lock(mutex_);
-                      link_ = std::move(link);
-                  } else if (upload_.log) {
-                      upload_.log("analytics: nothing will be sent: " + link->problem());
-                  }
-              }
-          }
-          run();
-      }) {}
+      jitter_(std::random_device{}() | 1) {
+    if (writer == Writer::Thread) {
+        try {
+            worker_ = std::thread([this] {
+                if (!upload_.collector.empty()) {
+                    if (auto why = collectorAddressProblem(upload_.collector)) {
+                        if (upload_.log) upload_.log("analytics: nothing will be sent: " + *why);
+                    } else {
+                        auto link = std::make_unique<CollectorLink>(upload_.collector, upload_.requestTimeoutSeconds,
+                                                                    upload_.maxReplyBytes);
+                        if (link->usable()) {
+                            std::lock_guard lock(mutex_);
+                            link_ = std::move(link);
+                        } else if (upload_.log) {
+                            upload_.log("analytics: nothing will be sent: " + link->problem());
+                        }
+                    }
+                }
+                run();
+            });
+            return;
+        } catch (const std::system_error&) {
+            // No threads on this platform: fall through to writing on the caller's.
+        }
+    }
+    inline_ = true;
+    try {
+        loadExisting();
+    } catch (...) {
+        needRewrite_ = true;
+    }
+}
 
 OutboxAnalytics::~OutboxAnalytics() {
+    if (inline_) return;  // every event was written as it was sent
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -98,12 +115,13 @@ void OutboxAnalytics::record(AnalyticsEvent event) {
         }
         pending_.push_back({std::move(event), ms, ++sent_, consent, gameTime});
         // One wake-up per turn of the worker, however many events arrive meanwhile.
-        if (!wakePending_) {
+        if (!inline_ && !wakePending_) {
             wakePending_ = true;
             if (link_) link_->wake();
             wake_.notify_one();
         }
     }
+    if (inline_) writeQueued();
 }
 
 void OutboxAnalytics::checkDependencies(CheckDone done) {
@@ -111,7 +129,44 @@ void OutboxAnalytics::checkDependencies(CheckDone done) {
         std::lock_guard lock(mutex_);
         checks_.push_back(std::move(done));
     }
-    wake();
+    if (inline_)
+        writeQueued();
+    else
+        wake();
+}
+
+void OutboxAnalytics::writeQueued() {
+    std::vector<Pending> batch;
+    std::vector<CheckDone> checks;
+    {
+        std::lock_guard lock(mutex_);
+        batch.assign(std::make_move_iterator(pending_.begin()), std::make_move_iterator(pending_.end()));
+        pending_.clear();
+        checks.swap(checks_);
+    }
+    process(batch, checks);
+}
+
+void OutboxAnalytics::process(const std::vector<Pending>& batch, std::vector<CheckDone>& checks) {
+    try {
+        write(batch);
+    } catch (...) {
+        needRewrite_ = true;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        processed_ += batch.size();
+    }
+    done_.notify_all();
+    for (auto& done : checks) {
+        std::error_code ec;
+        std::filesystem::create_directories(dataDir_, ec);
+        bool writable = static_cast<bool>(std::ofstream(file_, std::ios::binary | std::ios::app));
+        try {
+            done(writable ? DependencyStatus::Available : DependencyStatus::OutboxUnwritable);
+        } catch (...) {
+        }
+    }
 }
 
 void OutboxAnalytics::drain() {
@@ -326,25 +381,7 @@ void OutboxAnalytics::run() {
             stopping = stop_;
             wakePending_ = false;
         }
-        try {
-            write(batch);
-        } catch (...) {
-            needRewrite_ = true;
-        }
-        {
-            std::lock_guard lock(mutex_);
-            processed_ += batch.size();
-        }
-        done_.notify_all();
-        for (auto& done : checks) {
-            std::error_code ec;
-            std::filesystem::create_directories(dataDir_, ec);
-            bool writable = static_cast<bool>(std::ofstream(file_, std::ios::binary | std::ios::app));
-            try {
-                done(writable ? DependencyStatus::Available : DependencyStatus::OutboxUnwritable);
-            } catch (...) {
-            }
-        }
+        process(batch, checks);
         bool finished = stopping;
         if (link_) {
             const auto now = Clock::now();

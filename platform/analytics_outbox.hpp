@@ -7,6 +7,8 @@
 //    "gameTime":21.5,"event":"Level","params":{"Start":"10"}}
 //
 // The file is written by the client's own thread, so sending costs the game a queue push.
+// Where no thread can be started (the browser build has none) each event is written as it
+// is sent, with the same lines, caps and checks, and nothing is delivered.
 // Both the queue and the file are capped: past the cap the oldest events go first. A file
 // that cannot be written loses events; it never stops or slows the game.
 //
@@ -39,8 +41,10 @@ public:
     static constexpr std::size_t kDefaultMaxEvents = 10000;
     static constexpr const char* kFileName = "analytics-outbox.jsonl";
 
+    enum class Writer { Thread, Inline };
+
     explicit OutboxAnalytics(std::filesystem::path dataDir, std::size_t maxEvents = kDefaultMaxEvents,
-                             AnalyticsUpload upload = {});
+                             AnalyticsUpload upload = {}, Writer writer = Writer::Thread);
     // Writes what has been sent, runs any check still pending, gives delivery at most the
     // upload's quit grace, then stops the thread.
     ~OutboxAnalytics() override;
@@ -84,6 +88,14 @@ private:
     };
 
     void run();
+
+    // Writes what has been sent and answers the checks asked for: the worker's turn, or the
+
+    // caller's where there is no worker.
+
+    void process(const std::vector<Pending>& batch, std::vector<CheckDone>& checks);
+
+    void writeQueued();
     void loadExisting();
     void write(const std::vector<Pending>& batch);
     bool rewrite();
@@ -111,6 +123,7 @@ private:
     bool wakePending_ = false;  // a wake-up is on its way to the worker
     std::size_t delivered_ = 0;
     std::size_t failedDeliveries_ = 0;
+    bool inline_ = false;  // no worker thread: record() writes
 
     // The worker's own: the newest lines of the file, and whether the file must be rewritten.
     std::deque<Line> lines_;

@@ -1,6 +1,8 @@
 #include "platform/analytics_upload.hpp"
 
+#ifndef __EMSCRIPTEN__
 #include <curl/curl.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -90,6 +92,20 @@ AnalyticsUpload readAnalyticsUpload(const std::filesystem::path& dataDir,
     return upload;
 }
 
+#ifdef __EMSCRIPTEN__
+// The page has no threads and no curl: the outbox writes inline and delivers nothing here.
+struct CollectorLink::Curl {};
+
+CollectorLink::CollectorLink(std::string, double, std::size_t) : curl_(std::make_unique<Curl>()) {
+    problem_ = "this build has no HTTP client";
+}
+CollectorLink::~CollectorLink() = default;
+void CollectorLink::start(std::string, std::size_t) {}
+std::optional<CollectorLink::Result> CollectorLink::poll() { return std::nullopt; }
+void CollectorLink::abandon() {}
+void CollectorLink::wait(double) {}
+void CollectorLink::wake() {}
+#else
 struct CollectorLink::Curl {
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
@@ -232,5 +248,7 @@ void CollectorLink::wait(double seconds) {
 void CollectorLink::wake() {
     if (usable_) curl_multi_wakeup(curl_->multi);
 }
+
+#endif
 
 }  // namespace platform

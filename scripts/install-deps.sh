@@ -7,6 +7,8 @@
 #                                    bench/compare.sh and bench/figures.sh
 #   scripts/install-deps.sh --report also python3-matplotlib, for the plots of tools/report
 #                                    (and so tools/balance); its tables need nothing more
+#   scripts/install-deps.sh --web    also Emscripten, the tools that unpack and prepare Debian
+#                                    source packages, chromium and npm (scripts/web.sh)
 set -euo pipefail
 
 packages=(
@@ -25,7 +27,11 @@ for arg in "$@"; do
     --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
     --bench) packages+=(godot3-server time) ;;
     --report) packages+=(python3-matplotlib) ;;
-    *) echo "install-deps.sh: unknown option '$arg' (known: --fuzz, --bench, --report)" >&2; exit 2 ;;
+    # tcl: SQLite's source makes its single-file library with tclsh. npm only where node
+    # came without it (a node from elsewhere brings its own).
+    --web) packages+=(emscripten dpkg-dev tcl chromium fonts-dejavu-core)
+           command -v npm >/dev/null || packages+=(npm) ;;
+    *) echo "install-deps.sh: unknown option '$arg' (known: --fuzz, --bench, --report, --web)" >&2; exit 2 ;;
   esac
 done
 

@@ -74,12 +74,43 @@ std::vector<nlohmann::json> outboxLines(const std::filesystem::path& file) {
     return out;
 }
 
-TEST(Outbox, EventsBecomeOneJsonLineEachAndSurviveARestart) {
+// Every outbox behaviour holds for the writer thread and for the inline writer of
+// platforms without threads alike.
+class OutboxWriters : public ::testing::TestWithParam<platform::OutboxAnalytics::Writer> {
+protected:
+    static constexpr std::size_t kMax = platform::OutboxAnalytics::kDefaultMaxEvents;
+};
+
+INSTANTIATE_TEST_SUITE_P(Writers, OutboxWriters,
+                         ::testing::Values(platform::OutboxAnalytics::Writer::Thread,
+                                           platform::OutboxAnalytics::Writer::Inline),
+                         [](const auto& info) {
+                             return info.param == platform::OutboxAnalytics::Writer::Thread ? "Thread" : "Inline";
+                         });
+
+TEST(Outbox, TheInlineWriterHasTheLineInTheFileWhenTheCallReturns) {
+    TempDir dir;
+    platform::OutboxAnalytics client(dir.path(), 2, {}, platform::OutboxAnalytics::Writer::Inline);
+    for (int i = 0; i < 3; ++i) {
+        client.logEvent("E" + std::to_string(i));
+        auto lines = outboxLines(client.file());
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(std::min(i + 1, 2))) << "after event " << i;
+        EXPECT_EQ(lines.back()["event"], "E" + std::to_string(i));
+    }
+    bool called = false;
+    client.checkDependencies([&](platform::DependencyStatus s) {
+        called = true;
+        EXPECT_EQ(s, platform::DependencyStatus::Available);
+    });
+    EXPECT_TRUE(called);
+}
+
+TEST_P(OutboxWriters, EventsBecomeOneJsonLineEachAndSurviveARestart) {
     TempDir dir;
     std::string firstSession;
     std::vector<platform::AnalyticsEvent> seen;
     {
-        platform::OutboxAnalytics client(dir.path());
+        platform::OutboxAnalytics client(dir.path(), kMax, {}, GetParam());
         client.setObserver([&](const platform::AnalyticsEvent& e) { seen.push_back(e); });
         client.joinGroup("MainMenu");
         client.logEvent("Level", "Start", "1");
@@ -90,7 +121,7 @@ TEST(Outbox, EventsBecomeOneJsonLineEachAndSurviveARestart) {
     }
     EXPECT_EQ(seen, (Events{group("MainMenu"), withParam("Level", "Start", "1"), bare("Level1Start")}));
     {
-        platform::OutboxAnalytics client(dir.path());
+        platform::OutboxAnalytics client(dir.path(), kMax, {}, GetParam());
         EXPECT_NE(client.sessionId(), firstSession);
         client.logEvent("GameExit1");
     }  // the destructor writes what was sent
@@ -114,10 +145,10 @@ TEST(Outbox, EventsBecomeOneJsonLineEachAndSurviveARestart) {
     EXPECT_EQ(time.back(), 'Z');
 }
 
-TEST(Outbox, TheCapDropsTheOldestEventsFirstAlsoAcrossARestart) {
+TEST_P(OutboxWriters, TheCapDropsTheOldestEventsFirstAlsoAcrossARestart) {
     TempDir dir;
     {
-        platform::OutboxAnalytics client(dir.path(), 5);
+        platform::OutboxAnalytics client(dir.path(), 5, {}, GetParam());
         for (int i = 0; i < 7; ++i) client.logEvent("E" + std::to_string(i));
     }
     auto names = [&] {
@@ -128,18 +159,18 @@ TEST(Outbox, TheCapDropsTheOldestEventsFirstAlsoAcrossARestart) {
     EXPECT_EQ(names(), (std::vector<std::string>{"E2", "E3", "E4", "E5", "E6"}));
     {
         // A smaller cap next time trims what is already there.
-        platform::OutboxAnalytics client(dir.path(), 3);
+        platform::OutboxAnalytics client(dir.path(), 3, {}, GetParam());
         client.logEvent("F0");
     }
     EXPECT_EQ(names(), (std::vector<std::string>{"E5", "E6", "F0"}));
 }
 
-TEST(Outbox, ALineCutShortByACrashIsDroppedRatherThanJoinedToTheNext) {
+TEST_P(OutboxWriters, ALineCutShortByACrashIsDroppedRatherThanJoinedToTheNext) {
     TempDir dir;
     platform::testing::writeFile(dir / platform::OutboxAnalytics::kFileName,
                                  "{\"event\":\"Old\",\"params\":{}}\n{\"event\":\"Cut");
     {
-        platform::OutboxAnalytics client(dir.path());
+        platform::OutboxAnalytics client(dir.path(), kMax, {}, GetParam());
         client.logEvent("New");
     }
     auto lines = outboxLines(dir / platform::OutboxAnalytics::kFileName);
@@ -148,11 +179,11 @@ TEST(Outbox, ALineCutShortByACrashIsDroppedRatherThanJoinedToTheNext) {
     EXPECT_EQ(lines[1]["event"], "New");
 }
 
-TEST(Outbox, AnUnwritableOutboxLosesEventsWithoutFailingAndReportsItsStatus) {
+TEST_P(OutboxWriters, AnUnwritableOutboxLosesEventsWithoutFailingAndReportsItsStatus) {
     TempDir dir;
     // A file where the data directory should be: nothing can be written below it.
     platform::testing::writeFile(dir / "blocked", "");
-    platform::OutboxAnalytics client(dir / "blocked");
+    platform::OutboxAnalytics client(dir / "blocked", kMax, {}, GetParam());
     client.logEvent("Level1Start");
     client.drain();
     EXPECT_EQ(client.dropped(), 1u);
@@ -161,7 +192,7 @@ TEST(Outbox, AnUnwritableOutboxLosesEventsWithoutFailingAndReportsItsStatus) {
     EXPECT_EQ(status.get_future().get(), platform::DependencyStatus::OutboxUnwritable);
 
     TempDir fine;
-    platform::OutboxAnalytics ok(fine.path());
+    platform::OutboxAnalytics ok(fine.path(), kMax, {}, GetParam());
     std::promise<platform::DependencyStatus> okStatus;
     ok.checkDependencies([&](platform::DependencyStatus s) { okStatus.set_value(s); });
     EXPECT_EQ(okStatus.get_future().get(), platform::DependencyStatus::Available);

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The game for a phone's browser.
+#   scripts/web.sh          build build/web/ (page, .js, .wasm, data package, manifest,
+#                           icons, service worker)
+#   scripts/web.sh serve [PORT]   serve build/web/ on 127.0.0.1 (default port 8080)
+#   scripts/web.sh test     build, then run the browser test (tests/web/, headless chromium)
+# Libraries come from scripts/web-deps.sh's cache ($XDG_CACHE_HOME/silent-siege-web/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+out=$repo/build/web
+cmake_dir=$repo/build/web-cmake
+
+case ${1:-build} in
+  serve)
+    exec node "$repo/tools/web/serve.mjs" "$out" "${2:-8080}"
+    ;;
+  build | test) ;;
+  *) echo "web.sh: unknown command '$1' (known: build, serve, test)" >&2; exit 2 ;;
+esac
+
+mapfile -t prefixes < <(./scripts/web-deps.sh)
+hprefix=${prefixes[-1]}
+roots=$(IFS=';'; echo "${prefixes[*]}")
+
+mkdir -p "$cmake_dir/pkgconfig" "$out"
+# libepoxy's place is taken by a header over WebGL 2 (platform/web/include/epoxy/gl.h).
+cat >"$cmake_dir/pkgconfig/epoxy.pc" <<EOF
+Name: epoxy
+Description: WebGL 2 through Emscripten
+Version: 1.5.10
+Cflags: -I$repo/platform/web/include
+EOF
+export EM_PKG_CONFIG_PATH=$cmake_dir/pkgconfig:$hprefix/lib/pkgconfig
+# Only these: the machine's own .pc files name host headers.
+export PKG_CONFIG_LIBDIR=$EM_PKG_CONFIG_PATH
+
+# The data package carries the hash of the content it was made from; the page checks it.
+content_id=$(cd content && find . -type f -print0 | sort -z | xargs -0 sha1sum | sha1sum | cut -c1-16)
+echo "$content_id" >"$cmake_dir/web-build-id"
+echo "Module.ssBuildId = '$content_id';" >"$cmake_dir/web-build-id.js"
+
+# -w: warnings are the native g++ builds' business (they fail on any); clang words some differently.
+emcmake cmake -S . -B "$cmake_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DSS_BUILD_TESTS=OFF -DSS_BUILD_BENCH=OFF \
+  -DCMAKE_FIND_ROOT_PATH="$roots" \
+  -DCMAKE_CXX_FLAGS="-w -fexceptions -sUSE_SDL=0 -isystem $repo/platform/web/include -include ss_web_compat.hpp" \
+  -DCMAKE_EXE_LINKER_FLAGS="-sUSE_SDL=0" \
+  -DCMAKE_MODULE_PATH="$repo/platform/web/cmake" \
+  -DRECAST_LIBRARY=ss_web -DDETOUR_LIBRARY=ss_web \
+  -DSS_WEB_CONTENT="$repo/content" -DSS_WEB_STAMP="$cmake_dir/web-build-id" \
+  -DSS_WEB_BUILD_ID_JS="$cmake_dir/web-build-id.js" >"$cmake_dir/configure.log" 2>&1 ||
+  { tail -n 40 "$cmake_dir/configure.log" >&2; exit 1; }
+cmake --build "$cmake_dir" --target silent-siege-web -j "${WEB_JOBS:-$(nproc)}"
+
+bin=$cmake_dir/platform/web
+cp "$bin/silent-siege.js" "$bin/silent-siege.wasm" "$bin/silent-siege.data" "$out/"
+cp platform/web/page/index.html platform/web/page/manifest.webmanifest "$out/"
+mkdir -p "$out/icons"
+cp platform/web/page/icons/*.png "$out/icons/"
+# The service worker's cache is named after what it holds, so a new build replaces it.
+build_id=$(cd "$out" && sha1sum index.html manifest.webmanifest silent-siege.js silent-siege.wasm silent-siege.data \
+  icons/*.png | sha1sum | cut -c1-16)
+sed "s/@BUILD_ID@/$build_id/" platform/web/page/sw.js >"$out/sw.js"
+echo "web.sh: built $out (build $build_id)"
+du -ch "$out"/silent-siege.* | tail -n1 | sed 's/^/web.sh: /'
+
+if [ "${1:-build}" = test ]; then
+  exec ./scripts/web-test.sh
+fi
