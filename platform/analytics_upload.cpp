@@ -18,6 +18,12 @@ std::optional<std::string> collectorAddressProblem(const std::string& address) {
     std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
     if (address.find("://") == std::string::npos || (scheme != "http" && scheme != "https"))
         return "the address does not start with http:// or https://";
+#ifdef __EMSCRIPTEN__
+    // No curl to read it with: a host after the scheme is all this build asks for.
+    const std::size_t hostAt = address.find("://") + 3;
+    if (hostAt >= address.size() || address[hostAt] == '/') return std::string("the address has no host");
+    return std::nullopt;
+#else
     CURLU* url = curl_url();
     if (!url) return std::string("no memory to read the address");
     CURLUcode rc = curl_url_set(url, CURLUPART_URL, address.c_str(), 0);
@@ -28,9 +34,19 @@ std::optional<std::string> collectorAddressProblem(const std::string& address) {
     curl_url_cleanup(url);
     if (!hasHost) return "the address is not a usable one (" + std::string(curl_url_strerror(rc)) + ")";
     return std::nullopt;
+#endif
 }
 
 std::string collectorAddressShown(const std::string& address) {
+#ifdef __EMSCRIPTEN__
+    // Without user, password or query, as the desktop build shows it.
+    std::string shown = address.substr(0, address.find_first_of("?#"));
+    const std::size_t hostAt = shown.find("://");
+    if (const std::size_t at = shown.find('@', hostAt); hostAt != std::string::npos && at != std::string::npos &&
+                                                       at < shown.find('/', hostAt + 3))
+        shown.erase(hostAt + 3, at - hostAt - 2);
+    return shown;
+#else
     CURLU* url = curl_url();
     std::string shown = "the collector";
     if (url && curl_url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK) {
@@ -45,6 +61,7 @@ std::string collectorAddressShown(const std::string& address) {
     }
     curl_url_cleanup(url);
     return shown;
+#endif
 }
 
 AnalyticsUpload readAnalyticsUpload(const std::filesystem::path& dataDir,

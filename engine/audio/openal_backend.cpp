@@ -2,7 +2,12 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#ifdef __EMSCRIPTEN__
+// The browser's OpenAL has none of OpenAL Soft's extensions: no limiter, no HRTF switch.
+#define SS_NO_OPENAL_SOFT_EXTENSIONS 1
+#else
 #include <AL/alext.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -29,9 +34,13 @@ void makeCurrent(void* context) {
 std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::filesystem::path soundsDir) {
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) return nullptr;
+#ifdef SS_NO_OPENAL_SOFT_EXTENSIONS
+    ALCcontext* context = alcCreateContext(device, nullptr);
+#else
     // The limiter is the last guard against clipping, after the mix's own headroom.
     const ALCint attributes[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
     ALCcontext* context = alcCreateContext(device, attributes);
+#endif
     if (!context) {
         alcCloseDevice(device);
         return nullptr;
@@ -265,7 +274,10 @@ void OpenAlBackend::setListenerPose(Vec3 position, Vec3 forward, Vec3 up) {
     alListenerfv(AL_ORIENTATION, o);
 }
 
-void OpenAlBackend::setHrtf(Hrtf mode) {
+void OpenAlBackend::setHrtf([[maybe_unused]] Hrtf mode) {
+#ifdef SS_NO_OPENAL_SOFT_EXTENSIONS
+    return;
+#else
     auto* device = deviceOf(device_);
     if (!alcIsExtensionPresent(device, "ALC_SOFT_HRTF")) return;
     auto reset = reinterpret_cast<LPALCRESETDEVICESOFT>(alcGetProcAddress(device, "alcResetDeviceSOFT"));
@@ -274,9 +286,13 @@ void OpenAlBackend::setHrtf(Hrtf mode) {
         ALC_HRTF_SOFT, mode == Hrtf::On ? ALC_TRUE : mode == Hrtf::Off ? ALC_FALSE : ALC_DONT_CARE_SOFT,
         ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
     reset(device, attributes);
+#endif
 }
 
 std::string OpenAlBackend::hrtfStatus() const {
+#ifdef SS_NO_OPENAL_SOFT_EXTENSIONS
+    return "off";
+#else
     auto* device = deviceOf(device_);
     if (!alcIsExtensionPresent(device, "ALC_SOFT_HRTF")) return "off";
     ALCint on = 0;
@@ -284,6 +300,7 @@ std::string OpenAlBackend::hrtfStatus() const {
     if (!on) return "off";
     const ALCchar* name = alcGetString(device, ALC_HRTF_SPECIFIER_SOFT);
     return std::string("on: ") + (name ? name : "");
+#endif
 }
 
 void OpenAlBackend::setListener(float volume, bool paused) {
