@@ -43,22 +43,29 @@ public:
     bool operator()(json::parse_event_t event, json& parsed) {
         switch (event) {
             case json::parse_event_t::object_start:
-            case json::parse_event_t::array_start:
+            case json::parse_event_t::array_start: {
                 element();
-                if (levels_.size() >= kMaxDepth)
-                    fail("nested deeper than " + std::to_string(kMaxDepth) + " levels at " + where(levels_.size()));
-                levels_.emplace_back().array = event == json::parse_event_t::array_start;
+                if (depth_ >= kMaxDepth)
+                    fail("nested deeper than " + std::to_string(kMaxDepth) + " levels at " + where(depth_));
+                // Levels are kept when popped, so their strings keep their buffers.
+                if (depth_ == levels_.size()) levels_.emplace_back();
+                Level& l = levels_[depth_++];
+                l.array = event == json::parse_event_t::array_start;
+                l.count = 0;
+                l.keys.clear();
+                l.many.clear();
                 break;
+            }
             case json::parse_event_t::key: {
-                Level& l = levels_.back();
-                l.key = parsed.get<std::string>();
-                if (!l.keys.insert(l.key).second)
-                    fail("key '" + l.key + "' appears twice in the object at " + where(levels_.size() - 1));
+                Level& l = levels_[depth_ - 1];
+                l.key = parsed.get_ref<const std::string&>();
+                if (!l.insertKey())
+                    fail("key '" + l.key + "' appears twice in the object at " + where(depth_ - 1));
                 break;
             }
             case json::parse_event_t::object_end:
             case json::parse_event_t::array_end:
-                levels_.pop_back();
+                --depth_;
                 break;
             case json::parse_event_t::value:
                 element();
@@ -72,11 +79,29 @@ private:
         bool array = false;
         std::size_t count = 0;  // elements of an array seen so far
         std::string key;        // the key being read in an object
-        std::set<std::string> keys;
+        // Keys seen: a short list searched in turn (the usual object has a handful), and
+        // a set once there are many.
+        std::vector<std::string> keys;
+        std::set<std::string, std::less<>> many;
+
+        bool insertKey() {
+            static constexpr std::size_t kShort = 16;
+            if (many.empty()) {
+                for (const std::string& k : keys)
+                    if (k == key) return false;
+                if (keys.size() < kShort) {
+                    keys.push_back(key);
+                    return true;
+                }
+                many.insert(keys.begin(), keys.end());
+                keys.clear();
+            }
+            return many.insert(key).second;
+        }
     };
 
     void element() {
-        if (!levels_.empty() && levels_.back().array) ++levels_.back().count;
+        if (depth_ > 0 && levels_[depth_ - 1].array) ++levels_[depth_ - 1].count;
     }
     // The place of the value the first n levels lead to, such as "objects[2].children[0]".
     std::string where(std::size_t n) const {
@@ -94,15 +119,19 @@ private:
 
     const std::string& file_;
     std::vector<Level> levels_;
+    std::size_t depth_ = 0;
 };
 
 json readJson(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw SceneError(file.string() + ": cannot be read");
     std::string name = file.string();
+    // Parsed from memory: the parser reads a stream a character at a time through its buffer.
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) throw SceneError(name + ": cannot be read");
     StrictParse strict(name);
     try {
-        return json::parse(in, [&strict](int, json::parse_event_t event, json& parsed) { return strict(event, parsed); });
+        return json::parse(text, [&strict](int, json::parse_event_t event, json& parsed) { return strict(event, parsed); });
     } catch (const json::exception& e) {
         // Syntax errors, and numbers beyond a double's range, which the parser reports apart.
         throw SceneError(name + ": malformed JSON: " + e.what());
@@ -141,6 +170,13 @@ const ObjectSpec* descend(const ObjectSpec* cur, std::string_view path) {
 
 // Paths name objects, so of two siblings with one name the second could never be reached.
 void checkSiblings(const std::vector<ObjectSpec>& objects, const std::string& file, const std::string& parentPath) {
+    if (objects.size() <= 16) {
+        for (std::size_t i = 1; i < objects.size(); ++i)
+            for (std::size_t k = 0; k < i; ++k)
+                if (objects[k].name == objects[i].name)
+                    fail(file, childPath(parentPath, objects[i].name), "an earlier sibling has this name");
+        return;
+    }
     std::set<std::string_view> seen;
     for (auto& o : objects)
         if (!seen.insert(o.name).second) fail(file, childPath(parentPath, o.name), "an earlier sibling has this name");
@@ -223,16 +259,24 @@ ObjectSpec SceneFiles::parseObject(const json& j, Context& ctx, const std::strin
                                                              "position", "rotation",   "scale",    "components",
                                                              "children", "template",   "overrides"};
     if (!j.is_object()) fail(ctx.file, parentPath, "expected an object, got " + detail::jsonTypeName(j));
-    std::string provisional = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "?";
+    // Each key looked up once: an object's keys are a map of strings.
+    auto at = [&j](const char* key) -> const json* {
+        auto it = j.find(key);
+        return it == j.end() ? nullptr : &*it;
+    };
+    const json* jName = at("name");
+    const json* jTemplate = at("template");
+    const json* jOverrides = at("overrides");
+    std::string provisional = jName && jName->is_string() ? jName->get<std::string>() : "?";
     std::string path = childPath(parentPath, provisional);
     for (auto& [key, v] : j.items())
         if (!kKeys.contains(key)) fail(ctx.file, path, "unknown key '" + key + "'");
 
     ObjectSpec spec;
-    bool isInstance = j.contains("template");
+    bool isInstance = jTemplate != nullptr;
     if (isInstance) {
-        if (!j["template"].is_string()) fail(ctx.file, path, "field 'template': expected a string");
-        std::string templ = j["template"].get<std::string>();
+        if (!jTemplate->is_string()) fail(ctx.file, path, "field 'template': expected a string");
+        std::string templ = jTemplate->get<std::string>();
         const ObjectSpec* t = nullptr;
         try {
             t = &loadTemplate(templ);
@@ -241,7 +285,7 @@ ObjectSpec SceneFiles::parseObject(const json& j, Context& ctx, const std::strin
         }
         ctx.objects += countObjects(*t);
         if (ctx.objects <= kMaxObjects) spec = *t;
-    } else if (j.contains("overrides")) {
+    } else if (jOverrides) {
         fail(ctx.file, path, "'overrides' needs a 'template'");
     } else {
         ++ctx.objects;
@@ -249,50 +293,52 @@ ObjectSpec SceneFiles::parseObject(const json& j, Context& ctx, const std::strin
     if (ctx.objects > kMaxObjects)
         fail(ctx.file, path, "more than " + std::to_string(kMaxObjects) + " objects, template instances counted in full");
 
-    if (j.contains("name")) {
+    if (jName) {
         // A '/' would make the object unreachable: paths split at it.
-        if (!j["name"].is_string() || j["name"].get<std::string>().empty() ||
-            j["name"].get<std::string>().find('/') != std::string::npos)
+        if (!jName->is_string() || jName->get_ref<const std::string&>().empty() ||
+            jName->get_ref<const std::string&>().find('/') != std::string::npos)
             fail(ctx.file, path, "field 'name': expected a non-empty string without '/'");
-        spec.name = j["name"].get<std::string>();
+        spec.name = jName->get_ref<const std::string&>();
     } else if (!isInstance) {
         fail(ctx.file, path, "field 'name': missing");
     }
     path = childPath(parentPath, spec.name);
 
     auto vec3 = [&](const char* key, Vec3& out) {
-        if (!j.contains(key)) return;
+        const json* v = at(key);
+        if (!v) return;
         try {
-            out = detail::readVec3(j[key]);
+            out = detail::readVec3(*v);
         } catch (const FieldError& e) {
             fail(ctx.file, path, std::string("field '") + key + "': " + e.what());
         }
     };
-    if (j.contains("tag")) {
-        if (!j["tag"].is_string()) fail(ctx.file, path, "field 'tag': expected a string");
-        spec.tag = j["tag"].get<std::string>();
+    if (const json* tag = at("tag")) {
+        if (!tag->is_string()) fail(ctx.file, path, "field 'tag': expected a string");
+        spec.tag = tag->get_ref<const std::string&>();
     }
-    if (j.contains("layer")) {
+    if (const json* jLayer = at("layer")) {
         // Read as an int straight away, 4294967296 would wrap around to layer 0.
         int layer = -1;
         try {
-            layer = detail::readInt(j["layer"]);
+            layer = detail::readInt(*jLayer);
         } catch (const FieldError&) {
         }
         if (layer < 0 || layer > 31) fail(ctx.file, path, "field 'layer': expected an integer from 0 to 31");
         spec.layer = layer;
     }
-    if (j.contains("active")) {
-        if (!j["active"].is_boolean()) fail(ctx.file, path, "field 'active': expected a boolean");
-        spec.active = j["active"].get<bool>();
+    if (const json* active = at("active")) {
+        if (!active->is_boolean()) fail(ctx.file, path, "field 'active': expected a boolean");
+        spec.active = active->get<bool>();
     }
     vec3("position", spec.position);
     vec3("rotation", spec.rotation);
     vec3("scale", spec.scale);
 
-    if (j.contains("components")) {
-        const json& comps = j["components"];
+    if (const json* jComps = at("components")) {
+        const json& comps = *jComps;
         if (!comps.is_array()) fail(ctx.file, path, "field 'components': expected an array");
+        spec.components.reserve(spec.components.size() + comps.size());
         for (auto& cj : comps) {
             ComponentSpec cs;
             parseComponent(cs, cj, ctx, path, false);
@@ -300,9 +346,9 @@ ObjectSpec SceneFiles::parseObject(const json& j, Context& ctx, const std::strin
             spec.components.push_back(std::move(cs));
         }
     }
-    if (j.contains("overrides")) applyOverrides(spec, j["overrides"], ctx, path);
+    if (jOverrides) applyOverrides(spec, *jOverrides, ctx, path);
     // `depth` counts levels below the file's root; overrides and children use it too.
-    if (isInstance && j.contains("overrides") && ctx.isTemplate) {
+    if (isInstance && jOverrides && ctx.isTemplate) {
         // Override values written in a template resolve from that template's root.
         std::function<void(ObjectSpec&, int)> fix = [&](ObjectSpec& o, int d) {
             for (auto& c : o.components)
@@ -311,7 +357,7 @@ ObjectSpec SceneFiles::parseObject(const json& j, Context& ctx, const std::strin
             for (auto& ch : o.children) fix(ch, d + 1);
         };
         fix(spec, 0);
-    } else if (isInstance && j.contains("overrides")) {
+    } else if (isInstance && jOverrides) {
         std::function<void(ObjectSpec&)> fix = [&](ObjectSpec& o) {
             for (auto& c : o.components)
                 for (auto& f : c.fields)
@@ -321,9 +367,10 @@ ObjectSpec SceneFiles::parseObject(const json& j, Context& ctx, const std::strin
         fix(spec);
     }
 
-    if (j.contains("children")) {
-        const json& kids = j["children"];
+    if (const json* jKids = at("children")) {
+        const json& kids = *jKids;
         if (!kids.is_array()) fail(ctx.file, path, "field 'children': expected an array");
+        spec.children.reserve(spec.children.size() + kids.size());
         for (auto& k : kids) spec.children.push_back(parseObject(k, ctx, path, depth + 1));
         checkSiblings(spec.children, ctx.file, path);
     }
@@ -337,21 +384,26 @@ void SceneFiles::parseComponent(ComponentSpec& cs, const json& cj, Context& ctx,
         for (auto& [key, v] : cj.items())
             if (key != "kind" && key != "fields" && key != "enabled")
                 fail(ctx.file, objPath, "component: unknown key '" + key + "'");
-        if (!cj.contains("kind") || !cj["kind"].is_string()) fail(ctx.file, objPath, "component: 'kind' missing");
-        std::string kind = cj["kind"].get<std::string>();
+        auto jKind = cj.find("kind");
+        if (jKind == cj.end() || !jKind->is_string()) fail(ctx.file, objPath, "component: 'kind' missing");
+        const std::string& kind = jKind->get_ref<const std::string&>();
         cs.kind = types_.find(kind);
         if (!cs.kind) fail(ctx.file, objPath, "unknown component kind '" + kind + "'");
-        if (cj.contains("enabled")) {
-            if (!cj["enabled"].is_boolean()) fail(ctx.file, objPath, "component " + kind + ": 'enabled' must be a boolean");
-            cs.enabled = cj["enabled"].get<bool>();
+        if (auto jEnabled = cj.find("enabled"); jEnabled != cj.end()) {
+            if (!jEnabled->is_boolean()) fail(ctx.file, objPath, "component " + kind + ": 'enabled' must be a boolean");
+            cs.enabled = jEnabled->get<bool>();
         }
     }
-    const json* fields = allowMerge ? &cj : (cj.contains("fields") ? &cj["fields"] : nullptr);
+    const json* fields = &cj;
+    if (!allowMerge) {
+        auto jFields = cj.find("fields");
+        fields = jFields == cj.end() ? nullptr : &*jFields;
+    }
     if (!fields) return;
     if (!fields->is_object()) fail(ctx.file, objPath, "component " + cs.kind->name() + ": 'fields' must be an object");
     std::unique_ptr<Component> scratch;
     for (auto& [name, value] : fields->items()) {
-        std::string where = "field '" + cs.kind->name() + "." + name + "': ";
+        auto where = [&] { return "field '" + cs.kind->name() + "." + name + "': "; };
         const FieldInfo* f = cs.kind->field(name);
         if (!f) fail(ctx.file, objPath, "unknown field '" + cs.kind->name() + "." + name + "'");
         if (f->isReference) {
@@ -360,7 +412,7 @@ void SceneFiles::parseComponent(ComponentSpec& cs, const json& cj, Context& ctx,
             bool ok = isArray ? value.is_array() && std::all_of(value.begin(), value.end(), okPath) : okPath(value);
             if (!ok)
                 fail(ctx.file, objPath,
-                     where + (isArray ? "expected an array of reference paths" : "expected a reference path or null") +
+                     where() + (isArray ? "expected an array of reference paths" : "expected a reference path or null") +
                          ", got " + detail::jsonTypeName(value));
         } else {
             if (!scratch) scratch = cs.kind->make();
@@ -370,7 +422,7 @@ void SceneFiles::parseComponent(ComponentSpec& cs, const json& cj, Context& ctx,
             try {
                 f->set(*scratch, value, none);
             } catch (const FieldError& e) {
-                fail(ctx.file, objPath, where + e.what());
+                fail(ctx.file, objPath, where() + e.what());
             }
         }
         auto existing = std::find_if(cs.fields.begin(), cs.fields.end(), [&](auto& fs) { return fs.field == f; });
