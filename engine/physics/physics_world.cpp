@@ -63,7 +63,10 @@ struct PhysicsWorld::Impl {
             const ColliderBody& ba = *a->body_;
             const ColliderBody& bb = *b->body_;
             if (ba.trigger || bb.trigger) return false;
-            if (!ba.drives && !bb.drives) return false;
+            // Only a dynamic body answers a contact: two kinematic bodies (a crowd of
+            // guards) or one against scenery would be tested every step for nothing.
+            const bool movesA = ba.drives && !ba.kinematic, movesB = bb.drives && !bb.kinematic;
+            if (!movesA && !movesB) return false;
             return !(ba.attached && ba.attached == bb.attached);
         }
     };
@@ -329,6 +332,12 @@ PhysicsWorld::PhysicsWorld(World& world) : world_(world), impl_(std::make_unique
     impl_->dynamics.getPairCache()->setOverlapFilterCallback(&impl_->filter);
     // Scenery's bounds are refreshed when it moves, not every step.
     impl_->dynamics.setForceUpdateAllAabbs(false);
+    // Moved bounds are matched against the others once a step, tree against tree, not
+    // each on its own as it moves: a crowd moves every frame.
+    impl_->broadphase.m_deferedcollide = true;
+    // A moving bound is stretched ahead of its motion by its own half size, so a walker
+    // re-enters the tree every few steps, not every step.
+    impl_->broadphase.m_prediction = 1;
     world_.services().set<PhysicsWorld>(this);
     world_.addSystem(this);
 }
