@@ -15,6 +15,8 @@ struct SceneFiles::Context {
     std::string file;
     bool isTemplate = false;
     std::size_t objects = 0;  // made so far, template instances counted in full
+    // One throwaway component per kind, that field values are tried on.
+    std::map<const TypeInfo*, std::unique_ptr<Component>> scratch;
 };
 
 namespace {
@@ -40,38 +42,26 @@ class StrictParse {
 public:
     explicit StrictParse(const std::string& file) : file_(file) {}
 
-    bool operator()(json::parse_event_t event, json& parsed) {
-        switch (event) {
-            case json::parse_event_t::object_start:
-            case json::parse_event_t::array_start: {
-                element();
-                if (depth_ >= kMaxDepth)
-                    fail("nested deeper than " + std::to_string(kMaxDepth) + " levels at " + where(depth_));
-                // Levels are kept when popped, so their strings keep their buffers.
-                if (depth_ == levels_.size()) levels_.emplace_back();
-                Level& l = levels_[depth_++];
-                l.array = event == json::parse_event_t::array_start;
-                l.count = 0;
-                l.keys.clear();
-                l.many.clear();
-                break;
-            }
-            case json::parse_event_t::key: {
-                Level& l = levels_[depth_ - 1];
-                l.key = parsed.get_ref<const std::string&>();
-                if (!l.insertKey())
-                    fail("key '" + l.key + "' appears twice in the object at " + where(depth_ - 1));
-                break;
-            }
-            case json::parse_event_t::object_end:
-            case json::parse_event_t::array_end:
-                --depth_;
-                break;
-            case json::parse_event_t::value:
-                element();
-                break;
-        }
-        return true;
+    void containerStart(bool array) {
+        element();
+        if (depth_ >= kMaxDepth)
+            fail("nested deeper than " + std::to_string(kMaxDepth) + " levels at " + where(depth_));
+        // Levels are kept when popped, so their strings keep their buffers.
+        if (depth_ == levels_.size()) levels_.emplace_back();
+        Level& l = levels_[depth_++];
+        l.array = array;
+        l.count = 0;
+        l.keys.clear();
+        l.many.clear();
+    }
+    void key(const std::string& key) {
+        Level& l = levels_[depth_ - 1];
+        l.key = key;
+        if (!l.insertKey()) fail("key '" + l.key + "' appears twice in the object at " + where(depth_ - 1));
+    }
+    void containerEnd() { --depth_; }
+    void element() {
+        if (depth_ > 0 && levels_[depth_ - 1].array) ++levels_[depth_ - 1].count;
     }
 
 private:
@@ -100,9 +90,6 @@ private:
         }
     };
 
-    void element() {
-        if (depth_ > 0 && levels_[depth_ - 1].array) ++levels_[depth_ - 1].count;
-    }
     // The place of the value the first n levels lead to, such as "objects[2].children[0]".
     std::string where(std::size_t n) const {
         std::string out;
@@ -122,6 +109,52 @@ private:
     std::size_t depth_ = 0;
 };
 
+// The parser's own document builder, with StrictParse told of every step.
+class StrictSax {
+public:
+    StrictSax(json& root, const std::string& file) : dom_(root), strict_(file) {}
+
+    bool null() { return value(dom_.null()); }
+    bool boolean(bool v) { return value(dom_.boolean(v)); }
+    bool number_integer(json::number_integer_t v) { return value(dom_.number_integer(v)); }
+    bool number_unsigned(json::number_unsigned_t v) { return value(dom_.number_unsigned(v)); }
+    bool number_float(json::number_float_t v, const json::string_t& s) { return value(dom_.number_float(v, s)); }
+    bool string(json::string_t& v) { return value(dom_.string(v)); }
+    bool binary(json::binary_t& v) { return value(dom_.binary(v)); }
+    bool start_object(std::size_t n) {
+        strict_.containerStart(false);
+        return dom_.start_object(n);
+    }
+    bool key(json::string_t& k) {
+        strict_.key(k);
+        return dom_.key(k);
+    }
+    bool end_object() {
+        strict_.containerEnd();
+        return dom_.end_object();
+    }
+    bool start_array(std::size_t n) {
+        strict_.containerStart(true);
+        return dom_.start_array(n);
+    }
+    bool end_array() {
+        strict_.containerEnd();
+        return dom_.end_array();
+    }
+    template <class Exception>
+    bool parse_error(std::size_t at, const std::string& token, const Exception& e) {
+        return dom_.parse_error(at, token, e);
+    }
+
+private:
+    bool value(bool ok) {
+        strict_.element();
+        return ok;
+    }
+    nlohmann::detail::json_sax_dom_parser<json> dom_;
+    StrictParse strict_;
+};
+
 json readJson(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw SceneError(file.string() + ": cannot be read");
@@ -129,9 +162,11 @@ json readJson(const std::filesystem::path& file) {
     // Parsed from memory: the parser reads a stream a character at a time through its buffer.
     std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad()) throw SceneError(name + ": cannot be read");
-    StrictParse strict(name);
     try {
-        return json::parse(text, [&strict](int, json::parse_event_t event, json& parsed) { return strict(event, parsed); });
+        json doc;
+        StrictSax sax(doc, name);
+        json::sax_parse(text, &sax);
+        return doc;
     } catch (const json::exception& e) {
         // Syntax errors, and numbers beyond a double's range, which the parser reports apart.
         throw SceneError(name + ": malformed JSON: " + e.what());
@@ -218,7 +253,7 @@ SceneSpec SceneFiles::loadScene(std::string_view name) {
 }
 
 SceneSpec SceneFiles::parseScene(const json& doc, std::string_view name, const std::filesystem::path& file) {
-    Context ctx{file.string(), false};
+    Context ctx{file.string(), false, 0, {}};
     if (!doc.is_object()) fail(ctx.file, "", "expected an object with \"objects\"");
     for (auto& [key, v] : doc.items())
         if (key != "objects") fail(ctx.file, "", "unknown key '" + key + "'");
@@ -245,7 +280,7 @@ const ObjectSpec& SceneFiles::loadTemplate(std::string_view name) {
         std::vector<std::string>& v;
         ~Pop() { v.pop_back(); }
     } pop{loadingTemplates_};
-    Context ctx{file.string(), true};
+    Context ctx{file.string(), true, 0, {}};
     json doc = readJson(file);
     auto spec = std::make_unique<ObjectSpec>(parseObject(doc, ctx, "", 0));
     checkReferences(*spec, nullptr, ctx, spec->name);
@@ -401,7 +436,7 @@ void SceneFiles::parseComponent(ComponentSpec& cs, const json& cj, Context& ctx,
     }
     if (!fields) return;
     if (!fields->is_object()) fail(ctx.file, objPath, "component " + cs.kind->name() + ": 'fields' must be an object");
-    std::unique_ptr<Component> scratch;
+    std::unique_ptr<Component>& scratch = ctx.scratch[cs.kind];
     for (auto& [name, value] : fields->items()) {
         auto where = [&] { return "field '" + cs.kind->name() + "." + name + "': "; };
         const FieldInfo* f = cs.kind->field(name);
@@ -468,7 +503,13 @@ void SceneFiles::applyOverrides(ObjectSpec& instance, const json& overrides, Con
 void SceneFiles::checkReferences(const ObjectSpec& root, const std::vector<ObjectSpec>* sceneRoots, Context& ctx,
                                  const std::string& rootPath) {
     std::vector<const ObjectSpec*> chain;
-    std::function<void(const ObjectSpec&, const std::string&)> walk = [&](const ObjectSpec& o, const std::string& p) {
+    // The path of the object being checked, made only for a message.
+    auto pathOf = [&] {
+        std::string p = rootPath;
+        for (std::size_t i = 1; i < chain.size(); ++i) p += "/" + chain[i]->name;
+        return p;
+    };
+    std::function<void(const ObjectSpec&)> walk = [&](const ObjectSpec& o) {
         chain.push_back(&o);
         for (auto& c : o.components)
             for (auto& f : c.fields) {
@@ -489,19 +530,21 @@ void SceneFiles::checkReferences(const ObjectSpec& root, const std::vector<Objec
                     if (pv->is_null()) continue;
                     std::string refPath = pv->get<std::string>();
                     const ObjectSpec* t = sceneContext ? resolvePath(*sceneRoots, refPath) : resolvePath(*base, refPath);
-                    std::string where = "field '" + c.kind->name() + "." + f.field->name + "': reference '" + refPath;
-                    if (!t) fail(ctx.file, p, where + "' resolves to nothing");
+                    auto where = [&] {
+                        return "field '" + c.kind->name() + "." + f.field->name + "': reference '" + refPath;
+                    };
+                    if (!t) fail(ctx.file, pathOf(), where() + "' resolves to nothing");
                     if (f.field->refKind != "SceneObject") {
                         bool has = std::any_of(t->components.begin(), t->components.end(),
                                                [&](auto& tc) { return tc.kind->isKind(f.field->refKind); });
-                        if (!has) fail(ctx.file, p, where + "' has no " + f.field->refKind);
+                        if (!has) fail(ctx.file, pathOf(), where() + "' has no " + f.field->refKind);
                     }
                 }
             }
-        for (auto& ch : o.children) walk(ch, p + "/" + ch.name);
+        for (auto& ch : o.children) walk(ch);
         chain.pop_back();
     };
-    walk(root, rootPath);
+    walk(root);
 }
 
 }  // namespace engine
