@@ -128,7 +128,7 @@ done
 build/release/bench/ss_bench --benchmark_filter='^BM_StoreDurableSetInt$' \
   --benchmark_repetitions="$rounds" --benchmark_report_aggregates_only=true \
   --benchmark_format=json >"$work/store.json" 2>/dev/null
-build/release/bench/ss_bench --benchmark_filter='^BM_StoreDurableSetIntTail$' \
+build/release/bench/ss_bench --benchmark_filter='^BM_StoreDurableSetIntTail/' \
   --benchmark_repetitions="$rounds" --benchmark_format=json >"$work/tail.json" 2>/dev/null
 tmp=${TMPDIR:-/tmp}
 fs=$(df --output=fstype,source "$tmp" | tail -n 1 | awk '{print $1 " on " $2}')
