@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 
 #include "engine/component.hpp"
@@ -290,22 +291,30 @@ const ObjectSpec& SceneFiles::loadTemplate(std::string_view name) {
 }
 
 ObjectSpec SceneFiles::parseObject(const json& j, Context& ctx, const std::string& parentPath, int depth) {
-    static const std::set<std::string, std::less<>> kKeys = {"name",     "tag",        "layer",    "active",
-                                                             "position", "rotation",   "scale",    "components",
-                                                             "children", "template",   "overrides"};
+    static constexpr std::string_view kKeys[] = {"name",  "tag",        "layer",    "active",   "position", "rotation",
+                                                 "scale", "components", "children", "template", "overrides"};
     if (!j.is_object()) fail(ctx.file, parentPath, "expected an object, got " + detail::jsonTypeName(j));
-    // Each key looked up once: an object's keys are a map of strings.
-    auto at = [&j](const char* key) -> const json* {
-        auto it = j.find(key);
-        return it == j.end() ? nullptr : &*it;
-    };
-    const json* jName = at("name");
-    const json* jTemplate = at("template");
-    const json* jOverrides = at("overrides");
+    const auto jNameIt = j.find("name");
+    const json* jName = jNameIt == j.end() ? nullptr : &*jNameIt;
     std::string provisional = jName && jName->is_string() ? jName->get<std::string>() : "?";
     std::string path = childPath(parentPath, provisional);
-    for (auto& [key, v] : j.items())
-        if (!kKeys.contains(key)) fail(ctx.file, path, "unknown key '" + key + "'");
+    // One walk over the keys, in the file's sorted order, finds every known one and stops
+    // at the first unknown.
+    const json* found[std::size(kKeys)] = {};
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
+        std::size_t k = 0;
+        while (k < std::size(kKeys) && key != kKeys[k]) ++k;
+        if (k == std::size(kKeys)) fail(ctx.file, path, "unknown key '" + key + "'");
+        found[k] = &*it;
+    }
+    auto at = [&found](std::string_view key) -> const json* {
+        for (std::size_t k = 0; k < std::size(kKeys); ++k)
+            if (kKeys[k] == key) return found[k];
+        return nullptr;
+    };
+    const json* jTemplate = at("template");
+    const json* jOverrides = at("overrides");
 
     ObjectSpec spec;
     bool isInstance = jTemplate != nullptr;

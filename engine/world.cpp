@@ -631,6 +631,8 @@ void World::replaceScene(const SceneSpec& spec) {
     std::vector<Deferred> refs;
     std::vector<Handle> newRoots;
     building_ = true;
+    newRoots.reserve(spec.objects.size());
+    sceneRoots_.reserve(sceneRoots_.size() + spec.objects.size());
     for (const ObjectSpec& o : spec.objects) newRoots.push_back(build(o, nullptr, refs).handle());
     resolveDeferred(refs, spec.file.string());
     building_ = false;
@@ -648,6 +650,8 @@ SceneObject& World::build(const ObjectSpec& spec, SceneObject* parent, std::vect
     o.localPosition_ = spec.position;
     o.localRotation_ = Quat::euler(spec.rotation);
     o.localScale_ = spec.scale;
+    o.components_.reserve(spec.components.size());
+    o.children_.reserve(spec.children.size());
     for (const ComponentSpec& cs : spec.components) {
         Component& c = o.add(*cs.kind);
         c.enabled_ = cs.enabled;
