@@ -5,6 +5,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -100,8 +101,17 @@ private:
     bool firstFrameDone_ = false;
     bool destroyed_ = false;
     bool objectDestroyRequested_ = false;  // mirrors the object's, set with it
-    std::vector<RoutineId> routineIds_;
-    std::vector<std::uint64_t> callIds_;
+    // Routines and delayed calls, made on first use: most components never have any, and
+    // a smaller component lets a frame pass read fewer cache lines.
+    struct Pending {
+        std::vector<RoutineId> routines;
+        std::vector<std::uint64_t> calls;
+    };
+    std::unique_ptr<Pending> pending_;
+    Pending& pending() {
+        if (!pending_) pending_ = std::make_unique<Pending>();
+        return *pending_;
+    }
 };
 
 // Scene scripts derive from Script; the name documents intent, the behaviour is Component's.

@@ -480,8 +480,9 @@ RoutineId World::startRoutine(Component& owner, Routine routine) {
     auto& rec = scheduler_->routines[id];
     rec.h = h;
     rec.owner = owner.handle();
-    std::erase_if(owner.routineIds_, [&](RoutineId r) { return !scheduler_->routines.contains(r); });
-    owner.routineIds_.push_back(id);
+    auto& ids = owner.pending().routines;
+    std::erase_if(ids, [&](RoutineId r) { return !scheduler_->routines.contains(r); });
+    ids.push_back(id);
     resumeRoutine(id);
     return id;
 }
@@ -551,8 +552,9 @@ void World::stopRoutine(Component& owner, RoutineId id) {
 }
 
 void World::stopRoutines(Component& owner) {
-    auto ids = std::move(owner.routineIds_);
-    owner.routineIds_.clear();
+    if (!owner.pending_) return;
+    auto ids = std::move(owner.pending_->routines);
+    owner.pending_->routines.clear();
     for (RoutineId id : ids) finishRoutine(id);
 }
 
@@ -564,13 +566,15 @@ void World::schedule(Component& owner, std::string_view operation, double delay,
     if (owner.destroyed_) return;
     std::uint64_t id = scheduler_->nextId++;
     scheduler_->calls[id] = Scheduler::Call{owner.handle(), std::string(operation), interval, repeat};
-    std::erase_if(owner.callIds_, [&](std::uint64_t c) { return !scheduler_->calls.contains(c); });
-    owner.callIds_.push_back(id);
+    auto& ids = owner.pending().calls;
+    std::erase_if(ids, [&](std::uint64_t c) { return !scheduler_->calls.contains(c); });
+    ids.push_back(id);
     scheduler_->push(scheduler_->scaled, time_.total() + std::max(0.0, delay), Scheduler::Kind::Call, id);
 }
 
 void World::cancelCalls(Component& owner, std::string_view operation) {
-    std::erase_if(owner.callIds_, [&](std::uint64_t id) {
+    if (!owner.pending_) return;
+    std::erase_if(owner.pending_->calls, [&](std::uint64_t id) {
         auto it = scheduler_->calls.find(id);
         if (it == scheduler_->calls.end()) return true;
         if (!operation.empty() && it->second.operation != operation) return false;
@@ -580,7 +584,8 @@ void World::cancelCalls(Component& owner, std::string_view operation) {
 }
 
 bool World::isCallPending(const Component& owner, std::string_view operation) const {
-    for (std::uint64_t id : owner.callIds_) {
+    if (!owner.pending_) return false;
+    for (std::uint64_t id : owner.pending_->calls) {
         auto it = scheduler_->calls.find(id);
         if (it != scheduler_->calls.end() && (operation.empty() || it->second.operation == operation)) return true;
     }
