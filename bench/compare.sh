@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# The same three workloads on our engine and on the peer engine (Debian's godot3-server,
-# GDScript under bench/peer/), printed as one Markdown table: workload, ours, peer, peer/ours.
-#   bench/compare.sh            ROUNDS=N (default 5) sets the repeats; medians are printed.
-# Ours: Google Benchmark repetitions of bench/engine_bench.cpp. Peer: one process per
-# workload, timed inside GDScript with OS.get_ticks_usec after a warm-up; its frame
+# The same workloads on our engine and on the peer engine (Debian's godot3-server,
+# GDScript under bench/peer/), as one Markdown table: workload, ours, peer, peer/ours, each
+# the median [min–max] of ROUNDS rounds, and the load average over the run.
+#   bench/compare.sh            ROUNDS=N (default 7) sets the rounds.
+# The rounds interleave the two engines and alternate which goes first, so a busy moment
+# of the machine falls on both sides alike; the ratio is taken within each round.
+# Ours: one Google Benchmark run of bench/engine_bench.cpp a round. Peer: one process per
+# workload a round, timed inside GDScript with OS.get_ticks_usec after a warm-up; its frame
 # figures are the workload's own cost, the empty-tree frame subtracted.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-rounds=${ROUNDS:-5}
+rounds=${ROUNDS:-7}
 
 if ! command -v godot3-server >/dev/null 2>&1; then
   ./scripts/install-deps.sh --bench
@@ -19,40 +22,60 @@ cmake --build --preset release -j 4 --target ss_bench >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-build/release/bench/ss_bench \
-  --benchmark_filter='^BM_(FramePerFrameScripts/10000|FramePendingDelayedCalls/10000|LoadSceneFile/5000|BuildParsedScene/5000)$' \
-  --benchmark_repetitions="$rounds" --benchmark_report_aggregates_only=true \
-  --benchmark_format=json >"$work/ours.json" 2>/dev/null
+ours() {
+  build/release/bench/ss_bench \
+    --benchmark_filter='^BM_(FramePerFrameScripts/10000|FramePendingDelayedCalls/10000|LoadSceneFile/5000|BuildParsedScene/5000)$' \
+    --benchmark_format=json >"$work/ours.$1.json" 2>/dev/null
+}
 
 # The peer prints a lot on a machine with no display; only its PEER lines count.
-for w in scripts timer_nodes tree_timers instance_parse instance; do
-  timeout 900 godot3-server --path bench/peer -s bench.gd --fixed-fps 1000 -- \
-    workload="$w" rounds="$rounds" dir="$work" 2>&1 | grep '^PEER ' >>"$work/peer.txt" || {
-    echo "the peer's $w workload printed no figures" >&2
-    exit 1
-  }
-done
+peer() {
+  local w
+  for w in scripts timer_nodes tree_timers instance_parse instance; do
+    timeout 900 godot3-server --path bench/peer -s bench.gd --fixed-fps 1000 -- \
+      workload="$w" rounds=1 dir="$work" 2>&1 | grep '^PEER ' | sed "s/^PEER /PEER round=$1 /; s/ round=0//" >>"$work/peer.txt" || {
+      echo "the peer's $w workload printed no figures" >&2
+      exit 1
+    }
+  done
+}
 
-python3 - "$work/ours.json" "$work/peer.txt" "$rounds" <<'EOF'
+for r in $(seq "$rounds"); do
+  cut -d' ' -f1 /proc/loadavg >>"$work/load.txt"
+  if [ $((r % 2)) -eq 1 ]; then
+    ours "$r"
+    peer "$r"
+  else
+    peer "$r"
+    ours "$r"
+  fi
+done
+cut -d' ' -f1 /proc/loadavg >>"$work/load.txt"
+
+python3 - "$work" "$rounds" <<'EOF'
 import json, statistics, sys
 
-ours_file, peer_file, rounds = sys.argv[1], sys.argv[2], sys.argv[3]
+work, rounds = sys.argv[1], int(sys.argv[2])
 to_us = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
-ours = {}
-for b in json.load(open(ours_file))["benchmarks"]:
-    if b.get("aggregate_name", "median") == "median":  # one repetition reports no aggregates
-        ours[b["run_name"]] = b["real_time"] * to_us[b["time_unit"]]
-
-peer = {}
-for line in open(peer_file):
+ours = {}  # benchmark -> round -> µs
+for r in range(1, rounds + 1):
+    for b in json.load(open(f"{work}/ours.{r}.json"))["benchmarks"]:
+        ours.setdefault(b["run_name"], {})[r] = b["real_time"] * to_us[b["time_unit"]]
+peer = {}  # workload -> round -> µs
+for line in open(f"{work}/peer.txt"):
     f = dict(kv.split("=", 1) for kv in line.split()[1:])
-    peer.setdefault(f["workload"], []).append(float(f["us"]) - float(f["base_us"]))
-peer = {w: statistics.median(v) for w, v in peer.items()}
+    peer.setdefault(f["workload"], {})[int(f["round"])] = float(f["us"]) - float(f["base_us"])
 
 def show(us):
     if us >= 1000:
-        return f"{us / 1000:.2f} ms"
+        return f"{us / 1000:.3g} ms"
     return f"{us:.3g} µs" if us >= 1 else f"{us * 1000:.3g} ns"
+
+def ratio(x):
+    return f"{x:,.0f}×" if x >= 10 else f"{x:.1f}×"
+
+def spread(values, fmt):
+    return f"{fmt(statistics.median(values))} [{fmt(min(values))}–{fmt(max(values))}]"
 
 rows = [
     ("(a) frame, 10,000 objects each running a per-frame script", "BM_FramePerFrameScripts/10000", "scripts"),
@@ -61,13 +84,16 @@ rows = [
     ("(c) instancing 5,000 objects from their scene file, file parse included", "BM_LoadSceneFile/5000", "instance_parse"),
     ("(c) instancing 5,000 objects, file already parsed", "BM_BuildParsedScene/5000", "instance"),
 ]
-print(f"Medians of {rounds} rounds each.\n")
+print(f"Median [min–max] of {rounds} interleaved rounds; the ratio is taken within each round.\n")
 print("| Workload | ours | peer | peer / ours |")
 print("|---|---|---|---|")
 for label, b, w in rows:
-    o, p = ours[b], peer[w]
-    print(f"| {label} | {show(o)} | {show(p)} | {p / o:,.0f}× |" if p / o >= 10 else
-          f"| {label} | {show(o)} | {show(p)} | {p / o:.1f}× |")
+    o = [ours[b][r] for r in range(1, rounds + 1)]
+    p = [peer[w][r] for r in range(1, rounds + 1)]
+    q = [peer[w][r] / ours[b][r] for r in range(1, rounds + 1)]
+    print(f"| {label} | {spread(o, show)} | {spread(p, show)} | {spread(q, ratio)} |")
+loads = [float(x) for x in open(f"{work}/load.txt")]
+print(f"\nLoad average (1 min) {min(loads):.1f}–{max(loads):.1f} over the run.")
 EOF
 echo
-echo "Machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the end; $(godot3-server --version 2>/dev/null | tail -n 1)"
+echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); $(godot3-server --version 2>/dev/null | tail -n 1)"

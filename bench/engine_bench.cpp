@@ -92,6 +92,40 @@ void BM_FrameResumingRoutines(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameResumingRoutines)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// Creating N root objects, each with a script, then destroying them all in one frame:
+// the teardown must stay linear in N.
+void BM_DestroyRoots(benchmark::State& state) {
+    engine::World world;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<engine::SceneObject*> roots;
+        for (int i = 0; i < state.range(0); ++i) roots.push_back(&world.create("r" + std::to_string(i)));
+        for (auto* r : roots) r->add<Pinger>();
+        world.frame(kStep);
+        state.ResumeTiming();
+        for (auto* r : roots) world.destroy(*r);
+        world.frame(kStep);
+        if (world.liveObjectCount() != 0) state.SkipWithError("objects left");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DestroyRoots)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+// The same, as a scene replaced by an empty one: the scene load's teardown.
+void BM_ReplaceSceneRoots(benchmark::State& state) {
+    engine::World world;
+    const engine::SceneSpec empty;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < state.range(0); ++i) world.create("r" + std::to_string(i)).add<Pinger>();
+        world.frame(kStep);
+        state.ResumeTiming();
+        world.replaceScene(empty);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReplaceSceneRoots)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
 std::filesystem::path writeScene(int objects) {
     auto dir = std::filesystem::temp_directory_path() / ("ss-bench-" + std::to_string(objects));
     std::filesystem::create_directories(dir / "scenes");

@@ -2,7 +2,7 @@
 # Our engine alone, as a Markdown table: a headless frame of the busiest mission, the
 # simulation speed of a whole mission, cold start to the main menu, peak memory headless
 # and windowed, and one durable settings write.
-#   bench/figures.sh            ROUNDS=N (default 5) sets the repeats; medians are printed.
+#   bench/figures.sh            ROUNDS=N (default 5) sets the rounds; median [min–max] printed.
 # Timings come from wall-clock differences of headless runs of the real executable at its
 # fixed step (1/60 s) with automation scripts that differ only in their last lines, so
 # start-up, loading and shutdown cancel out.
@@ -21,6 +21,7 @@ exe=build/release/app/silent-siege
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+load0=$(cut -d' ' -f1 /proc/loadavg)
 
 # Mission 20 (index 19) has the most enemies, eight, and the most objects of its kind.
 cat >"$work/menu.script" <<'EOF'
@@ -47,6 +48,19 @@ expect "Level Manager" Countdown stop false
 EOF
 frames=6000
 { cat "$work/start.script"; echo "frames $frames"; echo 'expect "Level Manager" Countdown stop false'; } >"$work/frames.script"
+# In combat: a body shot sets each of the eight guards hunting the player, whose health
+# is refilled every second so the fight goes on; the frames after the shots are timed
+# against the shots alone.
+{ cat "$work/start.script"
+  for i in 1 2 3 4 5 6 7 8; do echo "player look-at \"Levels/Level 20/Enemies/Enemy $i\""; echo "player fire"; done
+  echo 'expect "Player" PlayerController dead false'
+} >"$work/hunt.script"
+{ cat "$work/hunt.script"
+  for i in $(seq $((frames / 60))); do echo "frames 60"; echo 'call "Player" PlayerController RefillHealth'; done
+  echo 'expect "Player" PlayerController dead false'
+  echo 'expect "Level Manager" Countdown stop false'
+  echo 'player inspect'
+} >"$work/combat.script"
 # Left to run out its countdown, to the failed panel.
 { cat "$work/start.script"; cat <<'EOF'; } >"$work/whole.script"
 advance 235.5
@@ -104,7 +118,7 @@ PY
 
 for r in $(seq "$rounds"); do
   cold_start menu "$r"
-  for n in load start frames whole; do run "$n" "$r"; done
+  for n in load start frames hunt combat whole; do run "$n" "$r"; done
 done
 for r in $(seq "$windowed_rounds"); do
   cold_start menu-windowed "$r" windowed
@@ -114,6 +128,8 @@ done
 build/release/bench/ss_bench --benchmark_filter='^BM_StoreDurableSetInt$' \
   --benchmark_repetitions="$rounds" --benchmark_report_aggregates_only=true \
   --benchmark_format=json >"$work/store.json" 2>/dev/null
+build/release/bench/ss_bench --benchmark_filter='^BM_StoreDurableSetIntTail/' \
+  --benchmark_repetitions="$rounds" --benchmark_format=json >"$work/tail.json" 2>/dev/null
 tmp=${TMPDIR:-/tmp}
 fs=$(df --output=fstype,source "$tmp" | tail -n 1 | awk '{print $1 " on " $2}')
 
@@ -123,12 +139,13 @@ import json, statistics, sys
 work, rounds, wrounds, frames, fs, tmp = sys.argv[1:]
 frames = int(frames)
 med = statistics.median
+SPLASH = 4.0  # the splash's designed wait, in seconds
 
 def walls(name, column=-1):
     return [int(x.split()[column]) / 1e9 for x in open(f"{work}/{name}.wall")]
 
 def rss(name):
-    return med([int(x) for x in open(f"{work}/{name}.rss")])
+    return [int(x) / 1024 for x in open(f"{work}/{name}.rss")]
 
 def event_time(name, match, round=1):
     for line in open(f"{work}/{name}.{round}.jsonl"):
@@ -137,32 +154,54 @@ def event_time(name, match, round=1):
             return e["time"]
     raise SystemExit(f"{name}: no event {match}")
 
+def spread(values, fmt):
+    return f"{fmt(med(values))} [{fmt(min(values))}–{fmt(max(values))}]"
+
+us = lambda x: f"{x * 1e6:.0f} µs"
+ms = lambda x: f"{x * 1e3:.0f} ms"
+mib = lambda x: f"{x:.1f} MiB"
+
+# Every guard must still be hunting at the end of the combat frames.
+states = []
+for line in open(f"{work}/combat.1.jsonl"):
+    e = json.loads(line)
+    if e.get("type") == "player":
+        states = [x["state"] for x in e["enemies"]]
+if not states or any(s != "Hunt" for s in states):
+    raise SystemExit(f"combat: not every guard hunting at the end: {states}")
+
 # Paired runs of the same round, so a busy moment hits both sides of a difference.
-frame_ms = med([(f - s) / frames * 1000 for f, s in zip(walls("frames"), walls("start"))])
+idle = [(f - s) / frames for f, s in zip(walls("frames"), walls("start"))]
+combat = [(c - h) / frames for c, h in zip(walls("combat"), walls("hunt"))]
 mission_sim = event_time("whole", {"type": "state"}) - event_time("whole", {"type": "scene", "name": "Game Play"})
-mission_wall = med([w - l for w, l in zip(walls("whole"), walls("load"))])
+mission_wall = [w - l for w, l in zip(walls("whole"), walls("load"))]
 menu_at = event_time("menu", {"type": "scene", "name": "Main Menu"})
-# Headless, the splash's designed wait is game time run at the fixed step: it costs only its
-# frames, which the figure includes. In a window it is real time: the designed wait (the
-# game time at which the menu comes headless) is taken off.
-cold_headless = med(walls("menu"))
-cold_windowed = med(walls("menu-windowed")) - menu_at
-first_frame_windowed = med(walls("menu-windowed", 0))
+# Headless, the splash's wait is game time run at the fixed step: it costs only its frames,
+# which the figure includes. In a window it is real time: the designed 4 s are taken off.
+cold_headless = walls("menu")
+cold_windowed = [w - SPLASH for w in walls("menu-windowed")]
+first_frame_windowed = walls("menu-windowed", 0)
 # One repetition reports no aggregates; then its only run is the figure.
 store = [b for b in json.load(open(f"{work}/store.json"))["benchmarks"] if b.get("aggregate_name", "median") == "median"][0]
 to_us = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+tail = [b for b in json.load(open(f"{work}/tail.json"))["benchmarks"] if "aggregate_name" not in b]
+p99 = [b["p99_us"] / 1e6 for b in tail]
+p50 = [b["p50_us"] / 1e6 for b in tail]
+worst = [b["max_us"] / 1e6 for b in tail]
 
-print(f"Medians of {rounds} rounds ({wrounds} for the windowed runs).\n")
+print(f"Median [min–max] of {rounds} rounds ({wrounds} for the windowed runs).\n")
 print("| Figure | ours |")
 print("|---|---|")
-print(f"| headless frame of mission 20 (8 enemies, the busiest), mission running ({frames} frames) | {frame_ms * 1000:.0f} µs |")
-print(f"| simulation speed of mission 20 played to its countdown's end ({mission_sim:.0f} s of game time in {mission_wall:.2f} s) | {mission_sim / mission_wall:.0f} simulated s per wall-clock s |")
-print(f"| cold start to the main menu, headless (process start until the main menu is current; the splash's {menu_at:.2f} s of game time run at the fixed step, not waited) | {cold_headless * 1000:.0f} ms |")
-print(f"| cold start to the main menu, offscreen window 1280×720 (process start until the main menu is current, less the splash's designed {menu_at:.2f} s) | {cold_windowed * 1000:.0f} ms |")
-print(f"| offscreen window 1280×720: process start until the splash is current (its first frame) | {first_frame_windowed * 1000:.0f} ms |")
-print(f"| peak memory, headless, whole mission 20 | {rss('whole') / 1024:.1f} MiB |")
-print(f"| peak memory, offscreen window 1280×720, into mission 20 | {rss('start-windowed') / 1024:.1f} MiB |")
-print(f"| one durable settings write (setInt, WAL + synchronous=FULL, {fs}, {tmp}) | {store['real_time'] * to_us[store['time_unit']]:.0f} µs |")
+print(f"| headless frame of mission 20 (8 guards, the busiest), guards on their posts ({frames} frames) | {spread(idle, us)} |")
+print(f"| headless frame of mission 20, every guard hunting the player ({frames} frames) | {spread(combat, us)} |")
+print(f"| simulation speed of mission 20 played to its countdown's end ({mission_sim:.0f} s of game time), simulated s per wall-clock s | {spread([mission_sim / w for w in mission_wall], lambda x: f'{x:.0f}')} |")
+print(f"| cold start to the main menu, headless (process start until the main menu is current; the splash's {menu_at:.2f} s of game time run at the fixed step, not waited) | {spread(cold_headless, ms)} |")
+print(f"| cold start to the main menu, offscreen window 1280×720 (process start until the main menu is current, less the splash's designed {SPLASH:.0f} s) | {spread(cold_windowed, ms)} |")
+print(f"| offscreen window 1280×720: process start until the splash is current (its first frame) | {spread(first_frame_windowed, ms)} |")
+print(f"| peak memory, headless, whole mission 20 | {spread(rss('whole'), mib)} |")
+print(f"| peak memory, offscreen window 1280×720, into mission 20 | {spread(rss('start-windowed'), mib)} |")
+print(f"| one durable settings write (setInt, WAL + synchronous=FULL, {fs}, {tmp}), median of a benchmark | {store['real_time'] * to_us[store['time_unit']]:.0f} µs |")
+print(f"| the same, 1,000 writes in a row each timed: median / 99th percentile / worst | {spread(p50, us)} / {spread(p99, us)} / {spread(worst, us)} |")
 EOF
 echo
-echo "Machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the end."
+echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); load average (1 min) at the start $load0, at the end $(cut -d' ' -f1 /proc/loadavg)."

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# How our costs grow, as one Markdown table of median [min–max] over ROUNDS rounds:
-# an arena frame with 10 / 100 / 1,000 enemies hunting the player, on all cores and pinned
-# to two (taskset -c 0,1, as a phone's big cores), the growth from 100 to 1,000 within each
-# round, and destroying 1,000 / 10,000 / 30,000 root objects in one frame.
+# How our costs grow, as one Markdown table of median [min–max] over ROUNDS rounds: an
+# arena frame with 10 / 100 / 1,000 enemies hunting the player, on all cores and pinned to
+# two (taskset -c 0,1, as a phone's two big cores), the growth from 100 to 1,000 within
+# each round, and destroying 1,000 / 10,000 / 30,000 root objects in one frame.
 #   bench/scaling.sh            ROUNDS=N (default 7) sets the rounds.
 # The rounds alternate which of the two runs goes first. The arena's enemies stand on a
 # ring 50 to 95 m from the player in a sunflower pattern, apart as a mission places them,
@@ -20,11 +20,20 @@ trap 'rm -rf "$work"' EXIT
 filter='^BM_(ArenaFrameWithHuntingEnemies/.*|DestroyRoots/.*)$'
 
 all() { build/release/bench/ss_bench --benchmark_filter="$filter" --benchmark_format=json >"$work/all.$1.json" 2>/dev/null; }
-two() { taskset -c 0,1 build/release/bench/ss_bench --benchmark_filter="$filter" --benchmark_format=json >"$work/two.$1.json" 2>/dev/null; }
+two() {
+  taskset -c 0,1 build/release/bench/ss_bench --benchmark_filter="$filter" --benchmark_format=json \
+    >"$work/two.$1.json" 2>/dev/null
+}
 
 for r in $(seq "$rounds"); do
   cut -d' ' -f1 /proc/loadavg >>"$work/load.txt"
-  if [ $((r % 2)) -eq 1 ]; then all "$r"; two "$r"; else two "$r"; all "$r"; fi
+  if [ $((r % 2)) -eq 1 ]; then
+    all "$r"
+    two "$r"
+  else
+    two "$r"
+    all "$r"
+  fi
 done
 cut -d' ' -f1 /proc/loadavg >>"$work/load.txt"
 
@@ -33,7 +42,7 @@ import json, statistics, sys
 
 work, rounds = sys.argv[1], int(sys.argv[2])
 to_ms = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
-runs = {}  # (side, benchmark) -> [ms per round]
+runs = {}  # (side, benchmark) -> [ms, one a round]
 for side in ("all", "two"):
     for r in range(1, rounds + 1):
         for b in json.load(open(f"{work}/{side}.{r}.json"))["benchmarks"]:
@@ -43,20 +52,24 @@ for side in ("all", "two"):
 def ms(x):
     return f"{x:.3g} ms"
 
+def times(x):
+    return f"{x:.1f}×"
+
 def spread(values, fmt=ms):
     return f"{fmt(statistics.median(values))} [{fmt(min(values))}–{fmt(max(values))}]"
 
-times = lambda x: f"{x:.1f}×"
 arena = "BM_ArenaFrameWithHuntingEnemies"
-print(f"Median [min–max] of {rounds} rounds; growth taken within each round.\n")
+print(f"Median [min–max] of {rounds} rounds; the growth is taken within each round.\n")
 print("| Measure | all cores | 2 cores |")
 print("|---|---|---|")
 for n in (10, 100, 1000):
-    print(f"| arena frame, {n:,} enemies hunting | {spread(runs[('all', f'{arena}/{n}')])} | {spread(runs[('two', f'{arena}/{n}')])} |")
+    print(f"| arena frame, {n:,} enemies hunting | {spread(runs[('all', f'{arena}/{n}')])} | "
+          f"{spread(runs[('two', f'{arena}/{n}')])} |")
 growth = {s: [b / a for a, b in zip(runs[(s, f"{arena}/100")], runs[(s, f"{arena}/1000")])] for s in ("all", "two")}
-print(f"| growth from 100 to 1,000 enemies (10× the enemies) | {spread(growth['all'], times)} | {spread(growth['two'], times)} |")
+print(f"| growth from 100 to 1,000 enemies | {spread(growth['all'], times)} | {spread(growth['two'], times)} |")
 for n in (1000, 10000, 30000):
-    print(f"| destroying {n:,} root objects in one frame | {spread(runs[('all', f'BM_DestroyRoots/{n}')])} | {spread(runs[('two', f'BM_DestroyRoots/{n}')])} |")
+    print(f"| destroying {n:,} root objects in one frame | {spread(runs[('all', f'BM_DestroyRoots/{n}')])} | "
+          f"{spread(runs[('two', f'BM_DestroyRoots/{n}')])} |")
 loads = [float(x) for x in open(f"{work}/load.txt")]
 print(f"\nLoad average (1 min) {min(loads):.1f}–{max(loads):.1f} over the run.")
 PY

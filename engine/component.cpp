@@ -1,8 +1,13 @@
 #include "engine/component.hpp"
 
+#include "engine/slab.hpp"
 #include "engine/world.hpp"
 
 namespace engine {
+
+void* Component::operator new(std::size_t size) { return detail::slabAllocate(size); }
+void Component::operator delete(void* p, std::size_t size) noexcept { detail::slabFree(p, size); }
+
 
 const std::string& Component::kindName() const { return type_->name(); }
 
@@ -31,7 +36,5 @@ void Component::callRepeating(std::string_view operation, double delay, double i
 void Component::cancelCalls(std::string_view operation) { world().cancelCalls(*this, operation); }
 void Component::cancelAllCalls() { world().cancelCalls(*this, {}); }
 bool Component::isCallPending(std::string_view operation) const { return world().isCallPending(*this, operation); }
-
-Time& Component::time() const { return world().time(); }
 
 }  // namespace engine

@@ -3,7 +3,9 @@
 // The world calls the steps below (see docs/ARCHITECTURE.md for the frame order).
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +23,11 @@ using RoutineId = std::uint64_t;
 class Component : public Entity {
 public:
     ~Component() override = default;
+
+    // Components come from size-class slabs, so those created together lie together and a
+    // frame pass over thousands of scripts reads memory in order.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     SceneObject& object() const { return *object_; }
     const TypeInfo& type() const { return *type_; }
@@ -48,7 +55,7 @@ public:
     void cancelAllCalls();
     bool isCallPending(std::string_view operation) const;
 
-    Time& time() const;
+    Time& time() const { return *time_; }
 
     // The frame passes kind T takes part in (StepMask). Asked from here, where the empty
     // defaults are reachable and an override (in T or a base of T) is not or has another
@@ -87,13 +94,24 @@ private:
 
     SceneObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
+    Time* time_ = nullptr;  // the world's, read by every per-frame step
     bool enabled_ = true;
     bool created_ = false;
     bool activated_ = false;
     bool firstFrameDone_ = false;
     bool destroyed_ = false;
-    std::vector<RoutineId> routineIds_;
-    std::vector<std::uint64_t> callIds_;
+    bool objectDestroyRequested_ = false;  // mirrors the object's, set with it
+    // Routines and delayed calls, made on first use: most components never have any, and
+    // a smaller component lets a frame pass read fewer cache lines.
+    struct Pending {
+        std::vector<RoutineId> routines;
+        std::vector<std::uint64_t> calls;
+    };
+    std::unique_ptr<Pending> pending_;
+    Pending& pending() {
+        if (!pending_) pending_ = std::make_unique<Pending>();
+        return *pending_;
+    }
 };
 
 // Scene scripts derive from Script; the name documents intent, the behaviour is Component's.

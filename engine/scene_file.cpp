@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 
 #include "engine/component.hpp"
@@ -15,6 +16,8 @@ struct SceneFiles::Context {
     std::string file;
     bool isTemplate = false;
     std::size_t objects = 0;  // made so far, template instances counted in full
+    // One throwaway component per kind, that field values are tried on.
+    std::map<const TypeInfo*, std::unique_ptr<Component>> scratch;
 };
 
 namespace {
@@ -40,31 +43,26 @@ class StrictParse {
 public:
     explicit StrictParse(const std::string& file) : file_(file) {}
 
-    bool operator()(json::parse_event_t event, json& parsed) {
-        switch (event) {
-            case json::parse_event_t::object_start:
-            case json::parse_event_t::array_start:
-                element();
-                if (levels_.size() >= kMaxDepth)
-                    fail("nested deeper than " + std::to_string(kMaxDepth) + " levels at " + where(levels_.size()));
-                levels_.emplace_back().array = event == json::parse_event_t::array_start;
-                break;
-            case json::parse_event_t::key: {
-                Level& l = levels_.back();
-                l.key = parsed.get<std::string>();
-                if (!l.keys.insert(l.key).second)
-                    fail("key '" + l.key + "' appears twice in the object at " + where(levels_.size() - 1));
-                break;
-            }
-            case json::parse_event_t::object_end:
-            case json::parse_event_t::array_end:
-                levels_.pop_back();
-                break;
-            case json::parse_event_t::value:
-                element();
-                break;
-        }
-        return true;
+    void containerStart(bool array) {
+        element();
+        if (depth_ >= kMaxDepth)
+            fail("nested deeper than " + std::to_string(kMaxDepth) + " levels at " + where(depth_));
+        // Levels are kept when popped, so their strings keep their buffers.
+        if (depth_ == levels_.size()) levels_.emplace_back();
+        Level& l = levels_[depth_++];
+        l.array = array;
+        l.count = 0;
+        l.keys.clear();
+        l.many.clear();
+    }
+    void key(const std::string& key) {
+        Level& l = levels_[depth_ - 1];
+        l.key = key;
+        if (!l.insertKey()) fail("key '" + l.key + "' appears twice in the object at " + where(depth_ - 1));
+    }
+    void containerEnd() { --depth_; }
+    void element() {
+        if (depth_ > 0 && levels_[depth_ - 1].array) ++levels_[depth_ - 1].count;
     }
 
 private:
@@ -72,12 +70,27 @@ private:
         bool array = false;
         std::size_t count = 0;  // elements of an array seen so far
         std::string key;        // the key being read in an object
-        std::set<std::string> keys;
+        // Keys seen: a short list searched in turn (the usual object has a handful), and
+        // a set once there are many.
+        std::vector<std::string> keys;
+        std::set<std::string, std::less<>> many;
+
+        bool insertKey() {
+            static constexpr std::size_t kShort = 16;
+            if (many.empty()) {
+                for (const std::string& k : keys)
+                    if (k == key) return false;
+                if (keys.size() < kShort) {
+                    keys.push_back(key);
+                    return true;
+                }
+                many.insert(keys.begin(), keys.end());
+                keys.clear();
+            }
+            return many.insert(key).second;
+        }
     };
 
-    void element() {
-        if (!levels_.empty() && levels_.back().array) ++levels_.back().count;
-    }
     // The place of the value the first n levels lead to, such as "objects[2].children[0]".
     std::string where(std::size_t n) const {
         std::string out;
@@ -94,15 +107,67 @@ private:
 
     const std::string& file_;
     std::vector<Level> levels_;
+    std::size_t depth_ = 0;
+};
+
+// The parser's own document builder, with StrictParse told of every step.
+class StrictSax {
+public:
+    StrictSax(json& root, const std::string& file) : dom_(root), strict_(file) {}
+
+    bool null() { return value(dom_.null()); }
+    bool boolean(bool v) { return value(dom_.boolean(v)); }
+    bool number_integer(json::number_integer_t v) { return value(dom_.number_integer(v)); }
+    bool number_unsigned(json::number_unsigned_t v) { return value(dom_.number_unsigned(v)); }
+    bool number_float(json::number_float_t v, const json::string_t& s) { return value(dom_.number_float(v, s)); }
+    bool string(json::string_t& v) { return value(dom_.string(v)); }
+    bool binary(json::binary_t& v) { return value(dom_.binary(v)); }
+    bool start_object(std::size_t n) {
+        strict_.containerStart(false);
+        return dom_.start_object(n);
+    }
+    bool key(json::string_t& k) {
+        strict_.key(k);
+        return dom_.key(k);
+    }
+    bool end_object() {
+        strict_.containerEnd();
+        return dom_.end_object();
+    }
+    bool start_array(std::size_t n) {
+        strict_.containerStart(true);
+        return dom_.start_array(n);
+    }
+    bool end_array() {
+        strict_.containerEnd();
+        return dom_.end_array();
+    }
+    template <class Exception>
+    bool parse_error(std::size_t at, const std::string& token, const Exception& e) {
+        return dom_.parse_error(at, token, e);
+    }
+
+private:
+    bool value(bool ok) {
+        strict_.element();
+        return ok;
+    }
+    nlohmann::detail::json_sax_dom_parser<json> dom_;
+    StrictParse strict_;
 };
 
 json readJson(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw SceneError(file.string() + ": cannot be read");
     std::string name = file.string();
-    StrictParse strict(name);
+    // Parsed from memory: the parser reads a stream a character at a time through its buffer.
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) throw SceneError(name + ": cannot be read");
     try {
-        return json::parse(in, [&strict](int, json::parse_event_t event, json& parsed) { return strict(event, parsed); });
+        json doc;
+        StrictSax sax(doc, name);
+        json::sax_parse(text, &sax);
+        return doc;
     } catch (const json::exception& e) {
         // Syntax errors, and numbers beyond a double's range, which the parser reports apart.
         throw SceneError(name + ": malformed JSON: " + e.what());
@@ -141,6 +206,13 @@ const ObjectSpec* descend(const ObjectSpec* cur, std::string_view path) {
 
 // Paths name objects, so of two siblings with one name the second could never be reached.
 void checkSiblings(const std::vector<ObjectSpec>& objects, const std::string& file, const std::string& parentPath) {
+    if (objects.size() <= 16) {
+        for (std::size_t i = 1; i < objects.size(); ++i)
+            for (std::size_t k = 0; k < i; ++k)
+                if (objects[k].name == objects[i].name)
+                    fail(file, childPath(parentPath, objects[i].name), "an earlier sibling has this name");
+        return;
+    }
     std::set<std::string_view> seen;
     for (auto& o : objects)
         if (!seen.insert(o.name).second) fail(file, childPath(parentPath, o.name), "an earlier sibling has this name");
@@ -182,7 +254,7 @@ SceneSpec SceneFiles::loadScene(std::string_view name) {
 }
 
 SceneSpec SceneFiles::parseScene(const json& doc, std::string_view name, const std::filesystem::path& file) {
-    Context ctx{file.string(), false};
+    Context ctx{file.string(), false, 0, {}};
     if (!doc.is_object()) fail(ctx.file, "", "expected an object with \"objects\"");
     for (auto& [key, v] : doc.items())
         if (key != "objects") fail(ctx.file, "", "unknown key '" + key + "'");
@@ -210,7 +282,7 @@ const ObjectSpec& SceneFiles::loadTemplate(std::string_view name) {
         std::vector<std::string>& v;
         ~Pop() { v.pop_back(); }
     } pop{loadingTemplates_};
-    Context ctx{file.string(), true};
+    Context ctx{file.string(), true, 0, {}};
     json doc = readJson(file);
     auto spec = std::make_unique<ObjectSpec>(parseObject(doc, ctx, "", 0));
     checkReferences(*spec, nullptr, ctx, spec->name);
@@ -220,20 +292,36 @@ const ObjectSpec& SceneFiles::loadTemplate(std::string_view name) {
 }
 
 ObjectSpec SceneFiles::parseObject(const json& j, Context& ctx, const std::string& parentPath, int depth) {
-    static const std::set<std::string, std::less<>> kKeys = {"name",     "tag",        "layer",    "active",
-                                                             "position", "rotation",   "scale",    "components",
-                                                             "children", "template",   "overrides"};
+    static constexpr std::string_view kKeys[] = {"name",  "tag",        "layer",    "active",   "position", "rotation",
+                                                 "scale", "components", "children", "template", "overrides"};
     if (!j.is_object()) fail(ctx.file, parentPath, "expected an object, got " + detail::jsonTypeName(j));
-    std::string provisional = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "?";
+    const auto jNameIt = j.find("name");
+    const json* jName = jNameIt == j.end() ? nullptr : &*jNameIt;
+    std::string provisional = jName && jName->is_string() ? jName->get<std::string>() : "?";
     std::string path = childPath(parentPath, provisional);
-    for (auto& [key, v] : j.items())
-        if (!kKeys.contains(key)) fail(ctx.file, path, "unknown key '" + key + "'");
+    // One walk over the keys, in the file's sorted order, finds every known one and stops
+    // at the first unknown.
+    const json* found[std::size(kKeys)] = {};
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
+        std::size_t k = 0;
+        while (k < std::size(kKeys) && key != kKeys[k]) ++k;
+        if (k == std::size(kKeys)) fail(ctx.file, path, "unknown key '" + key + "'");
+        found[k] = &*it;
+    }
+    auto at = [&found](std::string_view key) -> const json* {
+        for (std::size_t k = 0; k < std::size(kKeys); ++k)
+            if (kKeys[k] == key) return found[k];
+        return nullptr;
+    };
+    const json* jTemplate = at("template");
+    const json* jOverrides = at("overrides");
 
     ObjectSpec spec;
-    bool isInstance = j.contains("template");
+    bool isInstance = jTemplate != nullptr;
     if (isInstance) {
-        if (!j["template"].is_string()) fail(ctx.file, path, "field 'template': expected a string");
-        std::string templ = j["template"].get<std::string>();
+        if (!jTemplate->is_string()) fail(ctx.file, path, "field 'template': expected a string");
+        std::string templ = jTemplate->get<std::string>();
         const ObjectSpec* t = nullptr;
         try {
             t = &loadTemplate(templ);
@@ -242,7 +330,7 @@ ObjectSpec SceneFiles::parseObject(const json& j, Context& ctx, const std::strin
         }
         ctx.objects += countObjects(*t);
         if (ctx.objects <= kMaxObjects) spec = *t;
-    } else if (j.contains("overrides")) {
+    } else if (jOverrides) {
         fail(ctx.file, path, "'overrides' needs a 'template'");
     } else {
         ++ctx.objects;
@@ -250,50 +338,52 @@ ObjectSpec SceneFiles::parseObject(const json& j, Context& ctx, const std::strin
     if (ctx.objects > kMaxObjects)
         fail(ctx.file, path, "more than " + std::to_string(kMaxObjects) + " objects, template instances counted in full");
 
-    if (j.contains("name")) {
+    if (jName) {
         // A '/' would make the object unreachable: paths split at it.
-        if (!j["name"].is_string() || j["name"].get<std::string>().empty() ||
-            j["name"].get<std::string>().find('/') != std::string::npos)
+        if (!jName->is_string() || jName->get_ref<const std::string&>().empty() ||
+            jName->get_ref<const std::string&>().find('/') != std::string::npos)
             fail(ctx.file, path, "field 'name': expected a non-empty string without '/'");
-        spec.name = j["name"].get<std::string>();
+        spec.name = jName->get_ref<const std::string&>();
     } else if (!isInstance) {
         fail(ctx.file, path, "field 'name': missing");
     }
     path = childPath(parentPath, spec.name);
 
     auto vec3 = [&](const char* key, Vec3& out) {
-        if (!j.contains(key)) return;
+        const json* v = at(key);
+        if (!v) return;
         try {
-            out = detail::readVec3(j[key]);
+            out = detail::readVec3(*v);
         } catch (const FieldError& e) {
             fail(ctx.file, path, std::string("field '") + key + "': " + e.what());
         }
     };
-    if (j.contains("tag")) {
-        if (!j["tag"].is_string()) fail(ctx.file, path, "field 'tag': expected a string");
-        spec.tag = j["tag"].get<std::string>();
+    if (const json* tag = at("tag")) {
+        if (!tag->is_string()) fail(ctx.file, path, "field 'tag': expected a string");
+        spec.tag = tag->get_ref<const std::string&>();
     }
-    if (j.contains("layer")) {
+    if (const json* jLayer = at("layer")) {
         // Read as an int straight away, 4294967296 would wrap around to layer 0.
         int layer = -1;
         try {
-            layer = detail::readInt(j["layer"]);
+            layer = detail::readInt(*jLayer);
         } catch (const FieldError&) {
         }
         if (layer < 0 || layer > 31) fail(ctx.file, path, "field 'layer': expected an integer from 0 to 31");
         spec.layer = layer;
     }
-    if (j.contains("active")) {
-        if (!j["active"].is_boolean()) fail(ctx.file, path, "field 'active': expected a boolean");
-        spec.active = j["active"].get<bool>();
+    if (const json* active = at("active")) {
+        if (!active->is_boolean()) fail(ctx.file, path, "field 'active': expected a boolean");
+        spec.active = active->get<bool>();
     }
     vec3("position", spec.position);
     vec3("rotation", spec.rotation);
     vec3("scale", spec.scale);
 
-    if (j.contains("components")) {
-        const json& comps = j["components"];
+    if (const json* jComps = at("components")) {
+        const json& comps = *jComps;
         if (!comps.is_array()) fail(ctx.file, path, "field 'components': expected an array");
+        spec.components.reserve(spec.components.size() + comps.size());
         for (auto& cj : comps) {
             ComponentSpec cs;
             parseComponent(cs, cj, ctx, path, false);
@@ -301,9 +391,9 @@ ObjectSpec SceneFiles::parseObject(const json& j, Context& ctx, const std::strin
             spec.components.push_back(std::move(cs));
         }
     }
-    if (j.contains("overrides")) applyOverrides(spec, j["overrides"], ctx, path);
+    if (jOverrides) applyOverrides(spec, *jOverrides, ctx, path);
     // `depth` counts levels below the file's root; overrides and children use it too.
-    if (isInstance && j.contains("overrides") && ctx.isTemplate) {
+    if (isInstance && jOverrides && ctx.isTemplate) {
         // Override values written in a template resolve from that template's root.
         std::function<void(ObjectSpec&, int)> fix = [&](ObjectSpec& o, int d) {
             for (auto& c : o.components)
@@ -312,7 +402,7 @@ ObjectSpec SceneFiles::parseObject(const json& j, Context& ctx, const std::strin
             for (auto& ch : o.children) fix(ch, d + 1);
         };
         fix(spec, 0);
-    } else if (isInstance && j.contains("overrides")) {
+    } else if (isInstance && jOverrides) {
         std::function<void(ObjectSpec&)> fix = [&](ObjectSpec& o) {
             for (auto& c : o.components)
                 for (auto& f : c.fields)
@@ -322,9 +412,10 @@ ObjectSpec SceneFiles::parseObject(const json& j, Context& ctx, const std::strin
         fix(spec);
     }
 
-    if (j.contains("children")) {
-        const json& kids = j["children"];
+    if (const json* jKids = at("children")) {
+        const json& kids = *jKids;
         if (!kids.is_array()) fail(ctx.file, path, "field 'children': expected an array");
+        spec.children.reserve(spec.children.size() + kids.size());
         for (auto& k : kids) spec.children.push_back(parseObject(k, ctx, path, depth + 1));
         checkSiblings(spec.children, ctx.file, path);
     }
@@ -338,21 +429,26 @@ void SceneFiles::parseComponent(ComponentSpec& cs, const json& cj, Context& ctx,
         for (auto& [key, v] : cj.items())
             if (key != "kind" && key != "fields" && key != "enabled")
                 fail(ctx.file, objPath, "component: unknown key '" + key + "'");
-        if (!cj.contains("kind") || !cj["kind"].is_string()) fail(ctx.file, objPath, "component: 'kind' missing");
-        std::string kind = cj["kind"].get<std::string>();
+        auto jKind = cj.find("kind");
+        if (jKind == cj.end() || !jKind->is_string()) fail(ctx.file, objPath, "component: 'kind' missing");
+        const std::string& kind = jKind->get_ref<const std::string&>();
         cs.kind = types_.find(kind);
         if (!cs.kind) fail(ctx.file, objPath, "unknown component kind '" + kind + "'");
-        if (cj.contains("enabled")) {
-            if (!cj["enabled"].is_boolean()) fail(ctx.file, objPath, "component " + kind + ": 'enabled' must be a boolean");
-            cs.enabled = cj["enabled"].get<bool>();
+        if (auto jEnabled = cj.find("enabled"); jEnabled != cj.end()) {
+            if (!jEnabled->is_boolean()) fail(ctx.file, objPath, "component " + kind + ": 'enabled' must be a boolean");
+            cs.enabled = jEnabled->get<bool>();
         }
     }
-    const json* fields = allowMerge ? &cj : (cj.contains("fields") ? &cj["fields"] : nullptr);
+    const json* fields = &cj;
+    if (!allowMerge) {
+        auto jFields = cj.find("fields");
+        fields = jFields == cj.end() ? nullptr : &*jFields;
+    }
     if (!fields) return;
     if (!fields->is_object()) fail(ctx.file, objPath, "component " + cs.kind->name() + ": 'fields' must be an object");
-    std::unique_ptr<Component> scratch;
+    std::unique_ptr<Component>& scratch = ctx.scratch[cs.kind];
     for (auto& [name, value] : fields->items()) {
-        std::string where = "field '" + cs.kind->name() + "." + name + "': ";
+        auto where = [&] { return "field '" + cs.kind->name() + "." + name + "': "; };
         const FieldInfo* f = cs.kind->field(name);
         if (!f) fail(ctx.file, objPath, "unknown field '" + cs.kind->name() + "." + name + "'");
         if (f->isReference) {
@@ -361,7 +457,7 @@ void SceneFiles::parseComponent(ComponentSpec& cs, const json& cj, Context& ctx,
             bool ok = isArray ? value.is_array() && std::all_of(value.begin(), value.end(), okPath) : okPath(value);
             if (!ok)
                 fail(ctx.file, objPath,
-                     where + (isArray ? "expected an array of reference paths" : "expected a reference path or null") +
+                     where() + (isArray ? "expected an array of reference paths" : "expected a reference path or null") +
                          ", got " + detail::jsonTypeName(value));
         } else {
             if (!scratch) scratch = cs.kind->make();
@@ -371,7 +467,7 @@ void SceneFiles::parseComponent(ComponentSpec& cs, const json& cj, Context& ctx,
             try {
                 f->set(*scratch, value, none);
             } catch (const FieldError& e) {
-                fail(ctx.file, objPath, where + e.what());
+                fail(ctx.file, objPath, where() + e.what());
             }
         }
         auto existing = std::find_if(cs.fields.begin(), cs.fields.end(), [&](auto& fs) { return fs.field == f; });
@@ -417,7 +513,13 @@ void SceneFiles::applyOverrides(ObjectSpec& instance, const json& overrides, Con
 void SceneFiles::checkReferences(const ObjectSpec& root, const std::vector<ObjectSpec>* sceneRoots, Context& ctx,
                                  const std::string& rootPath) {
     std::vector<const ObjectSpec*> chain;
-    std::function<void(const ObjectSpec&, const std::string&)> walk = [&](const ObjectSpec& o, const std::string& p) {
+    // The path of the object being checked, made only for a message.
+    auto pathOf = [&] {
+        std::string p = rootPath;
+        for (std::size_t i = 1; i < chain.size(); ++i) p += "/" + chain[i]->name;
+        return p;
+    };
+    std::function<void(const ObjectSpec&)> walk = [&](const ObjectSpec& o) {
         chain.push_back(&o);
         for (auto& c : o.components)
             for (auto& f : c.fields) {
@@ -438,19 +540,21 @@ void SceneFiles::checkReferences(const ObjectSpec& root, const std::vector<Objec
                     if (pv->is_null()) continue;
                     std::string refPath = pv->get<std::string>();
                     const ObjectSpec* t = sceneContext ? resolvePath(*sceneRoots, refPath) : resolvePath(*base, refPath);
-                    std::string where = "field '" + c.kind->name() + "." + f.field->name + "': reference '" + refPath;
-                    if (!t) fail(ctx.file, p, where + "' resolves to nothing");
+                    auto where = [&] {
+                        return "field '" + c.kind->name() + "." + f.field->name + "': reference '" + refPath;
+                    };
+                    if (!t) fail(ctx.file, pathOf(), where() + "' resolves to nothing");
                     if (f.field->refKind != "SceneObject") {
                         bool has = std::any_of(t->components.begin(), t->components.end(),
                                                [&](auto& tc) { return tc.kind->isKind(f.field->refKind); });
-                        if (!has) fail(ctx.file, p, where + "' has no " + f.field->refKind);
+                        if (!has) fail(ctx.file, pathOf(), where() + "' has no " + f.field->refKind);
                     }
                 }
             }
-        for (auto& ch : o.children) walk(ch, p + "/" + ch.name);
+        for (auto& ch : o.children) walk(ch);
         chain.pop_back();
     };
-    walk(root, rootPath);
+    walk(root);
 }
 
 }  // namespace engine

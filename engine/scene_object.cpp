@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/slab.hpp"
 #include "engine/world.hpp"
 
 namespace engine {
+
+void* SceneObject::operator new(std::size_t size) { return detail::slabAllocate(size); }
+void SceneObject::operator delete(void* p, std::size_t size) noexcept { detail::slabFree(p, size); }
 
 void SceneObject::setLayer(int layer) {
     if (layer < 0 || layer > 31) throw std::out_of_range("layer must be 0..31");
@@ -96,7 +100,7 @@ void SceneObject::setRotation(Quat q) {
     transformChanged();
 }
 
-void SceneObject::transformChanged() { world().transformChanged(); }
+void SceneObject::transformChanged() { world().transformChanged(*this); }
 
 Vec3 SceneObject::lossyScale() const {
     return parent_ ? Vec3::scaled(parent_->lossyScale(), localScale_) : localScale_;

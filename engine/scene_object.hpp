@@ -14,6 +14,10 @@ namespace engine {
 
 class SceneObject final : public Entity {
 public:
+    // From the slabs (engine/slab.hpp), like components.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+
     const std::string& name() const { return name_; }
     void setName(std::string n) { name_ = std::move(n); }
     const std::string& tag() const { return tag_; }
@@ -93,6 +97,7 @@ private:
     bool activeInHierarchy_ = false;
     bool destroyRequested_ = false;
     bool kept_ = false;  // roots only: survives scene loads
+    bool movedListed_ = false;  // in the world's list of moved objects
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;
     Vec3 localPosition_{};

@@ -70,6 +70,7 @@ struct World::Scheduler {
     std::unordered_map<std::uint64_t, RoutineRec> routines;
     std::unordered_map<std::uint64_t, Handle> destroys;
     std::vector<std::uint64_t> frameWaiters;
+    std::vector<std::uint64_t> spareWaiters;  // the last pass's list, reused
     std::uint64_t nextId = 1;
     std::uint64_t nextSeq = 1;
     bool inPass = false;
@@ -184,6 +185,8 @@ void World::attachComponent(SceneObject& object, std::unique_ptr<Component> c, c
     allocate(raw, nullptr);
     raw->object_ = &object;
     raw->type_ = &kind;
+    raw->time_ = &time_;
+    raw->objectDestroyRequested_ = object.destroyRequested_;
     object.components_.push_back(std::move(c));
     orderDirty_ = true;
     if (!building_ && object.activeInHierarchy_ && !object.destroyRequested_) {
@@ -239,7 +242,6 @@ void World::refreshActivation(SceneObject& top) {
         bool want = o->activeSelf_ && (!o->parent_ || o->parent_->activeInHierarchy_);
         if (want == o->activeInHierarchy_) continue;
         o->activeInHierarchy_ = want;
-        orderDirty_ = true;
         if (building_) continue;
         // Steps may add components; index, don't iterate.
         for (std::size_t i = 0; i < o->components_.size(); ++i) {
@@ -296,8 +298,15 @@ void World::reparent(SceneObject& object, SceneObject* parent) {
         sceneRoots_.push_back(object.handle());
     }
     orderDirty_ = true;
-    ++transformEpoch_;
+    transformChanged(object);
     refreshActivation(object);
+}
+
+void World::takeMoved(std::vector<Handle>& out) {
+    out.clear();
+    out.swap(moved_);
+    for (Handle h : out)
+        if (auto* o = static_cast<SceneObject*>(lookup(h))) o->movedListed_ = false;
 }
 
 void World::keepAcrossLoads(SceneObject& object) {
@@ -378,8 +387,14 @@ void World::destroy(SceneObject& object, double delay) {
     if (object.destroyRequested_) return;
     std::vector<Handle> subtree;
     collectSubtree(object, subtree);
-    for (Handle h : subtree) static_cast<SceneObject*>(lookup(h))->destroyRequested_ = true;
+    for (Handle h : subtree) markDestroyRequested(*static_cast<SceneObject*>(lookup(h)));
     destroyQueue_.push_back(object.handle());
+}
+
+void World::markDestroyRequested(SceneObject& o) {
+    o.destroyRequested_ = true;
+    // The passes read it from each component, whose line they load anyway.
+    for (auto& c : o.components_) c->objectDestroyRequested_ = true;
 }
 
 void World::destroyNow(SceneObject& top) {
@@ -388,7 +403,7 @@ void World::destroyNow(SceneObject& top) {
     std::vector<SceneObject*> objs;
     for (Handle h : subtree) {
         auto* o = static_cast<SceneObject*>(lookup(h));
-        o->destroyRequested_ = true;
+        markDestroyRequested(*o);
         objs.push_back(o);
     }
     for (SceneObject* o : objs) {
@@ -411,12 +426,10 @@ void World::destroyNow(SceneObject& top) {
     for (SceneObject* o : objs)
         for (System* s : systems_) s->objectDestroyed(*o);
 
+    const bool wasRoot = !top.parent_;
     if (top.parent_) {
         std::erase(top.parent_->children_, &top);
         top.parent_ = nullptr;
-    } else {
-        std::erase(sceneRoots_, top.handle());
-        std::erase(keptRoots_, top.handle());
     }
     orderDirty_ = true;
     // Children first, so nothing is deleted while something still points at it.
@@ -425,11 +438,22 @@ void World::destroyNow(SceneObject& top) {
         for (auto& c : o->components_) {
             stopRoutines(*c);  // a step above may have started one
             release(c->handle());
+            ++componentsReleased_;
         }
         o->children_.clear();
         --liveObjects_;
         release(o->handle());
     }
+    // A root's handle stays in its list, reading as empty, until half the lists are
+    // such; erasing each at once made tearing down N roots cost N².
+    if (wasRoot && ++deadRoots_ * 2 > sceneRoots_.size() + keptRoots_.size()) compactRoots();
+}
+
+void World::compactRoots() {
+    auto dead = [this](Handle h) { return lookup(h) == nullptr; };
+    std::erase_if(sceneRoots_, dead);
+    std::erase_if(keptRoots_, dead);
+    deadRoots_ = 0;
 }
 
 void World::processDestroyQueue() {
@@ -456,8 +480,9 @@ RoutineId World::startRoutine(Component& owner, Routine routine) {
     auto& rec = scheduler_->routines[id];
     rec.h = h;
     rec.owner = owner.handle();
-    std::erase_if(owner.routineIds_, [&](RoutineId r) { return !scheduler_->routines.contains(r); });
-    owner.routineIds_.push_back(id);
+    auto& ids = owner.pending().routines;
+    std::erase_if(ids, [&](RoutineId r) { return !scheduler_->routines.contains(r); });
+    ids.push_back(id);
     resumeRoutine(id);
     return id;
 }
@@ -527,8 +552,9 @@ void World::stopRoutine(Component& owner, RoutineId id) {
 }
 
 void World::stopRoutines(Component& owner) {
-    auto ids = std::move(owner.routineIds_);
-    owner.routineIds_.clear();
+    if (!owner.pending_) return;
+    auto ids = std::move(owner.pending_->routines);
+    owner.pending_->routines.clear();
     for (RoutineId id : ids) finishRoutine(id);
 }
 
@@ -540,13 +566,15 @@ void World::schedule(Component& owner, std::string_view operation, double delay,
     if (owner.destroyed_) return;
     std::uint64_t id = scheduler_->nextId++;
     scheduler_->calls[id] = Scheduler::Call{owner.handle(), std::string(operation), interval, repeat};
-    std::erase_if(owner.callIds_, [&](std::uint64_t c) { return !scheduler_->calls.contains(c); });
-    owner.callIds_.push_back(id);
+    auto& ids = owner.pending().calls;
+    std::erase_if(ids, [&](std::uint64_t c) { return !scheduler_->calls.contains(c); });
+    ids.push_back(id);
     scheduler_->push(scheduler_->scaled, time_.total() + std::max(0.0, delay), Scheduler::Kind::Call, id);
 }
 
 void World::cancelCalls(Component& owner, std::string_view operation) {
-    std::erase_if(owner.callIds_, [&](std::uint64_t id) {
+    if (!owner.pending_) return;
+    std::erase_if(owner.pending_->calls, [&](std::uint64_t id) {
         auto it = scheduler_->calls.find(id);
         if (it == scheduler_->calls.end()) return true;
         if (!operation.empty() && it->second.operation != operation) return false;
@@ -556,7 +584,8 @@ void World::cancelCalls(Component& owner, std::string_view operation) {
 }
 
 bool World::isCallPending(const Component& owner, std::string_view operation) const {
-    for (std::uint64_t id : owner.callIds_) {
+    if (!owner.pending_) return false;
+    for (std::uint64_t id : owner.pending_->calls) {
         auto it = scheduler_->calls.find(id);
         if (it != scheduler_->calls.end() && (operation.empty() || it->second.operation == operation)) return true;
     }
@@ -607,6 +636,8 @@ void World::replaceScene(const SceneSpec& spec) {
     std::vector<Deferred> refs;
     std::vector<Handle> newRoots;
     building_ = true;
+    newRoots.reserve(spec.objects.size());
+    sceneRoots_.reserve(sceneRoots_.size() + spec.objects.size());
     for (const ObjectSpec& o : spec.objects) newRoots.push_back(build(o, nullptr, refs).handle());
     resolveDeferred(refs, spec.file.string());
     building_ = false;
@@ -624,6 +655,8 @@ SceneObject& World::build(const ObjectSpec& spec, SceneObject* parent, std::vect
     o.localPosition_ = spec.position;
     o.localRotation_ = Quat::euler(spec.rotation);
     o.localScale_ = spec.scale;
+    o.components_.reserve(spec.components.size());
+    o.children_.reserve(spec.children.size());
     for (const ComponentSpec& cs : spec.components) {
         Component& c = o.add(*cs.kind);
         c.enabled_ = cs.enabled;
@@ -703,17 +736,20 @@ SceneObject& World::instantiate(std::string_view templateName, SceneObject* pare
 
 void World::appendOrder(SceneObject& o) {
     for (auto& c : o.components_) {
-        Handle h = c->handle();
+        PassEntry e{c.get(), c->handle()};
         unsigned steps = c->type_->steps();
-        order_[kAllPass].push_back(h);
-        if (steps & kFrameStep) order_[kFramePass].push_back(h);
-        if (steps & kLateFrameStep) order_[kLatePass].push_back(h);
-        if (steps & kGuiStep) order_[kGuiPass].push_back(h);
+        order_[kAllPass].push_back(e);
+        if (steps & kFrameStep) order_[kFramePass].push_back(e);
+        if (steps & kLateFrameStep) order_[kLatePass].push_back(e);
+        if (steps & kGuiStep) order_[kGuiPass].push_back(e);
     }
     for (SceneObject* ch : o.children_) appendOrder(*ch);
 }
 
 void World::rebuildOrder() {
+    // A pass still running reads its list's buffer; it is kept until the last pass ends.
+    if (passDepth_ > 0)
+        for (auto& list : order_) retiredOrder_.push_back(std::move(list));
     for (auto& list : order_) list.clear();
     for (SceneObject* r : roots()) appendOrder(*r);
     orderDirty_ = false;
@@ -722,15 +758,25 @@ void World::rebuildOrder() {
 template <class F>
 void World::forEachInOrder(Pass pass, F&& f) {
     if (orderDirty_) rebuildOrder();
-    // A pass owns its copy, so a step that starts another pass (a quit from a click) is safe.
-    std::vector<Handle> snapshot = std::move(spareSnapshot_);
-    snapshot.assign(order_[pass].begin(), order_[pass].end());
-    for (Handle h : snapshot) {
-        auto* c = static_cast<Component*>(lookup(h));
-        if (!c || !c->activated_ || c->destroyed_ || c->object_->destroyRequested_) continue;
+    // The list is read in place: components added meanwhile wait for the next pass, and
+    // a rebuild from a nested pass (a quit from a click) retires the buffer, never frees it.
+    const PassEntry* it = order_[pass].data();
+    const PassEntry* const end = it + order_[pass].size();
+    const std::uint64_t released = componentsReleased_;
+    struct Depth {
+        World& w;
+        explicit Depth(World& world) : w(world) { ++w.passDepth_; }
+        ~Depth() {
+            if (--w.passDepth_ == 0) w.retiredOrder_.clear();
+        }
+    } depth(*this);
+    for (; it != end; ++it) {
+        Component* c = it->component;
+        // Only a component released during this pass can dangle; then its handle decides.
+        if (released != componentsReleased_ && lookup(it->handle) != c) continue;
+        if (!c->activated_ || c->destroyed_ || c->objectDestroyRequested_) continue;
         f(*c);
     }
-    spareSnapshot_ = std::move(snapshot);
 }
 
 void World::post(std::function<void()> fn) {
@@ -749,6 +795,15 @@ void World::runPosted() {
 
 void World::addSystem(System* system) { systems_.push_back(system); }
 void World::removeSystem(System* system) { std::erase(systems_, system); }
+
+template <class F>
+void World::forEachSystem(F&& f) {
+    // The systems of the step's start, as a copy kept between frames: no allocation.
+    std::vector<System*> list = std::move(spareSystems_);
+    list.assign(systems_.begin(), systems_.end());
+    for (System* s : list) f(*s);
+    spareSystems_ = std::move(list);
+}
 
 void World::frame(double unscaledDt) {
     double step = std::clamp(unscaledDt, 0.0, Time::kMaxFrameStep);
@@ -778,7 +833,7 @@ void World::frame(double unscaledDt) {
     while (fixedAccumulator_ + kTimeEpsilon >= Time::kFixedStep && fixedSteps < 16) {
         fixedAccumulator_ -= Time::kFixedStep;
         ++fixedSteps;
-        for (System* s : std::vector<System*>(systems_)) s->fixedStep(Time::kFixedStep);
+        forEachSystem([](System& s) { s.fixedStep(Time::kFixedStep); });
     }
     if (fixedSteps == 16) fixedAccumulator_ = 0;
 
@@ -792,14 +847,14 @@ void World::frame(double unscaledDt) {
     runScheduler();
 
     // 6. Animation, then late per-frame steps.
-    for (System* s : std::vector<System*>(systems_)) s->animate();
+    forEachSystem([](System& s) { s.animate(); });
     forEachInOrder(kLatePass, [&](Component& c) {
         if (!c.firstFrameDone_) return;
         guard(c, "lateFrame", [&] { c.onLateFrame(); });
     });
 
     // 7. Rendering and the immediate-mode GUI pass.
-    for (System* s : std::vector<System*>(systems_)) s->render();
+    forEachSystem([](System& s) { s.render(); });
 
     // 8. Destruction.
     processDestroyQueue();
@@ -859,7 +914,8 @@ void World::runScheduler() {
     drain(s.scaled, time_.total());
     drain(s.unscaled, time_.unscaledTotal());
 
-    std::vector<std::uint64_t> waiters;
+    std::vector<std::uint64_t> waiters = std::move(s.spareWaiters);
+    waiters.clear();
     waiters.swap(s.frameWaiters);
     for (std::uint64_t id : waiters) {
         auto it = s.routines.find(id);
@@ -879,6 +935,7 @@ void World::runScheduler() {
             s.frameWaiters.push_back(id);
         }
     }
+    s.spareWaiters = std::move(waiters);
     s.inPass = false;
     for (auto& [heap, e] : s.madeInPass) heap->push(e);
     s.madeInPass.clear();

@@ -122,6 +122,18 @@ public:
     // poses (physics) can skip re-reading them while nothing has moved.
     std::uint64_t transformEpoch() const { return transformEpoch_; }
     void transformChanged() { ++transformEpoch_; }
+    // Once asked for (trackMoves), the objects whose own transform or parent changed are
+    // listed, each once, until taken: a system then visits those subtrees, not everything.
+    void trackMoves() { trackMoves_ = true; }
+    void transformChanged(SceneObject& object) {
+        ++transformEpoch_;
+        if (trackMoves_ && !object.movedListed_) {
+            object.movedListed_ = true;
+            moved_.push_back(object.handle());
+        }
+    }
+    // Hands over the listed objects' handles (some may be gone by now) and starts afresh.
+    void takeMoved(std::vector<Handle>& out);
 
     // Keeps a service a subsystem created on demand alive until the world ends: it is
     // destroyed after every object (whose last steps may still reach it), newest first.
@@ -182,8 +194,10 @@ private:
     void deactivateComponent(Component& c, bool objectGoingInactive);
     void runCreation(SceneObject& top);
     void destroyNow(SceneObject& object);
+    void markDestroyRequested(SceneObject& object);
     void processDestroyQueue();
     void processSceneLoad();
+    void compactRoots();
     void rebuildOrder();
     void appendOrder(SceneObject& o);
     void runPosted();
@@ -201,6 +215,12 @@ private:
     enum Pass { kAllPass, kFramePass, kLatePass, kGuiPass, kPassCount };
     template <class F>
     void forEachInOrder(Pass pass, F&& f);
+    template <class F>
+    void forEachSystem(F&& f);
+    struct PassEntry {
+        Component* component;
+        Handle handle;
+    };
     friend class SceneObject;
     void reparent(SceneObject& object, SceneObject* parent);
     SceneObject* findInRoots(const std::vector<Handle>& roots, std::string_view path) const;
@@ -224,12 +244,18 @@ private:
     std::deque<std::string> pendingLoads_;
     std::vector<Handle> destroyQueue_;
     bool orderDirty_ = true;
-    std::array<std::vector<Handle>, kPassCount> order_;
-    std::vector<Handle> spareSnapshot_;
+    std::size_t deadRoots_ = 0;  // destroyed roots whose handles are still listed
+    std::array<std::vector<PassEntry>, kPassCount> order_;
+    std::vector<std::vector<PassEntry>> retiredOrder_;
+    int passDepth_ = 0;
+    std::uint64_t componentsReleased_ = 0;
+    std::vector<System*> spareSystems_;
     bool firstFramesDue_ = false;  // a component was activated before its first-frame step
     std::vector<System*> systems_;
     double fixedAccumulator_ = 0;
     std::uint64_t transformEpoch_ = 0;
+    bool trackMoves_ = false;
+    std::vector<Handle> moved_;
     std::vector<std::shared_ptr<void>> adopted_;
     bool quitRequested_ = false;
     bool focused_ = true;

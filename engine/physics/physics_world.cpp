@@ -63,7 +63,10 @@ struct PhysicsWorld::Impl {
             const ColliderBody& ba = *a->body_;
             const ColliderBody& bb = *b->body_;
             if (ba.trigger || bb.trigger) return false;
-            if (!ba.drives && !bb.drives) return false;
+            // Only a dynamic body answers a contact: two kinematic bodies (a crowd of
+            // guards) or one against scenery would be tested every step for nothing.
+            const bool movesA = ba.drives && !ba.kinematic, movesB = bb.drives && !bb.kinematic;
+            if (!movesA && !movesB) return false;
             return !(ba.attached && ba.attached == bb.attached);
         }
     };
@@ -99,6 +102,32 @@ struct PhysicsWorld::Impl {
     int dispatching = 0;
     std::vector<Pair> queuedLeaves;
     std::vector<TriggerContact> reporting;
+
+    // The kinds, compared by their entry in the world's registry: cheaper than a
+    // dynamic_cast per component in the passes over moved objects.
+    const TypeInfo* colliderKinds[4] = {};
+    const TypeInfo* rigidBodyKind = nullptr;
+    std::vector<Handle> movedObjects;
+    std::vector<Collider*> movedColliders;
+
+    Collider* asCollider(Component& c) const {
+        const TypeInfo* t = &c.type();
+        for (const TypeInfo* k : colliderKinds)
+            if (t == k) return static_cast<Collider*>(&c);
+        return nullptr;
+    }
+    // SceneObject::get<RigidBody>: the object's first body.
+    RigidBody* rigidBodyOn(const SceneObject& o) const {
+        for (const auto& comp : o.components())
+            if (&comp->type() == rigidBodyKind) return static_cast<RigidBody*>(comp.get());
+        return nullptr;
+    }
+    // Collider::attachedRigidBody.
+    RigidBody* attachedBody(const Collider& c) const {
+        for (const SceneObject* o = &c.object(); o; o = o->parent())
+            if (auto* rb = rigidBodyOn(*o); rb && rb->live_) return rb;
+        return nullptr;
+    }
 
     static ColliderBody& body(const Collider& c) { return *c.body_; }
     static bool registered(const Collider& c) { return c.body_->serial != 0; }
@@ -292,10 +321,23 @@ PhysicsWorld& PhysicsWorld::of(World& world) {
 PhysicsWorld* PhysicsWorld::find(World& world) { return world.services().find<PhysicsWorld>(); }
 
 PhysicsWorld::PhysicsWorld(World& world) : world_(world), impl_(std::make_unique<Impl>(world)) {
+    registerKinds(world.types());
+    impl_->colliderKinds[0] = &world.types().of<BoxCollider>();
+    impl_->colliderKinds[1] = &world.types().of<SphereCollider>();
+    impl_->colliderKinds[2] = &world.types().of<CapsuleCollider>();
+    impl_->colliderKinds[3] = &world.types().of<MeshCollider>();
+    impl_->rigidBodyKind = &world.types().of<RigidBody>();
+    world.trackMoves();
     impl_->dynamics.setGravity(btVector3(0, -9.81f, 0));
     impl_->dynamics.getPairCache()->setOverlapFilterCallback(&impl_->filter);
     // Scenery's bounds are refreshed when it moves, not every step.
     impl_->dynamics.setForceUpdateAllAabbs(false);
+    // Moved bounds are matched against the others once a step, tree against tree, not
+    // each on its own as it moves: a crowd moves every frame.
+    impl_->broadphase.m_deferedcollide = true;
+    // A moving bound is stretched ahead of its motion by its own half size, so a walker
+    // re-enters the tree every few steps, not every step.
+    impl_->broadphase.m_prediction = 1;
     world_.services().set<PhysicsWorld>(this);
     world_.addSystem(this);
 }
@@ -395,29 +437,54 @@ void PhysicsWorld::syncTransforms() {
     const std::uint64_t epoch = world_.transformEpoch();
     const bool moved = epoch != im.syncedEpoch;
     if (!moved && !im.anyDirty) return;
-    im.compact();
-    for (Collider* c : im.colliders) {
+    world_.takeMoved(im.movedObjects);
+    // Brings one collider up to date; the same steps whichever colliders are visited.
+    auto follow = [&](Collider* c) {
         ColliderBody& b = *c->body_;
-        if (b.dirty) {
-            // A rebuild of a body's collider may rebuild its siblings; they are then current.
-            if (auto* rb = c->object().get<RigidBody>(); rb && rb->live_)
-                bodyChanged(*rb);
-            else
-                im.rebuild(*c);
-            continue;
-        }
-        if (!moved) continue;
         const SceneObject& o = c->object();
-        if (o.lossyScale() != b.scale || c->attachedRigidBody() != b.attached) {
+        if (o.lossyScale() != b.scale || im.attachedBody(*c) != b.attached) {
             im.rebuild(*c);
-            continue;
+            return;
         }
         const Vec3 p = o.position();
         const Quat q = o.rotation();
-        if (p == b.position && q == b.rotation) continue;
+        if (p == b.position && q == b.rotation) return;
         b.position = p;
         b.rotation = q;
         im.place(*c, b);
+    };
+    if (im.anyDirty) {
+        im.compact();
+        for (Collider* c : im.colliders) {
+            ColliderBody& b = *c->body_;
+            if (b.dirty) {
+                // A rebuild of a body's collider may rebuild its siblings; they are then current.
+                if (auto* rb = im.rigidBodyOn(c->object()); rb && rb->live_)
+                    bodyChanged(*rb);
+                else
+                    im.rebuild(*c);
+                continue;
+            }
+            if (moved) follow(c);
+        }
+    } else {
+        // Only colliders on or below a moved object can have changed; visited in the
+        // order they entered the world, as a walk over all of them would.
+        std::vector<Collider*>& todo = im.movedColliders;
+        todo.clear();
+        auto walk = [&](auto& self, const SceneObject& o) -> void {
+            for (const auto& comp : o.components())
+                if (Collider* c = im.asCollider(*comp); c && Impl::registered(*c)) todo.push_back(c);
+            for (const SceneObject* ch : o.children()) self(self, *ch);
+        };
+        for (Handle h : im.movedObjects)
+            if (auto* o = static_cast<SceneObject*>(world_.lookup(h))) walk(walk, *o);
+        std::sort(todo.begin(), todo.end(), [](const Collider* a, const Collider* b) {
+            return a->body_->serial < b->body_->serial;
+        });
+        todo.erase(std::unique(todo.begin(), todo.end()), todo.end());
+        for (Collider* c : todo)
+            if (Impl::registered(*c)) follow(c);  // a rebuild above may have taken one out
     }
     im.syncedEpoch = world_.transformEpoch();
     im.anyDirty = false;

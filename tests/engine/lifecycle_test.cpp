@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/scene_file.hpp"
 #include "tests/engine/probe.hpp"
 
 using engine::SceneObject;
@@ -54,6 +55,19 @@ class Idle : public engine::Script {
     ENGINE_KIND(Idle)
 };
 
+// Replaces the scene from its per-frame step, once: every scene script after it in the
+// pass is gone before its turn.
+class Replacer : public engine::Script {
+    ENGINE_KIND(Replacer)
+protected:
+    void onFrame() override {
+        if (done) return;
+        done = true;
+        world().replaceScene(engine::SceneSpec{});
+    }
+    bool done = false;
+};
+
 // Quits from its per-frame step, as a menu button's click does.
 class Quitter : public engine::Script {
     ENGINE_KIND(Quitter)
@@ -75,6 +89,8 @@ ENGINE_DEFINE_KIND(LateOnlyChild)
 void LateOnlyChild::describe(engine::TypeBuilder<LateOnlyChild>& t) { t.inherit<LateOnly>(); }
 ENGINE_DEFINE_KIND(Idle)
 void Idle::describe(engine::TypeBuilder<Idle>&) {}
+ENGINE_DEFINE_KIND(Replacer)
+void Replacer::describe(engine::TypeBuilder<Replacer>&) {}
 ENGINE_DEFINE_KIND(Quitter)
 void Quitter::describe(engine::TypeBuilder<Quitter>&) {}
 
@@ -139,6 +155,43 @@ TEST_F(Lifecycle, AQuitFromAPerFrameStepRunsEveryQuitStepAndTheFrameGoesOn) {
     EXPECT_EQ(t.journal.with("quit"), (Lines{"quit before", "quit after"}));
     EXPECT_EQ(t.journal.with("frame"), (Lines{"frame before", "frame after"}));
     EXPECT_EQ(t.journal.with("late"), (Lines{"late before", "late after"}));
+}
+
+TEST_F(Lifecycle, AStepThatReplacesTheSceneEndsThePassForEveryScriptItTookAway) {
+    SceneObject& director = w.create("director");
+    director.add<Replacer>();
+    w.keepAcrossLoads(director);
+    w.create("a").add<Probe>();
+    w.create("b").add<Probe>();
+    t.frames(1);  // their first-frame steps, then the director's per-frame step comes first
+    EXPECT_EQ(t.journal.with("first"), (Lines{"first a", "first b"}));
+    EXPECT_EQ(t.journal.with("frame"), Lines{});
+    EXPECT_EQ(t.journal.with("destroy"), (Lines{"destroy a", "destroy b"}));
+    EXPECT_EQ(w.roots().size(), 1u);
+    EXPECT_EQ(w.liveObjectCount(), 1u);
+}
+
+TEST_F(Lifecycle, RootsKeepTheirOrderThroughManyDestructionsAndNewRootsGoLast) {
+    std::vector<SceneObject*> made;
+    for (int i = 0; i < 40; ++i) made.push_back(&w.create("r" + std::to_string(i)));
+    // Two of every three go, over two frames, so the list is tidied between them.
+    for (int i = 0; i < 20; ++i)
+        if (i % 3 != 0) w.destroy(*made[static_cast<std::size_t>(i)]);
+    t.frames(1);
+    for (int i = 20; i < 40; ++i)
+        if (i % 3 != 0) w.destroy(*made[static_cast<std::size_t>(i)]);
+    t.frames(1);
+    w.create("late");
+    Lines names;
+    for (SceneObject* r : w.roots()) names.push_back(r->name());
+    Lines want;
+    for (int i = 0; i < 40; i += 3) want.push_back("r" + std::to_string(i));
+    want.push_back("late");
+    EXPECT_EQ(names, want);
+    EXPECT_EQ(w.liveObjectCount(), want.size());
+    EXPECT_NE(w.findPath("r39"), nullptr);
+    EXPECT_EQ(w.findPath("r38"), nullptr);
+    EXPECT_EQ(w.find("late"), w.roots().back());
 }
 
 TEST_F(Lifecycle, ActivationWalksTheSubtreeWhoseActiveInHierarchyChanges) {

@@ -146,6 +146,32 @@ TEST_F(PhysicsTest, QueriesSeeEveryChangeMadeSoFarThisFrame) {
     EXPECT_NEAR(h->distance, 9.5f, 1e-4f);
 }
 
+// Only colliders on or below moved objects are brought up to date: a move far up the
+// tree, a re-parenting, and a move of one collider among untouched ones must all show.
+TEST_F(PhysicsTest, AMoveReachesEveryColliderBelowItAndOnlyWhatMovedChanges) {
+    auto hitAt = [&](Vec3 from) { return nameOf(physics.raycast(from, {0, 0, 1}, 30)); };
+    std::vector<BoxCollider*> row;
+    for (int i = 0; i < 5; ++i) row.push_back(&box("still " + std::to_string(i), {10.0f + 3 * i, 0, 5}));
+    SceneObject& top = object("top", {0, 0, 0});
+    SceneObject& middle = world.create("middle", &top);
+    SceneObject& leaf = world.create("leaf", &middle);
+    leaf.setLocalPosition({0, 0, 5});
+    leaf.add<SphereCollider>().setRadius(0.5f);
+    EXPECT_EQ(hitAt({0, 0, 0}), "leaf");
+    top.setPosition({-6, 0, 0});  // two levels up
+    EXPECT_EQ(hitAt({0, 0, 0}), "nothing");
+    EXPECT_EQ(hitAt({-6, 0, 0}), "leaf");
+    SceneObject& other = object("other", {-12, 0, 0});
+    leaf.setParent(&other, false);  // keeps its local pose under the new parent
+    EXPECT_EQ(hitAt({-6, 0, 0}), "nothing");
+    EXPECT_EQ(hitAt({-12, 0, 0}), "leaf");
+    row[2]->object().setPosition({16, 0, 8});
+    steps(1);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(hitAt({10.0f + 3 * i, 0, 0}), "still " + std::to_string(i)) << i;
+    EXPECT_NEAR(physics.raycast({16, 0, 0}, {0, 0, 1}, 30)->distance, 7.5f, 1e-4f);
+}
+
 TEST_F(PhysicsTest, ACapsuleSweepStopsAtTheFirstSurfaceItMovesInto) {
     floor();
     box("wall", {3, 1, 0}, {1, 2, 4});
