@@ -5,6 +5,8 @@
 #   scripts/install-deps.sh --fuzz   also clang-14 and its libFuzzer runtime (scripts/fuzz.sh)
 #   scripts/install-deps.sh --bench  also the peer engine (godot3-server) and GNU time for
 #                                    bench/compare.sh and bench/figures.sh
+#   scripts/install-deps.sh --art    also Blender and numpy (its glTF exporter needs it) for
+#                                    scripts/make-art.sh; playing and testing never need them
 set -euo pipefail
 
 packages=(
@@ -13,7 +15,7 @@ packages=(
   libstb-dev fonts-dejavu-core
   libbullet-dev librecast-dev libopenal-dev
   libsqlite3-dev sqlite3
-  nlohmann-json3-dev libspdlog-dev libcli11-dev
+  nlohmann-json3-dev libspdlog-dev libcli11-dev libtinygltf-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   python3
@@ -22,7 +24,8 @@ for arg in "$@"; do
   case $arg in
     --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
     --bench) packages+=(godot3-server time) ;;
-    *) echo "install-deps.sh: unknown option '$arg' (known: --fuzz, --bench)" >&2; exit 2 ;;
+    --art) packages+=(blender python3-numpy) ;;
+    *) echo "install-deps.sh: unknown option '$arg' (known: --fuzz, --bench, --art)" >&2; exit 2 ;;
   esac
 done
 
