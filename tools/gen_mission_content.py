@@ -383,21 +383,25 @@ ENEMY_KINDS = {
 }
 
 
+ENEMY_MODELS = {"Mission Enemy Rifleman": "enemy_rifleman", "Mission Enemy Gunner": "enemy_gunner"}
+
+
 def enemy_template(name, color):
-    # The framework's enemy (AI, attack, body and head receivers) in the mission's colours;
-    # the lift spawner keeps whatever this template sets.
+    # The framework's enemy (AI, attack, body and head receivers) wearing its soldier model
+    # (art/characters.py); the body stays where it falls. The lift spawner keeps whatever
+    # this template sets.
+    del color  # the model's palette dresses it now
     kind = ENEMY_KINDS[name]
     return obj(name, tag="Enemy", layer=13,
-               comps=[comp("MeshRenderer", {"mesh": "capsule", "color": color}),
+               comps=[comp("Model", {"asset": ENEMY_MODELS[name], "clip": "idle"}),
                       comp("CapsuleCollider", {"radius": 0.4, "height": 1.4, "center": [0, 0.7, 0]}),
                       comp("RigidBody", {"isKinematic": True}),
                       comp("NavAgent", {"speed": 1.5, "angularSpeed": 360, "stoppingDistance": 0.2}),
-                      comp("EnemyBodyReceiver", {"hitPoints": 100, "deadBody": "HazardDeadBody"}),
+                      comp("EnemyBodyReceiver", {"hitPoints": 100}),
                       comp("EnemyAI", kind["ai"]),
                       comp("EnemyAttack", kind["attack"])],
-               children=[obj("Head", (0, 1.6, 0), scale=[0.4, 0.4, 0.4], layer=13,
-                             comps=[comp("MeshRenderer", {"mesh": "sphere", "color": [0.8, 0.65, 0.5, 1]}),
-                                    comp("SphereCollider", {"radius": 0.5}),
+               children=[obj("Head", (0, 1.68, 0), scale=[0.3, 0.3, 0.3], layer=13,
+                             comps=[comp("SphereCollider", {"radius": 0.5}),
                                     comp("EnemyHitZone", {"zone": "head", "multiplier": 4})])])
 
 
