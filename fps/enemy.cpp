@@ -97,9 +97,23 @@ void EnemyBodyReceiver::die() {
     // Shots and the player pass through a body.
     for (auto* c : object().getAllInChildren<engine::physics::Collider>(true)) c->setEnabled(false);
     if (leaveDeadBody()) return;
-    // A soldier model plays its death and stays where it fell.
+    // A soldier model leaves its body where it fell, playing the death its blow calls for;
+    // the enemy itself goes at once, as with a body template.
     if (auto* model = object().get<engine::anim::Model>()) {
-        model->PlayAndHold(deathClip(object(), lastBlow_, lastBlowExplosion_));
+        SceneObject& o = object();
+        SceneObject& corpse = world().create("Dead Enemy", o.parent());
+        corpse.setActive(false);  // its model starts once told what to play
+        corpse.setLayer(o.layer());
+        corpse.setPosition(o.position());
+        corpse.setRotation(o.rotation());
+        corpse.setLocalScale(o.localScale());
+        auto& m = corpse.add<engine::anim::Model>();
+        m.asset = model->asset;
+        m.color = model->color;
+        m.loop = false;
+        m.clipName = deathClip(o, lastBlow_, lastBlowExplosion_);
+        corpse.setActive(true);
+        world().destroy(o);
         return;
     }
     startRoutine(fall());

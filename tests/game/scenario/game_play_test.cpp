@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/anim/animator.hpp"
+#include "engine/anim/model.hpp"
 #include "engine/handle.hpp"
 #include "fps/enemy.hpp"
 #include "engine/physics/collider.hpp"
@@ -163,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Missions, GamePlayIntro,
 
 namespace {
 
-TEST(GamePlayEnemies, AKilledEnemyLeavesADeathBodyInItsPlaceThatRemovesItself) {
+TEST(GamePlayEnemies, AKilledSoldierLeavesItsModelPlayingADeathThatStaysWhereItFell) {
     MissionKit k;
     k.play(0);
     k.advance(1);
@@ -173,6 +174,7 @@ TEST(GamePlayEnemies, AKilledEnemyLeavesADeathBodyInItsPlaceThatRemovesItself) {
     const engine::Vec3 at = enemy.position();
     auto* body = enemy.get<fps::EnemyBodyReceiver>();
     ASSERT_NE(body, nullptr);
+    const std::string asset = enemy.get<engine::anim::Model>()->asset;
     const engine::Ref<engine::SceneObject> killed(enemy);
     body->DieNow();
     k.frames(1);
@@ -183,15 +185,16 @@ TEST(GamePlayEnemies, AKilledEnemyLeavesADeathBodyInItsPlaceThatRemovesItself) {
     ASSERT_NE(dead, nullptr);
     EXPECT_FLOAT_EQ(dead->position().x, at.x);
     EXPECT_FLOAT_EQ(dead->position().z, at.z);
-    const int animation = dead->get<engine::anim::Animator>()->getInt("AnimationNumber");
-    EXPECT_GE(animation, 1);
-    EXPECT_LE(animation, 4);
+    EXPECT_EQ(dead->get<fps::EnemyAI>(), nullptr) << "a body thinks no more";
+    auto* model = dead->get<engine::anim::Model>();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->asset, asset) << "the same soldier lies there";
+    EXPECT_EQ(model->playing.rfind("death", 0), 0u) << model->playing;
 
     const engine::Ref<engine::SceneObject> corpse(*dead);
-    k.advance(4.5);
-    EXPECT_TRUE(corpse);
-    k.advance(1);
-    EXPECT_FALSE(corpse) << "gone 5 s after the death";
+    k.advance(10);
+    EXPECT_TRUE(corpse) << "the body stays";
+    EXPECT_EQ(model->playing.rfind("death", 0), 0u) << "holding its last pose, not back to idle";
     for (const std::string& e : k.errorLines())
         if (e.rfind("Phase ", 0) != 0 && e != "InMissionActive") ADD_FAILURE() << e;
 }
