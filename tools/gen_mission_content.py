@@ -484,6 +484,12 @@ GUNS = [
     ("Thunder LMG", 120, 8, 100, 5), ("Longbow", 180, 2, 5, 3.5), ("Phantom", 200, 6, 20, 2.6),
 ]
 FIRST_GUN_SLOT = 20
+SCOPED_GUNS = {4, 6, 8, 9}  # the rifles with a scope on top
+# Where each gun sits before the eye (right, up, ahead in metres): a pistol held out at
+# arm's length, long guns shouldered with the stock behind the eye.
+VIEW_OFFSETS = [[0.15, -0.15, 0.42], [0.13, -0.15, 0.3], [0.13, -0.15, 0.34], [0.12, -0.15, 0.3],
+                [0.12, -0.15, 0.28], [0.13, -0.15, 0.36], [0.12, -0.15, 0.28], [0.13, -0.17, 0.3],
+                [0.12, -0.15, 0.26], [0.12, -0.15, 0.28]]
 TORCH_SLOT = 14
 PLAYER_LAYER = 11
 
@@ -493,11 +499,14 @@ def player():
     # over); the mission hands over the chosen gun and, in the dark mission, the torch.
     # Bullet time is on, so the slow motion before a completion lasts seconds, not 200 s.
     weapons = "Player/Weapons"
-    guns = [obj("Gun %d" % g, (0.25, -0.25, 0.5), scale=[0.08, 0.1, 0.6], active=g == 0,
-                comps=[comp("MeshRenderer", {"mesh": "box", "color": [0.15, 0.15, 0.15, 1]}),
-                       comp("Gun", {"slot": FIRST_GUN_SLOT + g, "owned": g == 0, "weaponName": name,
+    # Each gun is seen through its view: the gun's model (art/guns.py) held before the eye.
+    guns = [obj("Gun %d" % g, (0.25, -0.25, 0.5), active=g == 0,
+                comps=[comp("Gun", {"slot": FIRST_GUN_SLOT + g, "owned": g == 0, "weaponName": name,
                                     "damage": damage, "fireRate": rate, "magazine": magazine,
-                                    "reloadTime": reload})])
+                                    "reloadTime": reload})],
+                children=[obj("View", comps=[comp("Model", {"asset": "gun%d" % g, "clip": "idle", "crossFade": 0}),
+                                             comp("ViewModel", {"scoped": g in SCOPED_GUNS,
+                                                                  "offset": VIEW_OFFSETS[g]})])])
             for g, (name, damage, rate, magazine, reload) in enumerate(GUNS)]
     torch = obj("Torch", (-0.25, -0.25, 0.4), active=False,
                 comps=[comp("Torch", {"slot": TORCH_SLOT, "owned": False, "weaponName": "Torch",
