@@ -98,7 +98,8 @@ void EnemyBodyReceiver::die() {
     for (auto* c : object().getAllInChildren<engine::physics::Collider>(true)) c->setEnabled(false);
     if (leaveDeadBody()) return;
     // A soldier model leaves its body where it fell, playing the death its blow calls for;
-    // the enemy itself goes at once, as with a body template.
+    // the enemy itself is switched off at once (nothing finds it as an enemy) and removed
+    // after removeAfter, as a fallen body was.
     if (auto* model = object().get<engine::anim::Model>()) {
         SceneObject& o = object();
         SceneObject& corpse = world().create("Dead Enemy", o.parent());
@@ -113,7 +114,8 @@ void EnemyBodyReceiver::die() {
         m.loop = false;
         m.clipName = deathClip(o, lastBlow_, lastBlowExplosion_);
         corpse.setActive(true);
-        world().destroy(o);
+        o.setActive(false);
+        world().destroy(o, removeAfter);
         return;
     }
     startRoutine(fall());

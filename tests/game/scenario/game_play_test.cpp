@@ -179,8 +179,10 @@ TEST(GamePlayEnemies, AKilledSoldierLeavesItsModelPlayingADeathThatStaysWhereItF
     body->DieNow();
     k.frames(1);
 
-    EXPECT_FALSE(killed) << "the enemy goes at once";
-    EXPECT_EQ(enemies.children().size(), before) << "one enemy out, its body in";
+    ASSERT_TRUE(killed);
+    EXPECT_FALSE(killed->activeSelf()) << "the enemy is switched off at once";
+    EXPECT_TRUE(killed->get<fps::EnemyBodyReceiver>()->dead);
+    EXPECT_EQ(enemies.children().size(), before + 1) << "its body beside it";
     engine::SceneObject* dead = enemies.findChild("Dead Enemy");
     ASSERT_NE(dead, nullptr);
     EXPECT_FLOAT_EQ(dead->position().x, at.x);
@@ -193,6 +195,7 @@ TEST(GamePlayEnemies, AKilledSoldierLeavesItsModelPlayingADeathThatStaysWhereItF
 
     const engine::Ref<engine::SceneObject> corpse(*dead);
     k.advance(10);
+    EXPECT_FALSE(killed) << "the switched-off enemy is removed after its removeAfter";
     EXPECT_TRUE(corpse) << "the body stays";
     EXPECT_EQ(model->playing.rfind("death", 0), 0u) << "holding its last pose, not back to idle";
     for (const std::string& e : k.errorLines())
