@@ -1,10 +1,11 @@
 """Soldiers, the playable characters and the hostage: one segmented low-poly body, one
 rig and one set of clips, dressed per look.
 
-  blender -b --factory-startup --python art/characters.py -- NAME [OUT.glb]
+  blender -b --factory-startup --python art/characters.py -- NAME OUT.glb
+  blender -b --factory-startup --python art/characters.py -- NAME picture CLIP TIME W H OUT.png
 
-NAME is a key of LOOKS. Clips: idle walk run aim fire hit death1 death2 death3 crouch
-(kneel for the hostage)."""
+NAME is a key of LOOKS. Clips: idle walk run hit death1 death2 death3 crouch, aim and fire
+for the armed, kneel for the hostage. A picture is a portrait of the model in a clip's pose."""
 
 import os
 import sys
@@ -47,18 +48,19 @@ LOOKS = {
     # The two playable characters.
     "player_ghost": dict(uniform="slate", trousers="slate_dark", skin="skin_light", head="cap", vest="vest_black",
                          gun=True),
-    "player_viper": dict(uniform="khaki", trousers="olive_dark", skin="skin_dark", head="balaclava",
-                         vest="vest_tan", gun=True),
+    "player_viper": dict(uniform="khaki", trousers="olive_dark", skin="skin_mid", head="ponytail",
+                         vest="vest_tan", gun=True, slim=True),
     "hostage": dict(uniform="hostage_shirt", trousers="jeans", skin="skin_light", head="hair", vest=None, gun=False),
 }
 
 
 def body(look):
     u, t, s = look["uniform"], look["trousers"], look["skin"]
+    w = 0.9 if look.get("slim") else 1.0  # narrower shoulders and chest
     parts = [
-        Part(box((0.2, 0.22, 0.24), (0, 0, 1.69), bevel=0.035), s, "head"),
+        Part(box((0.19 if w < 1 else 0.2, 0.22, 0.24), (0, 0, 1.69), bevel=0.035), s, "head"),
         Part(cylinder(0.06, 0.1, (0, 0, 1.56), sides=6), s, "neck"),
-        Part(box((0.42, 0.25, 0.34), (0, 0, 1.36), bevel=0.04, taper=1.06), u, "chest"),
+        Part(box((0.42 * w, 0.25, 0.34), (0, 0, 1.36), bevel=0.04, taper=1.06), u, "chest"),
         Part(box((0.34, 0.21, 0.22), (0, 0, 1.13), bevel=0.03), u, "spine"),
         Part(box((0.37, 0.23, 0.06), (0, 0, 1.01)), "black", "hips"),
         Part(box((0.36, 0.22, 0.16), (0, 0, 0.92), bevel=0.02), t, "hips"),
@@ -94,6 +96,10 @@ def headgear(look):
                 Part(box((0.17, 0.02, 0.045), (0, -0.115, 1.71)), look["skin"], "head")]
     if kind == "hair":
         return [Part(box((0.22, 0.24, 0.07), (0, 0.01, 1.8), bevel=0.03), "hair_dark", "head")]
+    if kind == "ponytail":
+        return [Part(box((0.21, 0.24, 0.08), (0, 0.01, 1.8), bevel=0.03), "hair_blond", "head"),
+                Part(box((0.21, 0.06, 0.14), (0, 0.1, 1.72), bevel=0.02), "hair_blond", "head"),
+                Part(box((0.07, 0.06, 0.2), (0, 0.15, 1.6), rot=(-15, 0, 0), bevel=0.02), "hair_blond", "head")]
     return []
 
 
@@ -160,9 +166,10 @@ def clips(rig, look):
                                                   ("run", 0.7, 42, 75, None, 0.06, 12)):
         a, b, c, d = stride(th, sh, None if look["gun"] else 25, bob, lean, carry)
         kit.clip(rig, name, length, [(0, a), (length * 0.25, b), (length * 0.5, c), (length * 0.75, d)])
-    kit.clip(rig, "aim", 1.0, [(0, AIM), (0.5, merge(AIM, {"chest": (5, 0, 0)}))])
-    kit.clip(rig, "fire", 0.3, [(0, AIM), (0.05, merge(AIM, {"chest": (-3, 0, 0), "gun": (-10, 0, 0, (0, 0.04, 0))})),
-                                (0.3, AIM)], loop=False)
+    if look["gun"]:
+        kit.clip(rig, "aim", 1.0, [(0, AIM), (0.5, merge(AIM, {"chest": (5, 0, 0)}))])
+        kit.clip(rig, "fire", 0.3, [(0, AIM), (0.05, merge(AIM, {"chest": (-3, 0, 0), "gun": (-10, 0, 0, (0, 0.04, 0))})),
+                                    (0.3, AIM)], loop=False)
     kit.clip(rig, "hit", 0.5, [(0, carry), (0.08, merge(carry, {"spine": (-18, 0, 6), "head": (-20, 0, 0),
                                                                  "hips": (0, 0, 0, (0, 0.06, 0))})),
                                (0.5, carry)], loop=False)
@@ -220,9 +227,17 @@ def build(name):
 
 def main():
     a = kit.args()
-    name = a[0]
-    out = a[1] if len(a) > 1 else os.path.join(kit.ROOT, "content", "models", name + ".glb")
+    name, out = a[0], a[-1]
     rig, mesh = build(name)
+    if len(a) > 2 and a[1] == "picture":
+        import bpy
+        clip, t, w, h = a[2], float(a[3]), int(a[4]), int(a[5])
+        rig.animation_data.action = bpy.data.actions[clip]
+        bpy.context.scene.frame_set(int(1 + t * bpy.context.scene.render.fps))
+        # Three-quarters from the front, a little below the eyes: a hero's portrait.
+        kit.render_picture(out, w, h, target=(0, 0, 0.95), distance=3.9, angle=(86, 0, -40), ortho=None,
+                           sun=(55, 0, -40), lens=60)
+        return
     print("%s: %d triangles, %d joints" % (name, kit.triangles(mesh), len(rig.data.bones)))
     kit.export(out)
 

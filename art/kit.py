@@ -228,7 +228,7 @@ def export(path, animations=True):
 # --- Renders ---------------------------------------------------------------------
 
 def render_picture(path, width, height, target=(0, 0, 0), distance=3.0, angle=(90, 0, 0), ortho=None,
-                   sun=(50, 10, 40)):
+                   sun=(50, 10, 40), lens=50):
     """A small EEVEE render on a transparent background: warm sun, cool fill."""
     scene = bpy.context.scene
     scene.render.engine = "BLENDER_EEVEE"
@@ -246,6 +246,7 @@ def render_picture(path, width, height, target=(0, 0, 0), distance=3.0, angle=(9
     world.node_tree.nodes["Background"].inputs["Color"].default_value = (0.25, 0.28, 0.33, 1)
     world.node_tree.nodes["Background"].inputs["Strength"].default_value = 0.9
     cam_data = bpy.data.cameras.new("cam")
+    cam_data.lens = lens
     if ortho:
         cam_data.type = "ORTHO"
         cam_data.ortho_scale = ortho

@@ -5,6 +5,7 @@
 
 #include "engine/anim/model.hpp"
 #include "engine/describe.hpp"
+#include "engine/render/scene_kinds.hpp"
 #include "fps/framework.hpp"
 #include "fps/player_controller.hpp"
 #include "fps/weapon.hpp"
@@ -29,6 +30,11 @@ Gun* ViewModel::gun() {
     if (!gun_)
         if (engine::SceneObject* p = object().parent()) gun_ = engine::Ref<Gun>(p->get<Gun>());
     return gun_.get();
+}
+
+void ViewModel::onDeactivate() {
+    // Put away, its scope's view goes with it.
+    if (auto* overlay = object().get<engine::render::ScopeOverlay>()) overlay->setEnabled(false);
 }
 
 void ViewModel::onActivate() {
@@ -81,6 +87,9 @@ void ViewModel::onLateFrame() {
 
     hidden = scoped && player->aiming;
     if (auto* model = object().get<engine::anim::Model>()) model->setEnabled(!hidden);
+    auto* overlay = object().get<engine::render::ScopeOverlay>();
+    if (!overlay && hidden) overlay = &object().add<engine::render::ScopeOverlay>();
+    if (overlay) overlay->setEnabled(hidden);
     const engine::Quat view = eye->rotation();
     object().setPosition(eye->position() + view * (offset + move));
     object().setRotation(view * engine::Quat::euler(pitch, 0, 0));

@@ -4,7 +4,7 @@
 // frame and moves as a held gun does: a slow idle sway, a bob while walking, a kick up and
 // back at each shot that settles within recoilTime (the model's "fire" clip shows the
 // muzzle flash), a dip while reloading and a raise when drawn. While the player aims a
-// scoped gun it hides: the scope overlay takes the view.
+// scoped gun it hides and a ScopeOverlay on its object takes the view.
 //
 // Fields: offset ([0.13, -0.14, 0.28]: metres right, up and ahead of the eye), sway (0.004),
 // bob (0.012), recoilKick (0.04 m back), recoilPitch (5 degrees up), recoilTime (0.15 s),
@@ -34,6 +34,7 @@ public:
 
 protected:
     void onActivate() override;
+    void onDeactivate() override;
     void onLateFrame() override;
 
 private:

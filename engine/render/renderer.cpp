@@ -165,6 +165,7 @@ struct Renderer::Impl final : Overlay {
     std::vector<float> batch;
     const Texture* batchTexture = nullptr;
     bool frameWaiting = false;
+    std::unique_ptr<Texture> scope;  // made the first time a scope is looked through
     Stats stats;
     std::set<std::string> reported;
     int width = 0, height = 0;
@@ -511,6 +512,36 @@ struct Renderer::Impl final : Overlay {
 
     void fill(ScreenRect r, Color color) override { quad(r, 1, textures.white(), color); }
 
+    // A scope's view: clear inside a circle the height of the screen, black outside it,
+    // with thin cross hairs; black bars fill the sides.
+    void drawScope() {
+        if (!scope) {
+            constexpr int n = 512;
+            Bitmap b(n, n);
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) {
+                    float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
+                    float r = std::sqrt(dx * dx + dy * dy);
+                    // A soft inner edge, as the eye sees a scope's tube.
+                    float a = std::clamp((r - 0.9f) / 0.06f, 0.0f, 1.0f);
+                    bool hair = (std::fabs(dx) < 0.004f || std::fabs(dy) < 0.004f) && r < 0.9f;
+                    bool post = (std::fabs(dx) < 0.012f && dy > 0.25f) || (std::fabs(dy) < 0.012f && std::fabs(dx) > 0.5f);
+                    if (hair || (post && r < 0.92f)) a = 1;
+                    std::uint8_t* p = &b.rgba[static_cast<std::size_t>(y * n + x) * 4];
+                    p[0] = p[1] = p[2] = 0;
+                    p[3] = static_cast<std::uint8_t>(std::lround(a * 255));
+                }
+            scope = std::make_unique<Texture>(b, false);
+        }
+        float h = static_cast<float>(height), w = static_cast<float>(width);
+        float side = (w - h) / 2;
+        quad({side, 0, h, h}, 1, *scope, {1, 1, 1, 1});
+        if (side > 0) {
+            fill({0, 0, side + 1, h}, {0, 0, 0, 1});
+            fill({w - side - 1, 0, side + 1, h}, {0, 0, 0, 1});
+        }
+    }
+
     bool image(ScreenRect r, std::string_view name, Color color, float amount) override {
         const Texture* t = textures.find(name);
         if (!t) return false;
@@ -608,6 +639,11 @@ void Renderer::render() {
     im.drawScene(look);
     if (guiPass) guiPass();
     im.begin2d();
+    for (ScopeOverlay* s : im.world.findAll<ScopeOverlay>())
+        if (s->isActiveAndEnabled()) {
+            im.drawScope();
+            break;
+        }
     if (drawOverlay) drawOverlay(im);
     im.flush2d();
     glBindVertexArray(0);
