@@ -3,6 +3,7 @@ receivers, barrels, stocks, magazines, scopes. Origin at the grip, barrel along 
 +Z), 1:1 metres.
 
   blender -b --factory-startup --python art/guns.py -- model N OUT.glb
+  blender -b --factory-startup --python art/guns.py -- world N OUT.glb    (no hands)
   blender -b --factory-startup --python art/guns.py -- picture N OUT.png
 
 The model has a node "muzzle" at the barrel's end, a "flash" (emissive, scaled to 0 at
@@ -176,8 +177,9 @@ def build(n, with_hands=True):
 def main():
     a = kit.args()
     what, n, out = a[0], int(a[1]), a[2]
-    if what == "model":
-        body, objs, _ = build(n)
+    if what in ("model", "world"):
+        # "world": the gun lying about (a pickup), without the first-person hands.
+        body, objs, _ = build(n, with_hands=what == "model")
         print("gun%d: %d triangles" % (n, sum(kit.triangles(o) for o in objs) + 10))
         kit.export(out)
     else:

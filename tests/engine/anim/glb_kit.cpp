@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <string>
 
 namespace animtest {
 
@@ -49,7 +50,7 @@ std::vector<std::uint8_t> Glb::bytes() const {
     auto u32 = [&](std::uint32_t v) {
         for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     };
-    out.insert(out.end(), {'g', 'l', 'T', 'F'});
+    for (char c : std::string("glTF")) out.push_back(static_cast<std::uint8_t>(c));
     u32(2);
     u32(static_cast<std::uint32_t>(12 + 8 + text.size() + 8 + b.size()));
     u32(static_cast<std::uint32_t>(text.size()));
