@@ -143,7 +143,7 @@ struct Renderer::Impl final : Overlay {
     World& world;
     Window& window;
     // The scene shader with and without each of its per-pixel steps (see shaders.hpp).
-    static constexpr int kTextured = 1, kCookie = 2, kFog = 4, kSkinned = 8, kSceneVariants = 16;
+    static constexpr int kTextured = 1, kCookie = 2, kFog = 4, kSkinned = 8, kPalette = 16, kSceneVariants = 32;
     std::array<std::unique_ptr<Program>, kSceneVariants> scenePrograms;
     std::unique_ptr<Program> flat;
     std::array<std::unique_ptr<GpuMesh>, kPrimitiveCount> primitives;
@@ -192,8 +192,9 @@ struct Renderer::Impl final : Overlay {
             };
             std::string fragment = define("TEXTURED", kTextured) + define("COOKIE", kCookie) + define("FOG", kFog) +
                                    shaders::kSceneFragment;
-            slot = std::make_unique<Program>("scene", define("SKINNED", kSkinned) + shaders::kSceneVertex, fragment,
-                                             window.gles());
+            slot = std::make_unique<Program>(
+                "scene", define("SKINNED", kSkinned) + define("PALETTE", kPalette) + shaders::kSceneVertex, fragment,
+                window.gles());
         }
         return *slot;
     }
@@ -406,7 +407,8 @@ struct Renderer::Impl final : Overlay {
         Program* current = nullptr;
         std::array<bool, kSceneVariants> ready{};  // programs given this frame's uniforms
         auto programFor = [&](const DrawItem& d) -> Program& {
-            int v = frameVariant | (d.texture ? kTextured : 0);
+            // A model's picture is its palette, read per vertex; other meshes' per pixel.
+            int v = frameVariant | (d.texture ? (d.part ? kPalette : kTextured) : 0);
             if (d.joints >= 0) v |= kSkinned;
             Program& p = sceneProgram(v);
             if (&p != current) {

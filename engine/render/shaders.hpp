@@ -14,7 +14,9 @@ inline constexpr int kMaxLights = 4;
 //
 // Built with SKINNED 0 or 1 defined in front: a skinned model's vertices follow up to four
 // joints of uJoints, weighted. Models also bring a colour a vertex (aColor; other meshes
-// leave it at the constant white the renderer sets).
+// leave it at the constant white the renderer sets). With PALETTE 1 the texture is looked
+// up per vertex: a model's parts sit at one palette swatch each, so the colour is exact
+// and the rasteriser samples nothing per pixel.
 inline constexpr int kMaxJoints = 48;
 inline constexpr const char* kSceneVertex = R"(
 layout(location = 0) in vec3 aPosition;
@@ -25,6 +27,9 @@ layout(location = 3) in vec4 aColor;
 layout(location = 4) in vec4 aJoints;
 layout(location = 5) in vec4 aWeights;
 uniform mat4 uJoints[48];
+#endif
+#if PALETTE
+uniform sampler2D uTexture;
 #endif
 uniform mat4 uModel;
 uniform mat4 uViewProjection;
@@ -55,6 +60,9 @@ void main() {
     normal = mat3(skin) * normal;
 #endif
     vColor = aColor;
+#if PALETTE
+    vColor *= textureLod(uTexture, vec2(aUv.x, 1.0 - aUv.y), 0.0);
+#endif
     vec4 world = uModel * local;
     // Seen from inside a volume, its inner faces are lit from the inside.
     vec3 n = normalize(uNormalMatrix * normal) * (uInside > 0.5 ? -1.0 : 1.0);
