@@ -138,10 +138,14 @@ protected:
 };
 
 TEST_F(ArtShots, CharacterSelectionShowsBothCharacters) {
-    const Picture& p = shot("characters.png");
-    // Each half of the screen holds one portrait.
-    EXPECT_GT(p.count(0, 0, 0.5f, 1, skin), 150) << "the left character";
-    EXPECT_GT(p.count(0.5f, 0, 1, 1, skin), 150) << "the right character";
+    const Picture& male = shot("character_male.png");
+    const Picture& female = shot("character_female.png");
+    // The chosen one stands between the cards: skin, and for her, fair hair.
+    EXPECT_GT(male.count(0.3f, 0, 0.7f, 1, skin), 150) << "him";
+    EXPECT_GT(female.count(0.3f, 0, 0.7f, 1, skin), 150) << "her";
+    auto fair = [](Rgb c) { return c.r > 0.45f && c.g > 0.35f && c.b < 0.3f && c.r - c.b > 0.25f; };
+    EXPECT_GT(female.count(0.3f, 0, 0.7f, 0.5f, fair), 40) << "her hair";
+    EXPECT_LT(male.count(0.3f, 0, 0.7f, 0.5f, fair), 10) << "his cap";
 }
 
 TEST_F(ArtShots, EveryGunOfTheWeaponScreenIsItsRender) {
