@@ -168,8 +168,9 @@ def clips(rig, look):
         kit.clip(rig, name, length, [(0, a), (length * 0.25, b), (length * 0.5, c), (length * 0.75, d)])
     if look["gun"]:
         kit.clip(rig, "aim", 1.0, [(0, AIM), (0.5, merge(AIM, {"chest": (5, 0, 0)}))])
-        kit.clip(rig, "fire", 0.3, [(0, AIM), (0.05, merge(AIM, {"chest": (-3, 0, 0), "gun": (-10, 0, 0, (0, 0.04, 0))})),
-                                    (0.3, AIM)], loop=False)
+        kick = merge(AIM, {"chest": (-3, 0, 0), "gun": (-10, 0, 0, (0, 0.04, 0))})
+        kit.clip(rig, "fire", 0.3, [(0, merge(AIM, {"flash": 1})), (0.05, merge(kick, {"flash": 1})),
+                                    (0.07, kick), (0.3, AIM)], loop=False)
     kit.clip(rig, "hit", 0.5, [(0, carry), (0.08, merge(carry, {"spine": (-18, 0, 6), "head": (-20, 0, 0),
                                                                  "hips": (0, 0, 0, (0, 0.06, 0))})),
                                (0.5, carry)], loop=False)
@@ -221,6 +222,15 @@ def build(name):
     bones = BONES if look["gun"] else [b for b in BONES if b[0] not in ("gun", "muzzle")]
     rig = kit.armature(name, bones)
     mesh = kit.assemble(name + "_body", body(look) + headgear(look) + kit_parts(look), rig)
+    if look["gun"]:
+        # The flash at the muzzle, shown by "fire" alone (kit.clip scales the joint).
+        tip = next(b for b in BONES if b[0] == "muzzle")[2]
+        flash = kit.assemble(name + "_flash", [
+            Part(box((0.1, 0.004, 0.1), (tip[0], tip[1] - 0.02, tip[2]), rot=(0, 45, 0)), "flash", "muzzle"),
+            Part(box((0.004, 0.2, 0.08), (tip[0], tip[1] - 0.1, tip[2])), "flash", "muzzle"),
+            Part(box((0.08, 0.2, 0.004), (tip[0], tip[1] - 0.1, tip[2])), "flash", "muzzle")], rig)
+        flash.data.materials.clear()
+        flash.data.materials.append(kit.glow_material("flash", (1.0, 0.72, 0.3), 1.0))
     clips(rig, look)
     return rig, mesh
 

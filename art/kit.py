@@ -184,7 +184,7 @@ def clip(rig, name, length, keys, loop=True):
     action = bpy.data.actions.new(name)
     rig.animation_data_create()
     rig.animation_data.action = action
-    bones = sorted({b for _, pose in keys for b in pose})
+    bones = sorted({b for _, pose in keys for b in pose if b != "flash"})
     if loop and keys[-1][0] < length:
         keys = keys + [(length, keys[0][1])]
     for t, pose in keys:
@@ -201,6 +201,12 @@ def clip(rig, name, length, keys, loop=True):
             pb.location = rest.inverted() @ offset
             pb.keyframe_insert("rotation_quaternion", frame=frame)
             pb.keyframe_insert("location", frame=frame)
+        # A muzzle flash rides on the "muzzle" joint, scaled to nothing unless the pose says "flash".
+        if "muzzle" in rig.pose.bones:
+            pb = rig.pose.bones["muzzle"]
+            f = pose.get("flash", 0)
+            pb.scale = (f, f, f)
+            pb.keyframe_insert("scale", frame=frame)
     for fc in action.fcurves:
         for kp in fc.keyframe_points:
             kp.interpolation = "LINEAR"
@@ -212,6 +218,7 @@ def clip(rig, name, length, keys, loop=True):
     for pb in rig.pose.bones:
         pb.rotation_quaternion = (1, 0, 0, 0)
         pb.location = (0, 0, 0)
+        pb.scale = (1, 1, 1)
     return action
 
 
