@@ -175,11 +175,11 @@ def armature(name, bones):
     return rig
 
 
-def clip(rig, name, length, keys, loop=True):
+def clip(rig, name, length, keys, loop=True, scaled=False):
     """One action as an NLA track named `name` (the exporter writes one glTF animation a
     track). keys: [(time, {bone: (rx, ry, rz) degrees about the model's axes, or
-    (rx, ry, rz, (tx, ty, tz)) with an offset along the model's axes})]. A loop's last key
-    repeats its first."""
+    (rx, ry, rz, (tx, ty, tz)) with an offset along the model's axes, or with a fifth
+    element, a uniform scale, keyed when `scaled`})]. A loop's last key repeats its first."""
     fps = bpy.context.scene.render.fps
     action = bpy.data.actions.new(name)
     rig.animation_data_create()
@@ -201,6 +201,10 @@ def clip(rig, name, length, keys, loop=True):
             pb.location = rest.inverted() @ offset
             pb.keyframe_insert("rotation_quaternion", frame=frame)
             pb.keyframe_insert("location", frame=frame)
+            if scaled:
+                k = value[4] if len(value) > 4 else 1.0
+                pb.scale = (k, k, k)
+                pb.keyframe_insert("scale", frame=frame)
         # A muzzle flash rides on the "muzzle" joint, scaled to nothing unless the pose says "flash".
         if "muzzle" in rig.pose.bones:
             pb = rig.pose.bones["muzzle"]
