@@ -3,6 +3,7 @@
 // automation driver) and the operations that controls, animation events, delayed
 // calls and scripts may call by name. Builders live in engine/describe.hpp.
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -73,6 +74,9 @@ struct FieldInfo {
     std::function<void(Component&, const nlohmann::json&, RefResolver&)> set;
     // For reference fields: the target, or null.
     std::function<Entity*(const Component&)> target;
+    // For fields naming a content file: why the value names nothing ("" when it is there),
+    // asked when a scene file is checked, so a missing asset fails the load.
+    std::function<std::string(const nlohmann::json&, const std::filesystem::path& contentDir)> asset;
 };
 
 // Frame passes a kind takes part in: a kind that keeps a step's empty default is left out

@@ -469,6 +469,8 @@ void SceneFiles::parseComponent(ComponentSpec& cs, const json& cj, Context& ctx,
             } catch (const FieldError& e) {
                 fail(ctx.file, objPath, where() + e.what());
             }
+            if (f->asset)
+                if (std::string why = f->asset(value, contentDir_); !why.empty()) fail(ctx.file, objPath, where() + why);
         }
         auto existing = std::find_if(cs.fields.begin(), cs.fields.end(), [&](auto& fs) { return fs.field == f; });
         FieldSpec fs{f, value, allowMerge ? -2 : -1};

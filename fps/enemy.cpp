@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/anim/model.hpp"
 #include "engine/describe.hpp"
 #include "engine/nav/nav_agent.hpp"
 #include "engine/physics/collider.hpp"
@@ -25,6 +26,17 @@ using engine::degrees;
 constexpr Vec3 kMouth{0, 1.5f, 0};
 
 Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
+
+// The death that suits the blow: shot from the front it falls back, from behind forward,
+// an explosion or a hit from the side crumples it.
+const char* deathClip(SceneObject& body, Vec3 attackDirection, bool explosion) {
+    Vec3 d = flat(attackDirection);
+    if (explosion || d.length() < 1e-4f) return "death3";
+    float ahead = dot(d.normalized(), flat(body.forward()).normalized());
+    if (ahead < -0.5f) return "death1";  // the blow travels against its facing: hit from the front
+    if (ahead > 0.5f) return "death2";
+    return "death3";
+}
 
 }  // namespace
 
@@ -52,7 +64,13 @@ void EnemyBodyReceiver::ApplyDamage(float amount, Vec3 attackDirection, Vec3 /*a
     if (hitBody && force != 0)
         if (auto* rb = hitBody->get<engine::physics::RigidBody>(); rb && rb->moves())
             rb->addForce(attackDirection.normalized() * force, engine::physics::ForceMode::Impulse);
-    if (hitPoints <= 0) die();
+    lastBlow_ = attackDirection;
+    lastBlowExplosion_ = isExplosion;
+    if (hitPoints <= 0) {
+        die();
+        return;
+    }
+    if (auto* model = object().get<engine::anim::Model>()) model->PlayOnce("hit");
 }
 
 void EnemyBodyReceiver::DieNow() {
@@ -81,6 +99,27 @@ void EnemyBodyReceiver::die() {
     // Shots and the player pass through a body.
     for (auto* c : object().getAllInChildren<engine::physics::Collider>(true)) c->setEnabled(false);
     if (leaveDeadBody()) return;
+    // A soldier model leaves its body where it fell, playing the death its blow calls for;
+    // the enemy itself is switched off at once (nothing finds it as an enemy) and removed
+    // after removeAfter, as a fallen body was.
+    if (auto* model = object().get<engine::anim::Model>()) {
+        SceneObject& o = object();
+        SceneObject& corpse = world().create("Dead Enemy", o.parent());
+        corpse.setActive(false);  // its model starts once told what to play
+        corpse.setLayer(o.layer());
+        corpse.setPosition(o.position());
+        corpse.setRotation(o.rotation());
+        corpse.setLocalScale(o.localScale());
+        auto& m = corpse.add<engine::anim::Model>();
+        m.asset = model->asset;
+        m.color = model->color;
+        m.loop = false;
+        m.clipName = deathClip(o, lastBlow_, lastBlowExplosion_);
+        corpse.setActive(true);
+        o.setActive(false);
+        world().destroy(o, removeAfter);
+        return;
+    }
     startRoutine(fall());
     world().destroy(object(), removeAfter);
 }
@@ -219,6 +258,31 @@ void EnemyAI::onFrame() {
         if (agent && before != EnemyState::Idle) agent->resetPath();
     }
     if (stride_.step(object().position())) footstep(world(), object().position(), kSightMask, 0.6f);
+    showState(dt);
+}
+
+void EnemyAI::showState(float dt) {
+    if (!model_) {
+        if (modelLooked_) return;
+        modelLooked_ = true;
+        model_ = engine::Ref<engine::anim::Model>(object().get<engine::anim::Model>());
+        if (!model_) return;
+        lastPosition_ = object().position();
+    }
+    engine::anim::Model* model = model_.get();
+    if (!model) return;
+    const Vec3 at = object().position();
+    const bool moving = distance(flat(at), flat(lastPosition_)) > 0.3f * dt;
+    lastPosition_ = at;
+    const char* clip = "idle";
+    if (state_ == EnemyState::Hunt)
+        clip = moving ? "run" : "aim";
+    else if (state_ == EnemyState::Patrol && moving)
+        clip = "walk";
+    if (shownClip_ != clip) {
+        shownClip_ = clip;
+        model->Play(clip);
+    }
 }
 
 engine::NavAgent* EnemyAI::agent() {
@@ -317,6 +381,7 @@ void EnemyAttack::onFrame() {
     ++shotsFired;
     // Heard from the guard: the player can tell where the shot came from.
     soundOn(object(), dist <= meleeRange ? "impact_body" : "gunshot", 1, 1, kMouth);
+    if (auto* model = object().get<engine::anim::Model>()) model->PlayOnce("fire");
     if (dist <= meleeRange)
         player->ApplyDamage(meleeDamage, &object(), true);
     else if (world().random().value() < accuracy)

@@ -4,7 +4,9 @@
 //
 // An enemy is one object (its origin at the feet, on layer 13) with EnemyBodyReceiver,
 // EnemyAI, EnemyAttack, a NavAgent, a capsule collider on a kinematic RigidBody, and
-// children such as a head with a collider and an EnemyHitZone.
+// children such as a head with a collider and an EnemyHitZone. With a Model (a soldier of
+// art/characters.py) it plays the clip of its state, "fire" at each shot, "hit" when hurt,
+// and a death clip chosen by the killing blow, after which the body stays.
 
 #include <string>
 #include <vector>
@@ -17,7 +19,10 @@
 
 namespace engine {
 class NavAgent;
+namespace anim {
+class Model;
 }
+}  // namespace engine
 
 namespace fps {
 
@@ -47,6 +52,9 @@ private:
     void die();
     bool leaveDeadBody();
     engine::Routine fall();
+
+    engine::Vec3 lastBlow_{};  // the killing blow picks the death clip
+    bool lastBlowExplosion_ = false;
 };
 
 // A part of the body (head, torso) that takes the damage of a hit and passes it on to the
@@ -107,6 +115,8 @@ private:
     void hunt(PlayerController& player, engine::NavAgent& agent);
     void patrol(engine::NavAgent& agent);
     void faceTowards(engine::Vec3 point);
+    // The model (when the enemy has one) plays the clip of the state: idle, walk, run, aim.
+    void showState(float dt);
 
     engine::NavAgent* agent();
 
@@ -119,6 +129,10 @@ private:
     float waitLeft_ = 0;
     bool stopped_ = false;
     Stride stride_{1.6f};  // the guard's footsteps
+    engine::Ref<engine::anim::Model> model_;
+    bool modelLooked_ = false;
+    engine::Vec3 lastPosition_{};
+    std::string shownClip_;
 };
 
 // The enemy's weapon: while hunting it fires at the player in view within attackRange

@@ -10,6 +10,7 @@
 #include "fps/level_fade.hpp"
 #include "fps/mission_music.hpp"
 #include "fps/player_controller.hpp"
+#include "fps/view_model.hpp"
 #include "fps/props.hpp"
 #include "fps/touch_controls.hpp"
 #include "fps/weapon.hpp"
@@ -28,6 +29,7 @@ void registerKinds(engine::TypeRegistry& types) {
     types.of<PlayerController>();
     types.of<WeaponList>();
     types.of<Gun>();
+    types.of<ViewModel>();
     types.of<Torch>();
     types.of<WeaponEffects>();
     types.of<CameraController>();

@@ -9,6 +9,8 @@
 #                                    (and so tools/balance); its tables need nothing more
 #   scripts/install-deps.sh --web    also Emscripten, the tools that unpack and prepare Debian
 #                                    source packages, chromium and npm (scripts/web.sh)
+#   scripts/install-deps.sh --art    also Blender and numpy (its glTF exporter needs it) for
+#                                    scripts/make-art.sh; playing and testing never need them
 set -euo pipefail
 
 packages=(
@@ -17,7 +19,7 @@ packages=(
   libstb-dev fonts-dejavu-core
   libbullet-dev librecast-dev libopenal-dev
   libsqlite3-dev sqlite3 libcurl4-openssl-dev
-  nlohmann-json3-dev libspdlog-dev libcli11-dev
+  nlohmann-json3-dev libspdlog-dev libcli11-dev libtinygltf-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   python3
@@ -31,7 +33,8 @@ for arg in "$@"; do
     # came without it (a node from elsewhere brings its own).
     --web) packages+=(emscripten dpkg-dev tcl chromium fonts-dejavu-core)
            command -v npm >/dev/null || packages+=(npm) ;;
-    *) echo "install-deps.sh: unknown option '$arg' (known: --fuzz, --bench, --report, --web)" >&2; exit 2 ;;
+    --art) packages+=(blender python3-numpy) ;;
+    *) echo "install-deps.sh: unknown option '$arg' (known: --fuzz, --bench, --report, --web, --art)" >&2; exit 2 ;;
   esac
 done
 

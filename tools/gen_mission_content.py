@@ -452,21 +452,25 @@ ENEMY_KINDS = {
 }
 
 
+ENEMY_MODELS = {"Mission Enemy Rifleman": "enemy_rifleman", "Mission Enemy Gunner": "enemy_gunner"}
+
+
 def enemy_template(name, color):
-    # The framework's enemy (AI, attack, body and head receivers) in the mission's colours;
-    # the lift spawner keeps whatever this template sets.
+    # The framework's enemy (AI, attack, body and head receivers) wearing its soldier model
+    # (art/characters.py); the body stays where it falls. The lift spawner keeps whatever
+    # this template sets.
+    del color  # the model's palette dresses it now
     kind = ENEMY_KINDS[name]
     return obj(name, tag="Enemy", layer=13,
-               comps=[comp("MeshRenderer", {"mesh": "capsule", "color": color}),
+               comps=[comp("Model", {"asset": ENEMY_MODELS[name], "clip": "idle"}),
                       comp("CapsuleCollider", {"radius": 0.4, "height": 1.4, "center": [0, 0.7, 0]}),
                       comp("RigidBody", {"isKinematic": True}),
                       comp("NavAgent", {"speed": 1.5, "angularSpeed": 360, "stoppingDistance": 0.2}),
-                      comp("EnemyBodyReceiver", {"hitPoints": 100, "deadBody": "HazardDeadBody"}),
+                      comp("EnemyBodyReceiver", {"hitPoints": 100}),
                       comp("EnemyAI", kind["ai"]),
                       comp("EnemyAttack", kind["attack"])],
-               children=[obj("Head", (0, 1.6, 0), scale=[0.4, 0.4, 0.4], layer=13,
-                             comps=[comp("MeshRenderer", {"mesh": "sphere", "color": [0.8, 0.65, 0.5, 1]}),
-                                    comp("SphereCollider", {"radius": 0.5}),
+               children=[obj("Head", (0, 1.68, 0), scale=[0.3, 0.3, 0.3], layer=13,
+                             comps=[comp("SphereCollider", {"radius": 0.5}),
                                     comp("EnemyHitZone", {"zone": "head", "multiplier": 4})])])
 
 
@@ -554,6 +558,12 @@ GUN_SOUNDS = [("shot_pistol", 1), ("shot_shotgun", 1), ("shot_smg", 1), ("shot_r
               ("shot_smg", 1.15), ("shot_sniper", 1.12), ("shot_rifle", 0.88), ("shot_sniper", 0.9),
               ("shot_suppressed", 1)]
 FIRST_GUN_SLOT = 20
+SCOPED_GUNS = {4, 6, 8, 9}  # the rifles with a scope on top
+# Where each gun sits before the eye (right, up, ahead in metres): a pistol held out at
+# arm's length, long guns shouldered with the stock behind the eye.
+VIEW_OFFSETS = [[0.15, -0.15, 0.42], [0.13, -0.15, 0.3], [0.13, -0.15, 0.34], [0.12, -0.15, 0.3],
+                [0.12, -0.15, 0.28], [0.13, -0.15, 0.36], [0.12, -0.15, 0.28], [0.13, -0.17, 0.3],
+                [0.12, -0.15, 0.26], [0.12, -0.15, 0.28]]
 TORCH_SLOT = 14
 PLAYER_LAYER = 11
 
@@ -563,12 +573,15 @@ def player():
     # stealth mission 0 and the dark mission 17 hand over none (17 gets the torch).
     # Bullet time is on, so the slow motion before a completion lasts seconds, not 200 s.
     weapons = "Player/Weapons"
-    guns = [obj("Gun %d" % g, (0.25, -0.25, 0.5), scale=[0.08, 0.1, 0.6], active=False,
-                comps=[comp("MeshRenderer", {"mesh": "box", "color": [0.15, 0.15, 0.15, 1]}),
-                       comp("Gun", {"slot": FIRST_GUN_SLOT + g, "owned": False, "weaponName": name,
+    # Each gun is seen through its view: the gun's model (art/guns.py) held before the eye.
+    guns = [obj("Gun %d" % g, (0.25, -0.25, 0.5), active=False,
+                comps=[comp("Gun", {"slot": FIRST_GUN_SLOT + g, "owned": False, "weaponName": name,
                                     "damage": damage, "fireRate": rate, "magazine": magazine,
                                     "reloadTime": reload, "shotSound": GUN_SOUNDS[g][0],
-                                    "shotPitch": GUN_SOUNDS[g][1]})])
+                                    "shotPitch": GUN_SOUNDS[g][1]})],
+                children=[obj("View", comps=[comp("Model", {"asset": "gun%d" % g, "clip": "idle", "crossFade": 0}),
+                                             comp("ViewModel", {"scoped": g in SCOPED_GUNS,
+                                                                  "offset": VIEW_OFFSETS[g]})])])
             for g, (name, damage, rate, magazine, reload) in enumerate(GUNS)]
     torch = obj("Torch", (-0.25, -0.25, 0.4), active=False,
                 comps=[comp("Torch", {"slot": TORCH_SLOT, "owned": False, "weaponName": "Torch",

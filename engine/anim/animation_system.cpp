@@ -7,12 +7,14 @@
 
 #include "engine/anim/animation.hpp"
 #include "engine/anim/animator.hpp"
+#include "engine/anim/model.hpp"
 
 namespace engine::anim {
 
 void registerKinds(TypeRegistry& types) {
     types.of<Animator>();
     types.of<Animation>();
+    types.of<Model>();
 }
 
 AnimationSystem& AnimationSystem::of(World& world) {
@@ -104,6 +106,21 @@ ControllerPtr AnimationSystem::controller(std::string_view name) {
     if (!e.error.empty()) throw ClipError(e.error);
     if (!e.controller) throw ClipError(file(name).string() + ": is a clip, not a controller");
     return e.controller;
+}
+
+std::filesystem::path AnimationSystem::modelFile(const std::filesystem::path& contentDir, std::string_view name) {
+    return contentDir / "models" / (std::string(name) + ".glb");
+}
+
+ModelPtr AnimationSystem::model(std::string_view name) {
+    if (auto it = models_.find(name); it != models_.end()) return it->second;
+    ModelPtr m;
+    try {
+        m = std::make_shared<const ModelAsset>(ModelAsset::load(modelFile(world_.config().contentDir, name)));
+    } catch (const ModelError& e) {
+        world_.log().error(std::string("model: ") + e.what() + "; drawn as a fallback");
+    }
+    return models_.emplace(std::string(name), m).first->second;
 }
 
 }  // namespace engine::anim

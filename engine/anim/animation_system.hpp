@@ -3,7 +3,7 @@
 // frame step 6 and caches the clips and controllers read from content/animations/.
 //
 // A player that activates creates it on demand (AnimationSystem::of), and the world keeps
-// it until after its last object is gone. It registers the Animator and Animation kinds;
+// it until after its last object is gone. It registers the Animator, Animation and Model kinds;
 // whoever loads scene files before any player exists calls registerKinds first.
 
 #include <map>
@@ -13,6 +13,7 @@
 
 #include "engine/anim/clip.hpp"
 #include "engine/anim/controller.hpp"
+#include "engine/anim/model_asset.hpp"
 #include "engine/world.hpp"
 
 namespace engine::anim {
@@ -39,6 +40,10 @@ public:
     ClipPtr clip(std::string_view name);
     ControllerPtr controller(std::string_view name);
     std::filesystem::path file(std::string_view name) const;
+    // content/models/<name>.glb, read once per world; null when it cannot be read (the
+    // file and fault logged once).
+    ModelPtr model(std::string_view name);
+    static std::filesystem::path modelFile(const std::filesystem::path& contentDir, std::string_view name);
 
     void animate() override;
 
@@ -60,6 +65,7 @@ private:
     World& world_;
     std::vector<Handle> players_;
     std::map<std::string, Entry, std::less<>> cache_;
+    std::map<std::string, ModelPtr, std::less<>> models_;
 };
 
 }  // namespace engine::anim

@@ -9,8 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/anim/model.hpp"
 #include "engine/render/gl_objects.hpp"
 #include "engine/render/mat4.hpp"
+#include "engine/render/model_gpu.hpp"
 #include "engine/render/scene_kinds.hpp"
 #include "engine/render/shaders.hpp"
 #include "engine/render/text_cache.hpp"
@@ -48,14 +50,43 @@ struct SceneLights {
 };
 
 struct DrawItem {
-    const MeshRenderer* renderer;
+    const MeshRenderer* renderer;  // null for a model's part
     const GpuMesh* mesh;
     const Texture* texture;
     Mat4 model;
     std::array<float, 9> normal;
     float distance;
     bool eyeInside;  // translucent volumes seen from inside show their inner faces
+    // A model's part: its mesh, material colours and, when skinned, its joint matrices.
+    const GpuModelPart* part = nullptr;
+    Color color{1, 1, 1, 1};
+    Color emissive{0, 0, 0, 1};
+    int joints = -1;  // into the frame's joint buffers; -1: not skinned
 };
+
+// A model's nodes in the model's space, as matrices (parents first).
+std::vector<Mat4> nodeMatrices(const anim::ModelAsset& model, const anim::Pose& pose) {
+    std::vector<Mat4> out(pose.size());
+    for (std::size_t i = 0; i < pose.size(); ++i) {
+        Mat4 local = translateRotateScale(pose[i].position, pose[i].rotation, pose[i].scale);
+        int p = model.nodes[i].parent;
+        out[i] = p < 0 ? local : out[static_cast<std::size_t>(p)] * local;
+    }
+    return out;
+}
+
+// The rotation and scale a matrix carries, taken apart for the normal matrix.
+std::array<float, 9> normalOf(const Mat4& m) {
+    // The inverse transpose of the upper 3x3 (cofactors; the scale cancels in the shader's normalize).
+    auto a = [&](int r, int c) { return m.at(r, c); };
+    std::array<float, 9> n{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            int r1 = (r + 1) % 3, r2 = (r + 2) % 3, c1 = (c + 1) % 3, c2 = (c + 2) % 3;
+            n[static_cast<std::size_t>(c * 3 + r)] = a(r1, c1) * a(r2, c2) - a(r1, c2) * a(r2, c1);
+        }
+    return n;
+}
 
 // Whether a point in the object's own units lies within the primitive's bounds.
 bool insidePrimitive(Primitive p, Vec3 q) {
@@ -112,7 +143,7 @@ struct Renderer::Impl final : Overlay {
     World& world;
     Window& window;
     // The scene shader with and without each of its per-pixel steps (see shaders.hpp).
-    static constexpr int kTextured = 1, kCookie = 2, kFog = 4, kSceneVariants = 8;
+    static constexpr int kTextured = 1, kCookie = 2, kFog = 4, kSkinned = 8, kPalette = 16, kSceneVariants = 32;
     std::array<std::unique_ptr<Program>, kSceneVariants> scenePrograms;
     std::unique_ptr<Program> flat;
     std::array<std::unique_ptr<GpuMesh>, kPrimitiveCount> primitives;
@@ -123,6 +154,10 @@ struct Renderer::Impl final : Overlay {
         std::int64_t used = 0;
     };
     std::unordered_map<std::uint64_t, CustomMesh> custom;
+    // By asset, holding it: a freed model's address never finds another's meshes.
+    std::unordered_map<const anim::ModelAsset*, std::pair<anim::ModelPtr, std::unique_ptr<GpuModel>>> models;
+    std::vector<std::vector<float>> jointBuffers;  // this frame's, one a skinned draw
+    std::size_t jointsUsed = 0;
     TextureLibrary textures;
     TextCache texts;
     GLuint quadVao = 0, quadVbo = 0;
@@ -130,6 +165,7 @@ struct Renderer::Impl final : Overlay {
     std::vector<float> batch;
     const Texture* batchTexture = nullptr;
     bool frameWaiting = false;
+    std::unique_ptr<Texture> scope;  // made the first time a scope is looked through
     Stats stats;
     std::set<std::string> reported;
     int width = 0, height = 0;
@@ -146,6 +182,94 @@ struct Renderer::Impl final : Overlay {
     }
 
     // --- Scene --------------------------------------------------------------------
+
+    // Each combination is compiled the first time a draw needs it.
+    Program& sceneProgram(int v) {
+        auto& slot = scenePrograms[static_cast<std::size_t>(v)];
+        if (!slot) {
+            auto define = [&](const char* name, int bit) {
+                return std::string("#define ") + name + ((v & bit) ? " 1\n" : " 0\n");
+            };
+            std::string fragment = define("TEXTURED", kTextured) + define("COOKIE", kCookie) + define("FOG", kFog) +
+                                   shaders::kSceneFragment;
+            slot = std::make_unique<Program>(
+                "scene", define("SKINNED", kSkinned) + define("PALETTE", kPalette) + shaders::kSceneVertex, fragment,
+                window.gles());
+        }
+        return *slot;
+    }
+
+    const GpuModel& gpuModel(const anim::ModelPtr& m) {
+        auto& g = models[m.get()];
+        if (!g.second) g = {m, std::make_unique<GpuModel>(*m)};
+        return *g.second;
+    }
+
+    // A model's parts as draw items; a model that cannot be read is a magenta figure-sized box.
+    void gatherModel(anim::Model& m, const Frustum& view, Vec3 eyeAt, std::vector<DrawItem>& opaque,
+                     std::vector<DrawItem>& translucent) {
+        SceneObject& o = m.object();
+        Vec3 s = o.lossyScale();
+        Mat4 object = translateRotateScale(o.position(), o.rotation(), s);
+        float scale = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+        anim::ModelPtr asset = m.model();
+        if (!asset) {
+            ++stats.skipped;
+            Mat4 box = object * translateRotateScale({0, 0.9f, 0}, Quat{}, {0.6f, 1.8f, 0.6f});
+            DrawItem d{nullptr, primitives[0].get(), nullptr, box, normalOf(box), distance(o.position(), eyeAt), false};
+            d.color = {1, 0, 1, 1};
+            d.emissive = {0.3f, 0, 0.3f, 1};
+            opaque.push_back(d);
+            return;
+        }
+        const GpuModel& gpu = gpuModel(asset);
+        if (view.outside(o.position(), gpu.reach * scale)) {
+            ++stats.culled;
+            return;
+        }
+        std::vector<Mat4> nodes = nodeMatrices(*asset, m.pose());
+        float dist = distance(o.position(), eyeAt);
+        for (std::size_t i = 0; i < asset->nodes.size(); ++i) {
+            const anim::ModelNode& node = asset->nodes[i];
+            if (node.mesh < 0) continue;
+            int joints = -1;
+            Mat4 model = object * nodes[i];
+            if (node.skin >= 0) {
+                // Skinned: the joints carry the vertices into the model's space.
+                const anim::ModelSkin& skin = asset->skins[static_cast<std::size_t>(node.skin)];
+                if (jointsUsed == jointBuffers.size()) jointBuffers.emplace_back();
+                std::vector<float>& buf = jointBuffers[jointsUsed];
+                buf.resize(skin.joints.size() * 16);
+                for (std::size_t j = 0; j < skin.joints.size(); ++j) {
+                    Mat4 ibm;
+                    ibm.m = skin.inverseBind[j];
+                    Mat4 jm = nodes[static_cast<std::size_t>(skin.joints[j])] * ibm;
+                    std::copy(jm.m.begin(), jm.m.end(), buf.begin() + static_cast<std::ptrdiff_t>(j * 16));
+                }
+                joints = static_cast<int>(jointsUsed++);
+                model = object;
+            }
+            const auto& parts = gpu.meshes[static_cast<std::size_t>(node.mesh)];
+            const auto& prims = asset->meshes[static_cast<std::size_t>(node.mesh)].primitives;
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                const anim::ModelPrimitive& prim = prims[k];
+                DrawItem d{nullptr, nullptr, nullptr, model, normalOf(model), dist, false};
+                d.part = parts[k].get();
+                d.joints = joints;
+                Color c = m.color;
+                bool blend = c.a < 1;
+                if (prim.material >= 0) {
+                    const anim::ModelMaterial& mat = asset->materials[static_cast<std::size_t>(prim.material)];
+                    c = {c.r * mat.baseColor.r, c.g * mat.baseColor.g, c.b * mat.baseColor.b, c.a * mat.baseColor.a};
+                    d.emissive = mat.emissive;
+                    if (mat.image >= 0) d.texture = gpu.images[static_cast<std::size_t>(mat.image)].get();
+                    blend = blend || mat.blend;
+                }
+                d.color = c;
+                (blend ? translucent : opaque).push_back(d);
+            }
+        }
+    }
 
     const GpuMesh* meshFor(const MeshRenderer& m) {
         if (m.mesh != Primitive::Custom) return primitives[static_cast<std::size_t>(m.mesh)].get();
@@ -272,6 +396,9 @@ struct Renderer::Impl final : Overlay {
             DrawItem item{m, mesh, tex, model, normalMatrix(r, s), distance(at, eyeAt), inside};
             (m->translucent() ? translucent : opaque).push_back(item);
         }
+        jointsUsed = 0;
+        for (anim::Model* m : world.findAll<anim::Model>())
+            if (m->isActiveAndEnabled()) gatherModel(*m, view, eyeAt, opaque, translucent);
         std::stable_sort(translucent.begin(), translucent.end(),
                          [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
 
@@ -280,8 +407,10 @@ struct Renderer::Impl final : Overlay {
         Program* current = nullptr;
         std::array<bool, kSceneVariants> ready{};  // programs given this frame's uniforms
         auto programFor = [&](const DrawItem& d) -> Program& {
-            int v = frameVariant | (d.texture ? kTextured : 0);
-            Program& p = *scenePrograms[static_cast<std::size_t>(v)];
+            // A model's picture is its palette, read per vertex; other meshes' per pixel.
+            int v = frameVariant | (d.texture ? (d.part ? kPalette : kTextured) : 0);
+            if (d.joints >= 0) v |= kSkinned;
+            Program& p = sceneProgram(v);
             if (&p != current) {
                 p.use();
                 current = &p;
@@ -299,17 +428,27 @@ struct Renderer::Impl final : Overlay {
         // transform mirrors: on screen their front faces turn clockwise.
         glFrontFace(GL_CW);
 
+        // Meshes other than models have no colour a vertex: the attribute's constant is white.
+        glVertexAttrib4f(3, 1, 1, 1, 1);
         auto draw = [&](const DrawItem& d) {
-            const MeshRenderer& m = *d.renderer;
             Program& p = programFor(d);
+            const Color c = d.renderer ? d.renderer->color : d.color;
             glUniformMatrix4fv(p.uniform("uModel"), 1, GL_FALSE, d.model.m.data());
             glUniformMatrix3fv(p.uniform("uNormalMatrix"), 1, GL_FALSE, d.normal.data());
-            glUniform4f(p.uniform("uColor"), m.color.r, m.color.g, m.color.b, std::min(m.color.a, 1.0f));
-            glUniform1f(p.uniform("uUvScale"), m.textureScale);
-            glUniform1f(p.uniform("uUnlit"), m.unlit ? 1.0f : 0.0f);
+            glUniform4f(p.uniform("uColor"), c.r, c.g, c.b, std::min(c.a, 1.0f));
+            glUniform3f(p.uniform("uEmissive"), d.emissive.r, d.emissive.g, d.emissive.b);
+            glUniform1f(p.uniform("uUvScale"), d.renderer ? d.renderer->textureScale : 1.0f);
+            glUniform1f(p.uniform("uUnlit"), d.renderer && d.renderer->unlit ? 1.0f : 0.0f);
             glUniform1f(p.uniform("uInside"), d.eyeInside ? 1.0f : 0.0f);
+            if (d.joints >= 0) {
+                const std::vector<float>& j = jointBuffers[static_cast<std::size_t>(d.joints)];
+                glUniformMatrix4fv(p.uniform("uJoints"), static_cast<GLsizei>(j.size() / 16), GL_FALSE, j.data());
+            }
             if (d.texture) d.texture->bind(0);
-            d.mesh->draw();
+            if (d.part)
+                d.part->draw();
+            else
+                d.mesh->draw();
             ++stats.drawCalls;
         };
         glDisable(GL_BLEND);
@@ -375,6 +514,36 @@ struct Renderer::Impl final : Overlay {
 
     void fill(ScreenRect r, Color color) override { quad(r, 1, textures.white(), color); }
 
+    // A scope's view: clear inside a circle the height of the screen, black outside it,
+    // with thin cross hairs; black bars fill the sides.
+    void drawScope() {
+        if (!scope) {
+            constexpr int n = 512;
+            Bitmap b(n, n);
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) {
+                    float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
+                    float r = std::sqrt(dx * dx + dy * dy);
+                    // A soft inner edge, as the eye sees a scope's tube.
+                    float a = std::clamp((r - 0.9f) / 0.06f, 0.0f, 1.0f);
+                    bool hair = (std::fabs(dx) < 0.004f || std::fabs(dy) < 0.004f) && r < 0.9f;
+                    bool post = (std::fabs(dx) < 0.012f && dy > 0.25f) || (std::fabs(dy) < 0.012f && std::fabs(dx) > 0.5f);
+                    if (hair || (post && r < 0.92f)) a = 1;
+                    std::uint8_t* p = &b.rgba[static_cast<std::size_t>(y * n + x) * 4];
+                    p[0] = p[1] = p[2] = 0;
+                    p[3] = static_cast<std::uint8_t>(std::lround(a * 255));
+                }
+            scope = std::make_unique<Texture>(b, false);
+        }
+        float h = static_cast<float>(height), w = static_cast<float>(width);
+        float side = (w - h) / 2;
+        quad({side, 0, h, h}, 1, *scope, {1, 1, 1, 1});
+        if (side > 0) {
+            fill({0, 0, side + 1, h}, {0, 0, 0, 1});
+            fill({w - side - 1, 0, side + 1, h}, {0, 0, 0, 1});
+        }
+    }
+
     bool image(ScreenRect r, std::string_view name, Color color, float amount) override {
         const Texture* t = textures.find(name);
         if (!t) return false;
@@ -413,15 +582,8 @@ struct Renderer::Impl final : Overlay {
 
 Renderer::Renderer(World& world, Window& window) : impl_(std::make_unique<Impl>(world, window)) {
     Impl& im = *impl_;
-    for (int v = 0; v < Impl::kSceneVariants; ++v) {
-        auto define = [&](const char* name, int bit) {
-            return std::string("#define ") + name + ((v & bit) ? " 1\n" : " 0\n");
-        };
-        std::string fragment = define("TEXTURED", Impl::kTextured) + define("COOKIE", Impl::kCookie) +
-                               define("FOG", Impl::kFog) + shaders::kSceneFragment;
-        im.scenePrograms[static_cast<std::size_t>(v)] =
-            std::make_unique<Program>("scene", shaders::kSceneVertex, fragment, window.gles());
-    }
+    // The unskinned programs every scene draws with are ready before the first frame.
+    for (int v = 0; v < Impl::kSkinned; ++v) im.sceneProgram(v);
     im.flat = std::make_unique<Program>("flat", shaders::kFlatVertex, shaders::kFlatFragment, window.gles());
     for (int i = 0; i < kPrimitiveCount; ++i)
         im.primitives[static_cast<std::size_t>(i)] =
@@ -479,6 +641,11 @@ void Renderer::render() {
     im.drawScene(look);
     if (guiPass) guiPass();
     im.begin2d();
+    for (ScopeOverlay* s : im.world.findAll<ScopeOverlay>())
+        if (s->isActiveAndEnabled()) {
+            im.drawScope();
+            break;
+        }
     if (drawOverlay) drawOverlay(im);
     im.flush2d();
     glBindVertexArray(0);

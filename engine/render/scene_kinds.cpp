@@ -71,6 +71,9 @@ void RenderSettings::describe(TypeBuilder<RenderSettings>& t) {
         .operation("FogOff", &RenderSettings::FogOff);
 }
 
+ENGINE_DEFINE_KIND(ScopeOverlay)
+void ScopeOverlay::describe(TypeBuilder<ScopeOverlay>&) {}
+
 RenderSettings* RenderSettings::find(World& world) {
     for (RenderSettings* s : world.findAll<RenderSettings>())
         if (s->isActiveAndEnabled()) return s;
@@ -92,6 +95,7 @@ void registerRenderKinds(TypeRegistry& types) {
     types.of<Camera>();
     types.of<Light>();
     types.of<RenderSettings>();
+    types.of<ScopeOverlay>();
 }
 
 }  // namespace engine::render

@@ -18,6 +18,8 @@
 //                  shines along its object's +z.
 //   RenderSettings ambientColor, fog (false), fogColor, fogDensity (0.02 per unit),
 //                  skyColor. One per scene; scripts change it through RenderSettings::of().
+//   ScopeOverlay   no fields: while one is active and enabled, the view is seen through a
+//                  scope (a black ring round a round view, cross hairs), under the UI.
 // Textures are named: a built-in (see engine/render/textures.hpp) or content/textures/NAME.png.
 
 #include <string>
@@ -75,6 +77,10 @@ public:
     void ClearCookie() { cookie.clear(); }
 };
 
+class ScopeOverlay : public Component {
+    ENGINE_KIND(ScopeOverlay)
+};
+
 // The scene's atmosphere as the renderer uses it.
 struct Atmosphere {
     Color ambientColor{0.38f, 0.4f, 0.45f, 1};
@@ -107,7 +113,7 @@ public:
 // The scene's atmosphere, or the defaults when it has no RenderSettings.
 Atmosphere atmosphereOf(World& world);
 
-// MeshRenderer, Camera, Light, RenderSettings.
+// MeshRenderer, Camera, Light, RenderSettings, ScopeOverlay.
 void registerRenderKinds(TypeRegistry& types);
 
 }  // namespace engine::render

@@ -11,10 +11,26 @@ inline constexpr int kMaxLights = 4;
 // is the same. One light may project a cookie, looked up per pixel through coordinates
 // that interpolate exactly; exponential-squared fog by distance from the eye, per pixel
 // from the interpolated offset (a floor's few corners would smear per-vertex fog).
+//
+// Built with SKINNED 0 or 1 defined in front: a skinned model's vertices follow up to four
+// joints of uJoints, weighted. Models also bring a colour a vertex (aColor; other meshes
+// leave it at the constant white the renderer sets). With PALETTE 1 the texture is looked
+// up per vertex: a model's parts sit at one palette swatch each, so the colour is exact
+// and the rasteriser samples nothing per pixel.
+inline constexpr int kMaxJoints = 48;
 inline constexpr const char* kSceneVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+#if SKINNED
+layout(location = 4) in vec4 aJoints;
+layout(location = 5) in vec4 aWeights;
+uniform mat4 uJoints[48];
+#endif
+#if PALETTE
+uniform sampler2D uTexture;
+#endif
 uniform mat4 uModel;
 uniform mat4 uViewProjection;
 uniform mat3 uNormalMatrix;
@@ -33,10 +49,23 @@ out vec3 vLight;
 out vec3 vCookieLight;
 out vec3 vCookie;
 out vec3 vFromEye;
+out vec4 vColor;
 void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
+    vec4 local = vec4(aPosition, 1.0);
+    vec3 normal = aNormal;
+#if SKINNED
+    mat4 skin = uJoints[int(aJoints.x)] * aWeights.x + uJoints[int(aJoints.y)] * aWeights.y +
+                uJoints[int(aJoints.z)] * aWeights.z + uJoints[int(aJoints.w)] * aWeights.w;
+    local = skin * local;
+    normal = mat3(skin) * normal;
+#endif
+    vColor = aColor;
+#if PALETTE
+    vColor *= textureLod(uTexture, vec2(aUv.x, 1.0 - aUv.y), 0.0);
+#endif
+    vec4 world = uModel * local;
     // Seen from inside a volume, its inner faces are lit from the inside.
-    vec3 n = normalize(uNormalMatrix * aNormal) * (uInside > 0.5 ? -1.0 : 1.0);
+    vec3 n = normalize(uNormalMatrix * normal) * (uInside > 0.5 ? -1.0 : 1.0);
     vec3 light = uAmbient;
     vec3 cookieLight = vec3(0.0);
     for (int i = 0; i < 4; ++i) {
@@ -64,7 +93,9 @@ in vec3 vLight;
 in vec3 vCookieLight;
 in vec3 vCookie;
 in vec3 vFromEye;
+in vec4 vColor;
 uniform vec4 uColor;
+uniform vec3 uEmissive;
 uniform sampler2D uTexture;
 uniform sampler2D uCookie;
 uniform float uCookieClamp;
@@ -72,7 +103,7 @@ uniform float uFogDensity;
 uniform vec3 uFogColor;
 out vec4 fragColor;
 void main() {
-    vec4 base = uColor;
+    vec4 base = uColor * vColor;
 #if TEXTURED
     base *= texture(uTexture, vUv);
 #endif
@@ -81,7 +112,8 @@ void main() {
     bool outside = uCookieClamp > 0.5 && (vCookie.x < 0.0 || vCookie.x > 1.0 || vCookie.y < 0.0 || vCookie.y > 1.0);
     if (vCookie.z >= 0.0 && !outside) light += vCookieLight * texture(uCookie, vCookie.xy).rgb;
 #endif
-    vec3 rgb = base.rgb * light;
+    // Emissive surfaces (muzzle flashes, lamps) shine whatever the light.
+    vec3 rgb = base.rgb * light + uEmissive;
 #if FOG
     float d = uFogDensity * uFogDensity * dot(vFromEye, vFromEye);
     rgb = mix(uFogColor, rgb, exp(-d));

@@ -135,6 +135,8 @@ void MineExplosion2::explosion() {
     engine::Vec3 at = object().position();
     if (auto* links = fpsLinks(world())) links->explosionEffect(at);
     if (auto* mesh = object().component("MeshRenderer")) mesh->setEnabled(false);
+    // A mine drawn by its model goes with the blast too.
+    if (auto* body = object().findChild("Body")) body->setActive(false);
     if (auto* source = object().get<engine::audio::AudioSource>()) {
         float scale = time().scale();
         source->clip = explosionFX;

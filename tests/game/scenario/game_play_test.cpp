@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/anim/animator.hpp"
+#include "engine/anim/model.hpp"
 #include "engine/handle.hpp"
 #include "fps/enemy.hpp"
 #include "engine/physics/collider.hpp"
@@ -163,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Missions, GamePlayIntro,
 
 namespace {
 
-TEST(GamePlayEnemies, AKilledEnemyLeavesADeathBodyInItsPlaceThatRemovesItself) {
+TEST(GamePlayEnemies, AKilledSoldierLeavesItsModelPlayingADeathThatStaysWhereItFell) {
     MissionKit k;
     k.play(0);
     k.advance(1);
@@ -173,25 +174,30 @@ TEST(GamePlayEnemies, AKilledEnemyLeavesADeathBodyInItsPlaceThatRemovesItself) {
     const engine::Vec3 at = enemy.position();
     auto* body = enemy.get<fps::EnemyBodyReceiver>();
     ASSERT_NE(body, nullptr);
+    const std::string asset = enemy.get<engine::anim::Model>()->asset;
     const engine::Ref<engine::SceneObject> killed(enemy);
     body->DieNow();
     k.frames(1);
 
-    EXPECT_FALSE(killed) << "the enemy goes at once";
-    EXPECT_EQ(enemies.children().size(), before) << "one enemy out, its body in";
+    ASSERT_TRUE(killed);
+    EXPECT_FALSE(killed->activeSelf()) << "the enemy is switched off at once";
+    EXPECT_TRUE(killed->get<fps::EnemyBodyReceiver>()->dead);
+    EXPECT_EQ(enemies.children().size(), before + 1) << "its body beside it";
     engine::SceneObject* dead = enemies.findChild("Dead Enemy");
     ASSERT_NE(dead, nullptr);
     EXPECT_FLOAT_EQ(dead->position().x, at.x);
     EXPECT_FLOAT_EQ(dead->position().z, at.z);
-    const int animation = dead->get<engine::anim::Animator>()->getInt("AnimationNumber");
-    EXPECT_GE(animation, 1);
-    EXPECT_LE(animation, 4);
+    EXPECT_EQ(dead->get<fps::EnemyAI>(), nullptr) << "a body thinks no more";
+    auto* model = dead->get<engine::anim::Model>();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->asset, asset) << "the same soldier lies there";
+    EXPECT_EQ(model->playing.rfind("death", 0), 0u) << model->playing;
 
     const engine::Ref<engine::SceneObject> corpse(*dead);
-    k.advance(4.5);
-    EXPECT_TRUE(corpse);
-    k.advance(1);
-    EXPECT_FALSE(corpse) << "gone 5 s after the death";
+    k.advance(10);
+    EXPECT_FALSE(killed) << "the switched-off enemy is removed after its removeAfter";
+    EXPECT_TRUE(corpse) << "the body stays";
+    EXPECT_EQ(model->playing.rfind("death", 0), 0u) << "holding its last pose, not back to idle";
     for (const std::string& e : k.errorLines())
         if (e.rfind("Phase ", 0) != 0 && e != "InMissionActive") ADD_FAILURE() << e;
 }

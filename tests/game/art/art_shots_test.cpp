@@ -1,0 +1,190 @@
+// Plays the art's screens through the shipped executable in an offscreen window and reads
+// the screenshots back: the portraits and gun pictures are drawn art, not placeholders
+// (placeholders are flat grey boxes), the mission shows the drawn gun, a killed soldier
+// plays its death, and a scoped gun looks through its scope.
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 360;
+
+struct Rgb {
+    float r = 0, g = 0, b = 0;
+    float max() const { return std::max({r, g, b}); }
+};
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> rgb;
+    Rgb at(int x, int y) const {
+        const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 3];
+        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+    }
+    // Pixels of the region (fractions of the picture) that pass the test.
+    int count(float x0, float y0, float x1, float y1, const std::function<bool(Rgb)>& test) const {
+        int n = 0;
+        for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); ++y)
+            for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); ++x) n += test(at(x, y));
+        return n;
+    }
+};
+
+// Skin and cloth under light, which no placeholder has: warm, with red above green above blue.
+bool skin(Rgb c) { return c.r > 0.45f && c.r > c.g + 0.08f && c.g > c.b + 0.04f; }
+// Gunmetal and polymer: darker than any panel or placeholder of the menus.
+bool gunDark(Rgb c) { return c.max() < 0.2f; }
+bool black(Rgb c) { return c.max() < 0.06f; }
+
+class ArtShots : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/ss-art-shots-XXXXXX";
+        if (!mkdtemp(pattern)) {
+            failure_ = "no temporary directory";
+            return;
+        }
+        dir_ = pattern;
+        std::ostringstream cmd;
+        cmd << "cd '" << dir_.string() << "' && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" << SS_GAME_EXE
+            << "' --windowed --width " << kWidth << " --height " << kHeight << " --data-dir '" << (dir_ / "data").string()
+            << "' --content '" << SS_CONTENT_DIR << "' --script '" << SS_ART_SCRIPT << "' --events '"
+            << (dir_ / "events.jsonl").string() << "' 2>'" << (dir_ / "stderr").string() << "'";
+        int status = std::system(cmd.str().c_str());
+        int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream errs(dir_ / "stderr");
+        std::string errText((std::istreambuf_iterator<char>(errs)), std::istreambuf_iterator<char>());
+        if (rc == 3) {  // the game's word for "no window can be opened here"
+            skip_ = "no GL context can be made here: " + errText;
+            return;
+        }
+        std::ifstream events(dir_ / "events.jsonl");
+        std::string line;
+        while (std::getline(events, line)) {
+            json e = json::parse(line);
+            if (e.at("type") == "error") failure_ += "script error: " + line + "\n";
+            if (e.at("type") == "log" && e.at("level") == "error") {
+                std::string m = e.at("message");
+                // The mission's own progress lines come at error level; anything from a model is a fault.
+                if (m.find("model") != std::string::npos || m.find("Model") != std::string::npos)
+                    failure_ += "log: " + m + "\n";
+            }
+            if (e.at("type") == "get") gets_.push_back(e);
+            if (e.at("type") == "screenshot") {
+                std::string file = e.at("file");
+                int w = 0, h = 0, n = 0;
+                std::string path = (dir_ / file).string();
+                std::uint8_t* data = stbi_load(path.c_str(), &w, &h, &n, 3);
+                if (!data) {
+                    failure_ += "cannot read " + file + "\n";
+                    continue;
+                }
+                Picture& p = shots_[file];
+                p.w = w;
+                p.h = h;
+                p.rgb.assign(data, data + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+                stbi_image_free(data);
+            }
+        }
+        if (rc != 0) failure_ += "the game exited with " + std::to_string(rc) + ": " + errText;
+    }
+
+    static void TearDownTestSuite() {
+        if (dir_.empty()) return;
+        if (testing::UnitTest::GetInstance()->Failed())
+            std::cerr << "screenshots kept in " << dir_ << "\n";
+        else
+            fs::remove_all(dir_);
+    }
+
+    void SetUp() override {
+        if (!skip_.empty()) GTEST_SKIP() << skip_;
+        ASSERT_EQ(failure_, "");
+    }
+
+    static const Picture& shot(const std::string& file) {
+        static Picture none;
+        auto it = shots_.find(file);
+        if (it == shots_.end()) {
+            ADD_FAILURE() << "no screenshot " << file;
+            return none;
+        }
+        return it->second;
+    }
+
+    static inline fs::path dir_;
+    static inline std::string failure_, skip_;
+    static inline std::map<std::string, Picture> shots_;
+    static inline std::vector<json> gets_;
+};
+
+TEST_F(ArtShots, CharacterSelectionShowsBothCharacters) {
+    const Picture& male = shot("character_male.png");
+    const Picture& female = shot("character_female.png");
+    // The chosen one stands between the cards: skin, and for her, fair hair.
+    EXPECT_GT(male.count(0.3f, 0, 0.7f, 1, skin), 150) << "him";
+    EXPECT_GT(female.count(0.3f, 0, 0.7f, 1, skin), 150) << "her";
+    auto fair = [](Rgb c) { return c.r > 0.45f && c.g > 0.35f && c.b < 0.3f && c.r - c.b > 0.25f; };
+    EXPECT_GT(female.count(0.3f, 0, 0.7f, 0.5f, fair), 40) << "her hair";
+    EXPECT_LT(male.count(0.3f, 0, 0.7f, 0.5f, fair), 10) << "his cap";
+}
+
+TEST_F(ArtShots, EveryGunOfTheWeaponScreenIsItsRender) {
+    std::vector<int> dark;
+    for (int g = 0; g < 10; ++g) {
+        const Picture& p = shot("gun" + std::to_string(g) + ".png");
+        // The display sits left of the stats, under the title.
+        dark.push_back(p.count(0.1f, 0.28f, 0.58f, 0.75f, gunDark));
+        EXPECT_GT(dark.back(), 500) << "gun " << g << " draws a gun";
+    }
+    // Ten different outlines: no two neighbours cover the same area.
+    for (int g = 1; g < 10; ++g) EXPECT_NE(dark[static_cast<std::size_t>(g)], dark[static_cast<std::size_t>(g - 1)]) << g;
+}
+
+TEST_F(ArtShots, TheMissionShowsTheDrawnGunAndASoldierDiesOnScreen) {
+    const Picture& m = shot("mission.png");
+    // Low right, where the drawn gun is held.
+    EXPECT_GT(m.count(0.5f, 0.55f, 1, 1, gunDark), m.w * m.h / 80) << "the gun in view";
+    EXPECT_LT(m.count(0, 0.55f, 0.3f, 1, gunDark), m.w * m.h / 200) << "and nothing of it low left";
+    const Picture& d = shot("death.png");
+    int changed = 0;
+    for (int y = d.h / 3; y < d.h * 2 / 3; ++y)
+        for (int x = d.w / 3; x < d.w * 2 / 3; ++x) {
+            Rgb a = d.at(x, y), b = m.at(x, y);
+            changed += std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) > 0.1f;
+        }
+    EXPECT_GT(changed, 100) << "the view turned to the soldier and he falls";
+    ASSERT_FALSE(gets_.empty());
+    std::string playing = gets_.back().at("value");
+    EXPECT_EQ(playing.rfind("death", 0), 0u) << playing;
+}
+
+TEST_F(ArtShots, AScopedGunLooksThroughItsScope) {
+    const Picture& s = shot("scope.png");
+    for (auto [x, y] : {std::pair{0.02f, 0.02f}, {0.98f, 0.02f}, {0.02f, 0.98f}, {0.98f, 0.98f}, {0.5f, 0.01f}})
+        EXPECT_TRUE(black(s.at(static_cast<int>(x * s.w), static_cast<int>(y * s.h)))) << x << "," << y;
+    // Inside the ring, off the cross hairs, the world shows.
+    EXPECT_LT(s.count(0.42f, 0.3f, 0.48f, 0.45f, black), 20);
+    EXPECT_EQ(s.count(0.8f, 0.3f, 0.95f, 0.7f, [](Rgb c) { return !black(c); }), 0) << "the sides are dark";
+}
+
+}  // namespace
