@@ -37,13 +37,12 @@ double CommandArgs::seconds(std::size_t i, std::string_view what) const {
     double v = number(i, what);
     if (v < 0) throw CommandError(std::string(what) + " must not be negative, got '" + text(i) + "'");
     if (v > kMaxScriptSeconds)
-        throw CommandError(std::string(what) + " must be at most " + std::to_string(static_cast<long long>(kMaxScriptSeconds)) +
-                           " s, got '" + text(i) + "'");
+        throw CommandError(std::string(what) + " must be at most " +
+                           std::to_string(static_cast<long long>(kMaxScriptSeconds)) + " s, got '" + text(i) + "'");
     return v;
 }
 
-std::string CommandArgs::oneOf(std::size_t i, std::string_view what,
-                                      const std::vector<std::string>& words) const {
+std::string CommandArgs::oneOf(std::size_t i, std::string_view what, const std::vector<std::string>& words) const {
     for (auto& w : words)
         if (w == text(i)) return w;
     std::string list;
@@ -132,9 +131,8 @@ void untilScene(Driver& d, const CommandArgs& a) {
 // The names the engine's input knows; a typo in a script fails instead of holding nothing.
 const std::vector<std::string>& knownKeys() {
     static const std::vector<std::string> keys = [] {
-        std::vector<std::string> k = {"escape", "enter", "space",  "tab",    "backspace", "up",   "down",
-                                      "left",   "right", "shift",  "ctrl",   "alt",       "mouse0", "mouse1",
-                                      "mouse2"};
+        std::vector<std::string> k = {"escape", "enter", "space", "tab", "backspace", "up",     "down",  "left",
+                                      "right",  "shift", "ctrl",  "alt", "mouse0",    "mouse1", "mouse2"};
         for (char c = 'a'; c <= 'z'; ++c) k.emplace_back(1, c);
         for (char c = '0'; c <= '9'; ++c) k.emplace_back(1, c);
         for (int f = 1; f <= 12; ++f) k.push_back("f" + std::to_string(f));
@@ -154,7 +152,9 @@ void key(Driver& d, const CommandArgs& a) {
     d.world().input().setKey(name, a.oneOf(1, "the key action", {"down", "up"}) == "down");
 }
 
-void focus(Driver& d, const CommandArgs& a) { d.setFocused(a.oneOf(0, "the focus change", {"lost", "gained"}) == "gained"); }
+void focus(Driver& d, const CommandArgs& a) {
+    d.setFocused(a.oneOf(0, "the focus change", {"lost", "gained"}) == "gained");
+}
 
 // A finger as the touch screen reports it: down and moves at screen pixels, then up.
 void touch(Driver& d, const CommandArgs& a) {
@@ -280,9 +280,11 @@ void setting(Driver& d, const CommandArgs& a) {
 }  // namespace
 
 void addCoreCommands(CommandTable& t) {
-    t.add({"advance", "advance SECONDS", 1, 1, [](Driver& d, const CommandArgs& a) { d.advance(a.seconds(0, "SECONDS")); },
+    t.add({"advance", "advance SECONDS", 1, 1,
+           [](Driver& d, const CommandArgs& a) { d.advance(a.seconds(0, "SECONDS")); },
            [](const CommandArgs& a) { a.seconds(0, "SECONDS"); }});
-    t.add({"frames", "frames N", 1, 1, [](Driver& d, const CommandArgs& a) { d.frames(a.count(0, "N", kMaxScriptFrames)); },
+    t.add({"frames", "frames N", 1, 1,
+           [](Driver& d, const CommandArgs& a) { d.frames(a.count(0, "N", kMaxScriptFrames)); },
            [](const CommandArgs& a) { a.count(0, "N", kMaxScriptFrames); }});
     t.add({"until-scene", "until-scene NAME [TIMEOUT]", 1, 2, untilScene, [](const CommandArgs& a) {
                if (a.has(1)) a.seconds(1, "the timeout");

@@ -69,8 +69,8 @@ nlohmann::json readFrom(const Component& c, const Segments& segs, std::size_t i,
     if (name.empty()) throw CommandError("empty name in the field path");
     const engine::FieldInfo* f = c.type().field(name);
     if (!f) {
-        bool objectName = name == "active" || name == "activeInHierarchy" || name == "name" ||
-                          findComponent(c.object(), name);
+        bool objectName =
+            name == "active" || name == "activeInHierarchy" || name == "name" || findComponent(c.object(), name);
         if (viaReference && name == "enabled" && i + 1 == segs.size()) return c.enabled();
         if (viaReference && objectName) return readOnObject(c.object(), segs, i);
         throw CommandError(c.kindName() + " has no field " + quote(name) + " (" + fieldList(c.type()) + ")");
@@ -94,8 +94,7 @@ SceneObject& resolveObject(engine::World& world, std::string_view path) {
     if (path.starts_with('@')) {
         std::string_view kind = path.substr(1);
         if (kind.empty()) throw CommandError("'@' must be followed by a component kind");
-        if (!world.types().find(kind))
-            throw CommandError("unknown component kind " + quote(kind));
+        if (!world.types().find(kind)) throw CommandError("unknown component kind " + quote(kind));
         Component* c = world.findFirstOfKind(kind);
         if (!c) throw CommandError("no active object carries a " + std::string(kind));
         return c->object();

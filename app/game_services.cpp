@@ -14,7 +14,8 @@ GameServices::GameServices(engine::World& world, EventStream& events, const std:
                            platform::AnalyticsUpload upload, std::unique_ptr<engine::audio::AudioBackend> audioBackend)
     : audio(world, std::move(audioBackend)),
       analytics(dataDir, platform::OutboxAnalytics::kDefaultMaxEvents, std::move(upload)),
-      ads([&world] { return world.time().unscaledTotal(); }), world_(world) {
+      ads([&world] { return world.time().unscaledTotal(); }),
+      world_(world) {
     analytics.setObserver([&events](const platform::AnalyticsEvent& e) {
         nlohmann::json params = nlohmann::json::object();
         for (auto& [name, value] : e.params) params[name] = value;
@@ -42,8 +43,9 @@ GameServices::~GameServices() {
     ads.setCallObserver(nullptr);
 }
 
-platform::AnalyticsUpload analyticsUpload(const std::filesystem::path& dataDir, const std::optional<std::string>& collector,
-                                          engine::World& world, platform::SettingsStore& store) {
+platform::AnalyticsUpload analyticsUpload(const std::filesystem::path& dataDir,
+                                          const std::optional<std::string>& collector, engine::World& world,
+                                          platform::SettingsStore& store) {
     auto log = [&world](const std::string& line) { world.log().error(line); };
     platform::AnalyticsUpload upload = platform::readAnalyticsUpload(dataDir, log);
     if (collector) upload.collector = *collector;
@@ -67,8 +69,7 @@ platform::SimulatedAdNetwork& network(Driver& d) {
 void addAdCommands(CommandTable& table) {
     table.add({"ad", "ad rewarded available|unavailable | ad earn | ad earn-again | ad close", 1, 2,
                [](Driver& d, const CommandArgs& a) {
-                   const std::string what =
-                       a.oneOf(0, "the ad action", {"rewarded", "earn", "earn-again", "close"});
+                   const std::string what = a.oneOf(0, "the ad action", {"rewarded", "earn", "earn-again", "close"});
                    if (what == "rewarded") {
                        if (!a.has(1)) throw CommandError("usage: ad rewarded available|unavailable");
                        network(d).setRewardedFill(a.oneOf(1, "the fill", {"available", "unavailable"}) == "available");

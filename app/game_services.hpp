@@ -49,8 +49,9 @@ private:
 
 // Delivery of the analytics outbox: the collector of --collector, else of the data
 // directory's analytics.json; consent from the store's "userConsent"; the game's clock.
-platform::AnalyticsUpload analyticsUpload(const std::filesystem::path& dataDir, const std::optional<std::string>& collector,
-                                          engine::World& world, platform::SettingsStore& store);
+platform::AnalyticsUpload analyticsUpload(const std::filesystem::path& dataDir,
+                                          const std::optional<std::string>& collector, engine::World& world,
+                                          platform::SettingsStore& store);
 
 // `ad rewarded available|unavailable`, `ad earn`, `ad close`.
 void addAdCommands(CommandTable& table);

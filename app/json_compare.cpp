@@ -40,8 +40,8 @@ nlohmann::json valueOf(const Token& token) {
     // Comparing and printing a value recurse through it: a deep enough one ran out of stack.
     constexpr int kMaxDepth = 64;
     auto bound = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
-        bool opens = event == nlohmann::json::parse_event_t::object_start ||
-                     event == nlohmann::json::parse_event_t::array_start;
+        bool opens =
+            event == nlohmann::json::parse_event_t::object_start || event == nlohmann::json::parse_event_t::array_start;
         if (opens && depth >= kMaxDepth)
             throw CommandError("a value may nest at most " + std::to_string(kMaxDepth) + " levels deep");
         return true;

@@ -35,7 +35,8 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
                                     std::ostream& err) {
     CLI::App cli{"Silent Siege"};
     cli.name("silent-siege");
-    std::string dataDir, contentDir = defaultContentDir().string(), script, events, seed, scene, settingsTrace, collector;
+    std::string dataDir, contentDir = defaultContentDir().string(), script, events, seed, scene, settingsTrace,
+                         collector;
     double seconds = 0;
     auto* headlessOpt = cli.add_flag("--headless", o.headless, "Run without a window");
     bool windowed = false;
@@ -58,8 +59,9 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
                                       "quits first (default 10)");
     cli.add_option("--content", contentDir, "Content directory (default: " + contentDir + ")");
     cli.add_option("--scene", scene, "Start in this scene instead of the build's first");
-    cli.add_option("--collector", collector,
-                   "Deliver the analytics events to this http(s) address (default: DATA_DIR/analytics.json, else none)");
+    cli.add_option(
+        "--collector", collector,
+        "Deliver the analytics events to this http(s) address (default: DATA_DIR/analytics.json, else none)");
     secondsOpt->excludes(scriptOpt);
 
     try {
@@ -68,7 +70,8 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
         out << cli.help();
         return kExitOk;
     } catch (const CLI::ParseError& e) {
-        err << "silent-siege: " << e.what() << "\n" << "Run with --help for the options.\n";
+        err << "silent-siege: " << e.what() << "\n"
+            << "Run with --help for the options.\n";
         return kExitBadArguments;
     }
 
@@ -116,7 +119,7 @@ namespace {
 // A script is a regular file of a bounded size: a device or a FIFO could be endless, and a
 // folder reads as nothing. Returns its text without a byte-order mark, or why not.
 std::optional<std::string> readScript(const std::filesystem::path& file, std::string& why) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
         why = "cannot read the script " + file.string() + " (" + std::strerror(errno) + ")";
         return std::nullopt;
@@ -126,7 +129,8 @@ std::optional<std::string> readScript(const std::filesystem::path& file, std::st
         return std::nullopt;
     }
     if (st.st_size > static_cast<off_t>(RunOptions::kMaxScriptBytes)) {
-        why = "the script " + file.string() + " is larger than " + std::to_string(RunOptions::kMaxScriptBytes) + " bytes";
+        why =
+            "the script " + file.string() + " is larger than " + std::to_string(RunOptions::kMaxScriptBytes) + " bytes";
         return std::nullopt;
     }
     std::ifstream in(file, std::ios::binary);
@@ -134,8 +138,8 @@ std::optional<std::string> readScript(const std::filesystem::path& file, std::st
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (in.bad() || !in.eof()) {
         why = in.bad() ? "cannot read the script " + file.string()
-                       : "the script " + file.string() + " is larger than " + std::to_string(RunOptions::kMaxScriptBytes) +
-                             " bytes";
+                       : "the script " + file.string() + " is larger than " +
+                             std::to_string(RunOptions::kMaxScriptBytes) + " bytes";
         return std::nullopt;
     }
     text.resize(static_cast<std::size_t>(in.gcount()));

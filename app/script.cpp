@@ -34,8 +34,8 @@ std::vector<Token> tokenizeLine(std::string_view line, int lineNumber) {
         } else {
             while (i < line.size() && !isSpace(line[i])) {
                 if (line[i] == '"')
-                    throw ScriptError(lineNumber, "a quote may only start an argument: '" +
-                                                      std::string(line.substr(0, i + 1)) + "'");
+                    throw ScriptError(
+                        lineNumber, "a quote may only start an argument: '" + std::string(line.substr(0, i + 1)) + "'");
                 t.text += line[i++];
             }
         }

@@ -54,8 +54,8 @@ void BM_AnalyticsQuitWithCollectorAway(benchmark::State& state) {
         BadCollector hang(BadCollector::Mode::Hang);
         const std::string url =
             state.range(0) == 0 ? hang.url() : platform::testing::eventsUrl(platform::testing::freeLoopbackPort());
-        auto client = std::make_unique<platform::OutboxAnalytics>(dir, platform::OutboxAnalytics::kDefaultMaxEvents,
-                                                                  upload(url));
+        auto client =
+            std::make_unique<platform::OutboxAnalytics>(dir, platform::OutboxAnalytics::kDefaultMaxEvents, upload(url));
         for (int i = 0; i < 50; ++i) client->logEvent("Level", "Start", "3");
         if (state.range(0) == 0 && !hang.waitRequests(1, 10s)) state.SkipWithError("no request reached the collector");
         client->drain();
@@ -65,6 +65,11 @@ void BM_AnalyticsQuitWithCollectorAway(benchmark::State& state) {
     }
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_AnalyticsQuitWithCollectorAway)->Arg(0)->Arg(1)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyticsQuitWithCollectorAway)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

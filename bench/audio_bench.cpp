@@ -19,8 +19,8 @@
 
 namespace {
 
-const char* kClips[] = {"shot_rifle", "shot_pistol", "step_concrete", "step_metal", "guard_alert", "siren",
-                        "bomb_tick", "lift", "impact_metal", "reload"};
+const char* kClips[] = {"shot_rifle", "shot_pistol", "step_concrete", "step_metal",   "guard_alert",
+                        "siren",      "bomb_tick",   "lift",          "impact_metal", "reload"};
 
 void mix32(benchmark::State& state, bool openal) {
     engine::WorldConfig config;

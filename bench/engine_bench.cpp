@@ -44,7 +44,9 @@ void Ticker::describe(engine::TypeBuilder<Ticker>& t) {
 }
 
 ENGINE_DEFINE_KIND(Pinger)
-void Pinger::describe(engine::TypeBuilder<Pinger>& t) { t.field("pings", &Pinger::pings).operation("Ping", &Pinger::Ping); }
+void Pinger::describe(engine::TypeBuilder<Pinger>& t) {
+    t.field("pings", &Pinger::pings).operation("Ping", &Pinger::Ping);
+}
 
 namespace {
 

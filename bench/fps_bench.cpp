@@ -38,7 +38,8 @@ struct Arena {
         box({0, -0.5f, 0}, {240, 1, 240});
         for (int i = 0; i < 8; ++i)
             for (int j = 0; j < 8; ++j)
-                box({-105.0f + 30.0f * i, 1.5f, -105.0f + 30.0f * j}, (i + j) % 2 ? Vec3{8, 3, 0.6f} : Vec3{0.6f, 3, 8});
+                box({-105.0f + 30.0f * i, 1.5f, -105.0f + 30.0f * j},
+                    (i + j) % 2 ? Vec3{8, 3, 0.6f} : Vec3{0.6f, 3, 8});
 
         player = &world.create("Player");
         player->setTag(fps::kTagPlayer);
@@ -94,7 +95,8 @@ struct Arena {
     void frame() {
         // The player circles, so paths keep being brought up to date.
         t += kFrame;
-        player->setPosition({6.0f * static_cast<float>(std::cos(t * 0.4)), 0, 6.0f * static_cast<float>(std::sin(t * 0.4))});
+        player->setPosition(
+            {6.0f * static_cast<float>(std::cos(t * 0.4)), 0, 6.0f * static_cast<float>(std::sin(t * 0.4))});
         world.frame(kFrame);
     }
 };
@@ -108,6 +110,11 @@ void BM_ArenaFrameWithHuntingEnemies(benchmark::State& state) {
     state.counters["searches"] = static_cast<double>(arena.nav.searchesRun());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ArenaFrameWithHuntingEnemies)->Arg(10)->Arg(100)->Arg(1000)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArenaFrameWithHuntingEnemies)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Iterations(kFrames)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,7 +8,6 @@ namespace engine {
 void* Component::operator new(std::size_t size) { return detail::slabAllocate(size); }
 void Component::operator delete(void* p, std::size_t size) noexcept { detail::slabFree(p, size); }
 
-
 const std::string& Component::kindName() const { return type_->name(); }
 
 void Component::setEnabled(bool on) {

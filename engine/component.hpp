@@ -63,9 +63,18 @@ public:
     template <class T>
     static constexpr unsigned stepsOf() {
         unsigned steps = 0;
-        if (!requires { { &T::onFrame } -> std::same_as<void (Component::*)()>; }) steps |= kFrameStep;
-        if (!requires { { &T::onLateFrame } -> std::same_as<void (Component::*)()>; }) steps |= kLateFrameStep;
-        if (!requires { { &T::onGui } -> std::same_as<void (Component::*)()>; }) steps |= kGuiStep;
+        if (!requires {
+                { &T::onFrame } -> std::same_as<void (Component::*)()>;
+            })
+            steps |= kFrameStep;
+        if (!requires {
+                { &T::onLateFrame } -> std::same_as<void (Component::*)()>;
+            })
+            steps |= kLateFrameStep;
+        if (!requires {
+                { &T::onGui } -> std::same_as<void (Component::*)()>;
+            })
+            steps |= kGuiStep;
         return steps;
     }
 

@@ -168,7 +168,7 @@ struct Codec<std::vector<T>> {
 };
 
 template <class T>
-    requires std::is_enum_v<T>
+requires std::is_enum_v<T>
 struct Codec<T> {
     static std::string name() { return "int"; }
     static nlohmann::json get(const T& v) { return static_cast<int>(v); }
@@ -177,26 +177,37 @@ struct Codec<T> {
 
 template <class T>
 constexpr bool isReference() {
-    if constexpr (IsRef<T>::value) return true;
-    else if constexpr (IsVector<T>::value) return isReference<typename IsVector<T>::Element>();
-    else return false;
+    if constexpr (IsRef<T>::value)
+        return true;
+    else if constexpr (IsVector<T>::value)
+        return isReference<typename IsVector<T>::Element>();
+    else
+        return false;
 }
 
 template <class T>
 std::string refKindOf() {
-    if constexpr (IsRef<T>::value) return RefKind<typename IsRef<T>::Target>::name();
-    else if constexpr (IsVector<T>::value) return refKindOf<typename IsVector<T>::Element>();
-    else return {};
+    if constexpr (IsRef<T>::value)
+        return RefKind<typename IsRef<T>::Target>::name();
+    else if constexpr (IsVector<T>::value)
+        return refKindOf<typename IsVector<T>::Element>();
+    else
+        return {};
 }
 
 template <class A>
 Arg::Kind argKindOf() {
     using D = std::decay_t<A>;
-    if constexpr (std::is_same_v<D, int>) return Arg::Kind::Int;
-    else if constexpr (std::is_same_v<D, float>) return Arg::Kind::Float;
-    else if constexpr (std::is_same_v<D, std::string>) return Arg::Kind::String;
-    else if constexpr (std::is_same_v<D, SceneObject*>) return Arg::Kind::Object;
-    else static_assert(sizeof(A) == 0, "operations take no argument or one int, float, string or SceneObject*");
+    if constexpr (std::is_same_v<D, int>)
+        return Arg::Kind::Int;
+    else if constexpr (std::is_same_v<D, float>)
+        return Arg::Kind::Float;
+    else if constexpr (std::is_same_v<D, std::string>)
+        return Arg::Kind::String;
+    else if constexpr (std::is_same_v<D, SceneObject*>)
+        return Arg::Kind::Object;
+    else
+        static_assert(sizeof(A) == 0, "operations take no argument or one int, float, string or SceneObject*");
 }
 
 // Converts an argument to the operation's parameter; numbers convert between int and float.
@@ -208,7 +219,8 @@ std::decay_t<A> argValue(const Arg& a, const std::string& where) {
     };
     if constexpr (std::is_same_v<D, int>) {
         if (a.kind == Arg::Kind::Int) return a.i;
-        if (a.kind == Arg::Kind::Float && static_cast<float>(static_cast<int>(a.f)) == a.f) return static_cast<int>(a.f);
+        if (a.kind == Arg::Kind::Float && static_cast<float>(static_cast<int>(a.f)) == a.f)
+            return static_cast<int>(a.f);
         return bad();
     } else if constexpr (std::is_same_v<D, float>) {
         if (a.kind == Arg::Kind::Float) return a.f;
@@ -245,9 +257,7 @@ public:
             C::set(static_cast<T&>(c).*member, j, r);
         };
         if constexpr (detail::IsRef<V>::value) {
-            f.target = [member](const Component& c) -> Entity* {
-                return (static_cast<const T&>(c).*member).get();
-            };
+            f.target = [member](const Component& c) -> Entity* { return (static_cast<const T&>(c).*member).get(); };
         }
         info_.addField(std::move(f));
         return *this;
@@ -266,8 +276,7 @@ public:
         std::string where = info_.name() + "." + name;
         info_.addOperation({name, Arg::Kind::None, [fn, where](Component& c, const Arg& a) {
                                 if (a.kind != Arg::Kind::None)
-                                    throw OperationError(where + " takes no argument, got " +
-                                                         argKindName(a.kind));
+                                    throw OperationError(where + " takes no argument, got " + argKindName(a.kind));
                                 (static_cast<T&>(c).*fn)();
                             }});
         return *this;

@@ -24,9 +24,7 @@ Quat Quat::axisAngle(Vec3 axis, float degrees) {
     return {a.x * s, a.y * s, a.z * s, std::cos(h)};
 }
 
-Quat Quat::euler(Vec3 d) {
-    return axisAngle({0, 1, 0}, d.y) * axisAngle({1, 0, 0}, d.x) * axisAngle({0, 0, 1}, d.z);
-}
+Quat Quat::euler(Vec3 d) { return axisAngle({0, 1, 0}, d.y) * axisAngle({1, 0, 0}, d.x) * axisAngle({0, 0, 1}, d.z); }
 
 Vec3 Quat::toEuler() const {
     // Inverse of euler(): q = Ry * Rx * Rz.

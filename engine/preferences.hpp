@@ -5,10 +5,10 @@
 namespace engine {
 
 struct Preferences {
-    float lookSensitivity = 1;  // times the player's own look speed
-    bool invertY = false;       // moving up looks down
-    float fieldOfView = 60;     // vertical degrees, outside the scope
-    int frameRateCap = 60;      // most frames a second in a window; 0: as many as it can
+    float lookSensitivity = 1;        // times the player's own look speed
+    bool invertY = false;             // moving up looks down
+    float fieldOfView = 60;           // vertical degrees, outside the scope
+    int frameRateCap = 60;            // most frames a second in a window; 0: as many as it can
     float scopedLookSensitivity = 1;  // times the player's own look speed, while scoped
     float aimAssist = 0.5f;           // 0 off to 1 strongest; for thumbs and sticks only
 };

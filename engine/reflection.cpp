@@ -23,11 +23,16 @@ Arg Arg::number(double v) {
 
 const char* argKindName(Arg::Kind k) {
     switch (k) {
-        case Arg::Kind::None: return "no argument";
-        case Arg::Kind::Int: return "an int";
-        case Arg::Kind::Float: return "a float";
-        case Arg::Kind::String: return "a string";
-        case Arg::Kind::Object: return "an object";
+        case Arg::Kind::None:
+            return "no argument";
+        case Arg::Kind::Int:
+            return "an int";
+        case Arg::Kind::Float:
+            return "a float";
+        case Arg::Kind::String:
+            return "a string";
+        case Arg::Kind::Object:
+            return "an object";
     }
     return "?";
 }

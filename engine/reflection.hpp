@@ -43,9 +43,24 @@ struct Arg {
     Ref<SceneObject> object;
 
     static Arg none() { return {}; }
-    static Arg of(int v) { Arg a; a.kind = Kind::Int; a.i = v; return a; }
-    static Arg of(float v) { Arg a; a.kind = Kind::Float; a.f = v; return a; }
-    static Arg of(std::string v) { Arg a; a.kind = Kind::String; a.s = std::move(v); return a; }
+    static Arg of(int v) {
+        Arg a;
+        a.kind = Kind::Int;
+        a.i = v;
+        return a;
+    }
+    static Arg of(float v) {
+        Arg a;
+        a.kind = Kind::Float;
+        a.f = v;
+        return a;
+    }
+    static Arg of(std::string v) {
+        Arg a;
+        a.kind = Kind::String;
+        a.s = std::move(v);
+        return a;
+    }
     static Arg of(SceneObject* v);
     // A number from a script or a scene file: int when whole, else float.
     static Arg number(double v);
@@ -173,13 +188,13 @@ const TypeInfo& TypeRegistry::add() {
 
 }  // namespace engine
 
-#define ENGINE_KIND(T)                                                       \
-public:                                                                      \
-    static constexpr const char* kKind = #T;                                 \
-    static const ::engine::TypeInfo& registerKind(::engine::TypeRegistry&);  \
-    static void describe(::engine::TypeBuilder<T>&);                         \
-                                                                             \
+#define ENGINE_KIND(T)                                                      \
+public:                                                                     \
+    static constexpr const char* kKind = #T;                                \
+    static const ::engine::TypeInfo& registerKind(::engine::TypeRegistry&); \
+    static void describe(::engine::TypeBuilder<T>&);                        \
+                                                                            \
 private:
 
-#define ENGINE_DEFINE_KIND(T)                                                                       \
+#define ENGINE_DEFINE_KIND(T) \
     const ::engine::TypeInfo& T::registerKind(::engine::TypeRegistry& r) { return r.add<T>(); }

@@ -72,8 +72,6 @@ struct WaitAwaiter {
 inline WaitAwaiter seconds(double s) { return {Wait{Wait::Kind::Scaled, s, {}}}; }
 inline WaitAwaiter realSeconds(double s) { return {Wait{Wait::Kind::Unscaled, s, {}}}; }
 inline WaitAwaiter nextFrame() { return {Wait{Wait::Kind::NextFrame, 0, {}}}; }
-inline WaitAwaiter until(std::function<bool()> condition) {
-    return {Wait{Wait::Kind::Until, 0, std::move(condition)}};
-}
+inline WaitAwaiter until(std::function<bool()> condition) { return {Wait{Wait::Kind::Until, 0, std::move(condition)}}; }
 
 }  // namespace engine

@@ -336,7 +336,8 @@ ObjectSpec SceneFiles::parseObject(const json& j, Context& ctx, const std::strin
         ++ctx.objects;
     }
     if (ctx.objects > kMaxObjects)
-        fail(ctx.file, path, "more than " + std::to_string(kMaxObjects) + " objects, template instances counted in full");
+        fail(ctx.file, path,
+             "more than " + std::to_string(kMaxObjects) + " objects, template instances counted in full");
 
     if (jName) {
         // A '/' would make the object unreachable: paths split at it.
@@ -457,7 +458,8 @@ void SceneFiles::parseComponent(ComponentSpec& cs, const json& cj, Context& ctx,
             bool ok = isArray ? value.is_array() && std::all_of(value.begin(), value.end(), okPath) : okPath(value);
             if (!ok)
                 fail(ctx.file, objPath,
-                     where() + (isArray ? "expected an array of reference paths" : "expected a reference path or null") +
+                     where() +
+                         (isArray ? "expected an array of reference paths" : "expected a reference path or null") +
                          ", got " + detail::jsonTypeName(value));
         } else {
             if (!scratch) scratch = cs.kind->make();
@@ -470,7 +472,8 @@ void SceneFiles::parseComponent(ComponentSpec& cs, const json& cj, Context& ctx,
                 fail(ctx.file, objPath, where() + e.what());
             }
             if (f->asset)
-                if (std::string why = f->asset(value, contentDir_); !why.empty()) fail(ctx.file, objPath, where() + why);
+                if (std::string why = f->asset(value, contentDir_); !why.empty())
+                    fail(ctx.file, objPath, where() + why);
         }
         auto existing = std::find_if(cs.fields.begin(), cs.fields.end(), [&](auto& fs) { return fs.field == f; });
         FieldSpec fs{f, value, allowMerge ? -2 : -1};
@@ -496,11 +499,12 @@ void SceneFiles::applyOverrides(ObjectSpec& instance, const json& overrides, Con
                 o->active = fields.get<bool>();
                 continue;
             }
-            auto it = std::find_if(o->components.begin(), o->components.end(),
-                                   [&](auto& c) { return c.kind->isKind(kind); });
+            auto it =
+                std::find_if(o->components.begin(), o->components.end(), [&](auto& c) { return c.kind->isKind(kind); });
             if (it == o->components.end()) fail(ctx.file, target, "override: no component '" + kind + "' here");
             if (fields.is_object() && fields.contains("enabled")) {
-                if (!fields["enabled"].is_boolean()) fail(ctx.file, target, "component " + kind + ": 'enabled' must be a boolean");
+                if (!fields["enabled"].is_boolean())
+                    fail(ctx.file, target, "component " + kind + ": 'enabled' must be a boolean");
                 it->enabled = fields["enabled"].get<bool>();
                 json rest = fields;
                 rest.erase("enabled");
@@ -541,7 +545,8 @@ void SceneFiles::checkReferences(const ObjectSpec& root, const std::vector<Objec
                 for (const json* pv : paths) {
                     if (pv->is_null()) continue;
                     std::string refPath = pv->get<std::string>();
-                    const ObjectSpec* t = sceneContext ? resolvePath(*sceneRoots, refPath) : resolvePath(*base, refPath);
+                    const ObjectSpec* t =
+                        sceneContext ? resolvePath(*sceneRoots, refPath) : resolvePath(*base, refPath);
                     auto where = [&] {
                         return "field '" + c.kind->name() + "." + f.field->name + "': reference '" + refPath;
                     };

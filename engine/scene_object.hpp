@@ -48,13 +48,25 @@ public:
 
     // Transform. Rotations are unit quaternions; Euler helpers use degrees.
     Vec3 localPosition() const { return localPosition_; }
-    void setLocalPosition(Vec3 p) { localPosition_ = p; transformChanged(); }
+    void setLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        transformChanged();
+    }
     Quat localRotation() const { return localRotation_; }
-    void setLocalRotation(Quat q) { localRotation_ = q.normalized(); transformChanged(); }
+    void setLocalRotation(Quat q) {
+        localRotation_ = q.normalized();
+        transformChanged();
+    }
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s) { localScale_ = s; transformChanged(); }
+    void setLocalScale(Vec3 s) {
+        localScale_ = s;
+        transformChanged();
+    }
     Vec3 localEulerAngles() const { return localRotation_.toEuler(); }
-    void setLocalEulerAngles(Vec3 d) { localRotation_ = Quat::euler(d); transformChanged(); }
+    void setLocalEulerAngles(Vec3 d) {
+        localRotation_ = Quat::euler(d);
+        transformChanged();
+    }
 
     Vec3 position() const;
     void setPosition(Vec3 p);
@@ -96,7 +108,7 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool destroyRequested_ = false;
-    bool kept_ = false;  // roots only: survives scene loads
+    bool kept_ = false;         // roots only: survives scene loads
     bool movedListed_ = false;  // in the world's list of moved objects
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;

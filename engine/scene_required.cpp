@@ -23,7 +23,8 @@ void check(const ObjectSpec& o, const std::string& path, const std::string& file
     for (const ComponentSpec& c : o.components)
         for (const FieldInfo& f : c.kind->fields()) {
             if (!f.required) continue;
-            const auto given = std::find_if(c.fields.begin(), c.fields.end(), [&](const FieldSpec& s) { return s.field == &f; });
+            const auto given =
+                std::find_if(c.fields.begin(), c.fields.end(), [&](const FieldSpec& s) { return s.field == &f; });
             if (given == c.fields.end() || empty(given->value))
                 throw SceneError(file + ": object '" + path + "': field '" + c.kind->name() + "." + f.name +
                                  "' is required and left empty");

@@ -34,7 +34,6 @@ struct Slabs {
     char* cursor[kLargest / kGrain + 1] = {};
     char* limit[kLargest / kGrain + 1] = {};
     std::vector<void*> owned;
-
 };
 
 Slabs& slabs() {

@@ -517,7 +517,8 @@ void World::resumeRoutine(RoutineId id) {
     Wait& w = promise.wait;
     switch (w.kind) {
         case Wait::Kind::Scaled:
-            scheduler_->push(scheduler_->scaled, time_.total() + std::max(0.0, w.seconds), Scheduler::Kind::Routine, id);
+            scheduler_->push(scheduler_->scaled, time_.total() + std::max(0.0, w.seconds), Scheduler::Kind::Routine,
+                             id);
             break;
         case Wait::Kind::Unscaled:
             scheduler_->push(scheduler_->unscaled, time_.unscaledTotal() + std::max(0.0, w.seconds),
@@ -562,7 +563,8 @@ void World::schedule(Component& owner, std::string_view operation, double delay,
     const OperationInfo* op = owner.type().operation(operation);
     if (!op) throw OperationError("unknown operation " + owner.kindName() + "." + std::string(operation));
     if (op->argKind != Arg::Kind::None)
-        throw OperationError(owner.kindName() + "." + std::string(operation) + " takes an argument; delayed calls pass none");
+        throw OperationError(owner.kindName() + "." + std::string(operation) +
+                             " takes an argument; delayed calls pass none");
     if (owner.destroyed_) return;
     std::uint64_t id = scheduler_->nextId++;
     scheduler_->calls[id] = Scheduler::Call{owner.handle(), std::string(operation), interval, repeat};
@@ -671,7 +673,8 @@ SceneObject& World::build(const ObjectSpec& spec, SceneObject* parent, std::vect
             try {
                 f.field->set(c, f.value, none);
             } catch (const FieldError& e) {
-                log_.error("object '" + o.path() + "': field '" + cs.kind->name() + "." + f.field->name + "': " + e.what());
+                log_.error("object '" + o.path() + "': field '" + cs.kind->name() + "." + f.field->name +
+                           "': " + e.what());
             }
         }
     }

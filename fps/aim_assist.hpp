@@ -31,9 +31,9 @@ std::optional<AimAssistTarget> visibleEnemyNearSight(engine::World& world, engin
                                                      const engine::SceneObject* shooter);
 
 struct AimAssist {
-    static constexpr float kSlowCone = 4;    // degrees: the crosshair is "over" an enemy
-    static constexpr float kPullCone = 12;   // degrees: the scope reaches for an enemy this close
-    static constexpr float kRange = 120;     // metres
+    static constexpr float kSlowCone = 4;         // degrees: the crosshair is "over" an enemy
+    static constexpr float kPullCone = 12;        // degrees: the scope reaches for an enemy this close
+    static constexpr float kRange = 120;          // metres
     static constexpr float kMostSlowdown = 0.6f;  // the look's share taken off at full strength
     static constexpr float kPullSeconds = 0.2f;   // how long the scope's pull lasts
 

@@ -182,10 +182,14 @@ void EnemyHitZone::damageByName(float amount) { ApplyDamage(amount, {}, object()
 
 const char* enemyStateName(EnemyState s) {
     switch (s) {
-        case EnemyState::Idle: return "Idle";
-        case EnemyState::Patrol: return "Patrol";
-        case EnemyState::Hunt: return "Hunt";
-        case EnemyState::Dead: return "Dead";
+        case EnemyState::Idle:
+            return "Idle";
+        case EnemyState::Patrol:
+            return "Patrol";
+        case EnemyState::Hunt:
+            return "Hunt";
+        case EnemyState::Dead:
+            return "Dead";
     }
     return "?";
 }
@@ -349,7 +353,8 @@ void EnemyAI::patrol(engine::NavAgent& agent) {
         return;
     }
     agent.setDestination(point->position());
-    if (!agent.pathPending() && agent.hasPath() && agent.remainingDistance() <= 0.3f) waitLeft_ = std::max(patrolWait, 1e-3f);
+    if (!agent.pathPending() && agent.hasPath() && agent.remainingDistance() <= 0.3f)
+        waitLeft_ = std::max(patrolWait, 1e-3f);
 }
 
 // --- Attack -----------------------------------------------------------------------

@@ -37,7 +37,7 @@ public:
     // A template left in the enemy's place when it dies (it plays its own death and
     // removes itself); empty: the enemy's own body falls and is removed.
     std::string deadBody;
-    bool dead = false;         // set by code
+    bool dead = false;  // set by code
 
     // The full damage operation. A hit from the player or an explosion sets the enemy
     // hunting; hit points at or below 0 kill it.

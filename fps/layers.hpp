@@ -9,7 +9,7 @@ inline constexpr const char* kTagPlayer = "Player";
 inline constexpr const char* kTagUsable = "Usable";  // objects the player can pick up
 inline constexpr const char* kTagRange = "range";    // detection zones
 
-inline constexpr int kLayerProps = 0;   // props and mines
+inline constexpr int kLayerProps = 0;  // props and mines
 inline constexpr int kLayerPlayer = 11;
 inline constexpr int kLayerEnemy = 13;  // enemy bodies and hit zones
 

@@ -25,7 +25,9 @@ HookSlot& slot(engine::World& world) {
 
 namespace detail {
 
-void setHookOwner(engine::World& world, engine::Component* owner) { slot(world).owner = engine::Ref<engine::Component>(owner); }
+void setHookOwner(engine::World& world, engine::Component* owner) {
+    slot(world).owner = engine::Ref<engine::Component>(owner);
+}
 
 engine::Component* hookOwner(engine::World& world) {
     auto* s = world.services().find<HookSlot>();

@@ -147,7 +147,8 @@ void PlayerController::turn() {
     float thumbX = in.axis("look x"), thumbY = in.axis("look y");
     // A thumb or a stick slows down over an enemy it can see; the mouse is left alone.
     if (assist > 0 && (thumbX != 0 || thumbY != 0) &&
-        visibleEnemyNearSight(world(), eyePosition(), aimDirection(), AimAssist::kSlowCone, AimAssist::kRange, &object())) {
+        visibleEnemyNearSight(world(), eyePosition(), aimDirection(), AimAssist::kSlowCone, AimAssist::kRange,
+                              &object())) {
         thumbX *= AimAssist::lookFactor(assist, true);
         thumbY *= AimAssist::lookFactor(assist, true);
     }
@@ -227,8 +228,8 @@ void PlayerController::setCrouch(bool on) {
     if (!on) {
         // Stay down under something too low to stand in.
         Vec3 centre = object().position() + Vec3{0, standHeight * 0.5f, 0};
-        Vec3 push = physics::PhysicsWorld::of(world()).capsulePenetration(centre, motor->radius, standHeight,
-                                                                         kShotMask, &object());
+        Vec3 push = physics::PhysicsWorld::of(world()).capsulePenetration(centre, motor->radius, standHeight, kShotMask,
+                                                                          &object());
         if (push.length() > 0.01f) return;
     }
     crouching = on;

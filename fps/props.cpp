@@ -122,20 +122,22 @@ void ExplosiveProp::Explode() {
     const Vec3 centre = object().position();
     disableColliders(object());
     if (auto* fx = weaponEffects(world())) fx->ExplosionEffect(centre);
-    auto caught = physics::PhysicsWorld::of(world()).overlapSphere(centre, explosionRadius,
-                                                                   physics::maskFromInt(damageMask));
+    auto caught =
+        physics::PhysicsWorld::of(world()).overlapSphere(centre, explosionRadius, physics::maskFromInt(damageMask));
     std::vector<const void*> hurtAlready;
     std::vector<physics::RigidBody*> pushed;
     for (physics::Collider* c : caught) {
         SceneObject& o = c->object();
         if (&o == &object() || o.isDescendantOf(object()) || o.destroyRequested()) continue;
         Receiver r = receiverOf(o);
-        if (const void* key = r.key(); key && std::find(hurtAlready.begin(), hurtAlready.end(), key) == hurtAlready.end()) {
+        if (const void* key = r.key();
+            key && std::find(hurtAlready.begin(), hurtAlready.end(), key) == hurtAlready.end()) {
             hurtAlready.push_back(key);
             const float falloff = std::max(0.0f, 1.0f - distance(centre, o.position()) / explosionRadius);
             hurt(r, explosionDamage * falloff, centre, &object(), true);
         }
-        if (auto* rb = c->attachedRigidBody(); rb && rb->moves() && std::find(pushed.begin(), pushed.end(), rb) == pushed.end()) {
+        if (auto* rb = c->attachedRigidBody();
+            rb && rb->moves() && std::find(pushed.begin(), pushed.end(), rb) == pushed.end()) {
             pushed.push_back(rb);
             rb->addExplosionForce(explosionForce * rb->mass, centre, explosionRadius, 1, physics::ForceMode::Impulse);
         }
@@ -201,8 +203,8 @@ SceneObject& ObjectPool::take(const std::string& templateName, const std::string
     const std::string name = templateName.empty() ? bareName : templateName;
     for (SceneObject* child : object().children())
         if (!child->activeSelf() && !child->destroyRequested() && child->name() == name) return *child;
-    SceneObject& made = templateName.empty() ? world().create(name, &object())
-                                             : world().instantiate(templateName, &object());
+    SceneObject& made =
+        templateName.empty() ? world().create(name, &object()) : world().instantiate(templateName, &object());
     made.setName(name);
     made.setActive(false);
     return made;

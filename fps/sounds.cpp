@@ -17,7 +17,8 @@ void soundAt(engine::World& world, std::string_view clip, engine::Vec3 at, float
 }
 
 void soundOn(engine::SceneObject& object, std::string_view clip, float volume, float pitch, engine::Vec3 offset) {
-    if (auto* audio = engine::audio::AudioSystem::of(object.world())) audio->playOn(object, clip, volume, pitch, offset);
+    if (auto* audio = engine::audio::AudioSystem::of(object.world()))
+        audio->playOn(object, clip, volume, pitch, offset);
 }
 
 namespace {
@@ -35,7 +36,8 @@ Surface surfaceOf(const engine::SceneObject& object) {
         if (o->get<EnemyHitZone>() || o->get<EnemyBodyReceiver>()) return Surface::Body;
         std::string lower = o->name();
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (named(lower, {"lift", "mine", "barrel", "car", "container", "pipe", "rail", "metal", "steel"})) return Surface::Metal;
+        if (named(lower, {"lift", "mine", "barrel", "car", "container", "pipe", "rail", "metal", "steel"}))
+            return Surface::Metal;
         if (named(lower, {"crate", "box", "door", "plank", "pallet", "table", "wood"})) return Surface::Wood;
     }
     return Surface::Concrete;
@@ -43,20 +45,27 @@ Surface surfaceOf(const engine::SceneObject& object) {
 
 std::string impactClip(Surface s) {
     switch (s) {
-        case Surface::Metal: return "impact_metal";
-        case Surface::Wood: return "impact_wood";
-        case Surface::Body: return "impact_body";
-        case Surface::Concrete: break;
+        case Surface::Metal:
+            return "impact_metal";
+        case Surface::Wood:
+            return "impact_wood";
+        case Surface::Body:
+            return "impact_body";
+        case Surface::Concrete:
+            break;
     }
     return "impact_concrete";
 }
 
 std::string stepClip(Surface s) {
     switch (s) {
-        case Surface::Metal: return "step_metal";
-        case Surface::Wood: return "step_wood";
+        case Surface::Metal:
+            return "step_metal";
+        case Surface::Wood:
+            return "step_wood";
         case Surface::Body:
-        case Surface::Concrete: break;
+        case Surface::Concrete:
+            break;
     }
     return "step_concrete";
 }

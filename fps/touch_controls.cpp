@@ -25,9 +25,8 @@ struct Control {
 constexpr int kPad = 0;
 constexpr int kLook = 1;
 const Control kControls[] = {
-    {&TouchControls::movePad, nullptr},       {&TouchControls::lookArea, nullptr},
-    {&TouchControls::fireButton, "mouse0"},   {&TouchControls::aimButton, "mouse1"},
-    {&TouchControls::reloadButton, "r"},      {&TouchControls::useButton, "e"},
+    {&TouchControls::movePad, nullptr},    {&TouchControls::lookArea, nullptr}, {&TouchControls::fireButton, "mouse0"},
+    {&TouchControls::aimButton, "mouse1"}, {&TouchControls::reloadButton, "r"}, {&TouchControls::useButton, "e"},
     {&TouchControls::crouchButton, "c"},
 };
 constexpr int kControlCount = static_cast<int>(std::size(kControls));

@@ -53,7 +53,7 @@ protected:
 
 private:
     struct Hold {
-        int control = 0;  // which control the finger went down on
+        int control = 0;                      // which control the finger went down on
         engine::Input::Finger previous, now;  // at the last late step and at this one
     };
     engine::SceneObject* control(int i) const;  // null while missing or inactive

@@ -71,9 +71,7 @@ void Gun::update() {
     }
 }
 
-bool Gun::ready() const {
-    return !reloading && ammo != 0 && world().time().total() + 1e-6 >= nextShot_;
-}
+bool Gun::ready() const { return !reloading && ammo != 0 && world().time().total() + 1e-6 >= nextShot_; }
 
 void Gun::Reload() {
     if (ammo < 0) ammo = magazine;

@@ -48,8 +48,8 @@ public:
     int magazine = 12;
     float reloadTime = 1.5f;
     float range = 300;
-    float impactForce = 3;        // push on a loose body hit, per shot
-    float zoomFieldOfView = 25;   // the scope's view while aiming
+    float impactForce = 3;                         // push on a loose body hit, per shot
+    float zoomFieldOfView = 25;                    // the scope's view while aiming
     engine::Ref<engine::SceneObject> muzzleFlash;  // shown for muzzleTime after each shot
     float muzzleTime = 0.05f;
     std::string shotSound = "shot_pistol";  // the gun's class: shot_pistol, shot_rifle ...

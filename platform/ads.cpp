@@ -4,13 +4,20 @@ namespace platform {
 
 const char* adPositionName(AdPosition position) {
     switch (position) {
-        case AdPosition::Top: return "top";
-        case AdPosition::Bottom: return "bottom";
-        case AdPosition::TopLeft: return "top left";
-        case AdPosition::TopRight: return "top right";
-        case AdPosition::BottomLeft: return "bottom left";
-        case AdPosition::BottomRight: return "bottom right";
-        case AdPosition::Center: return "center";
+        case AdPosition::Top:
+            return "top";
+        case AdPosition::Bottom:
+            return "bottom";
+        case AdPosition::TopLeft:
+            return "top left";
+        case AdPosition::TopRight:
+            return "top right";
+        case AdPosition::BottomLeft:
+            return "bottom left";
+        case AdPosition::BottomRight:
+            return "bottom right";
+        case AdPosition::Center:
+            return "center";
     }
     return "unknown";
 }
@@ -141,9 +148,8 @@ nlohmann::json SimulatedAdNetwork::describe() const {
     };
     nlohmann::json banners = nlohmann::json::object();
     for (auto& [key, b] : banners_)
-        banners[key] = {{"shown", b.shown},
-                        {"size", {b.size.width, b.size.height}},
-                        {"position", adPositionName(b.position)}};
+        banners[key] = {
+            {"shown", b.shown}, {"size", {b.size.width, b.size.height}}, {"position", adPositionName(b.position)}};
     nlohmann::json showing = nullptr;
     if (rewardedShowing_)
         showing = "rewarded";

@@ -18,7 +18,15 @@
 namespace platform {
 
 // The SDK's screen positions, with its numbering.
-enum class AdPosition : int { Top = 0, Bottom = 1, TopLeft = 2, TopRight = 3, BottomLeft = 4, BottomRight = 5, Center = 6 };
+enum class AdPosition : int {
+    Top = 0,
+    Bottom = 1,
+    TopLeft = 2,
+    TopRight = 3,
+    BottomLeft = 4,
+    BottomRight = 5,
+    Center = 6
+};
 const char* adPositionName(AdPosition position);
 
 // Width × height in the SDK's size units.
@@ -85,7 +93,7 @@ private:
 };
 
 struct SimulatedAdTiming {
-    double rewardedLoadSeconds = 2;      // real time from request to loaded
+    double rewardedLoadSeconds = 2;  // real time from request to loaded
     double interstitialLoadSeconds = 1;
     double interstitialShowSeconds = 5;  // a player closes an interstitial after this long
 };

@@ -4,9 +4,12 @@ namespace platform {
 
 const char* dependencyStatusName(DependencyStatus status) {
     switch (status) {
-        case DependencyStatus::Available: return "Available";
-        case DependencyStatus::OutboxUnwritable: return "OutboxUnwritable";
-        case DependencyStatus::ClientStopped: return "ClientStopped";
+        case DependencyStatus::Available:
+            return "Available";
+        case DependencyStatus::OutboxUnwritable:
+            return "OutboxUnwritable";
+        case DependencyStatus::ClientStopped:
+            return "ClientStopped";
     }
     return "Unknown";
 }

@@ -229,7 +229,8 @@ void OutboxAnalytics::loadExisting() {
             Line l{all.substr(start, end - start), {}, false};
             // Lines of older runs are delivered only if they say they may be, and with their id.
             nlohmann::json j = nlohmann::json::parse(l.text, nullptr, false);
-            if (j.is_object() && j.contains("consent") && j["consent"] == true && j.contains("id") && j["id"].is_string()) {
+            if (j.is_object() && j.contains("consent") && j["consent"] == true && j.contains("id") &&
+                j["id"].is_string()) {
                 l.id = j["id"].get<std::string>();
                 l.deliver = !l.id.empty();
             }
@@ -295,7 +296,9 @@ bool OutboxAnalytics::canStart(Clock::time_point now) const {
 
 OutboxAnalytics::Clock::time_point OutboxAnalytics::deliver(Clock::time_point now, bool quitting) {
     using std::chrono::duration_cast;
-    auto after = [&](double seconds) { return now + duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)); };
+    auto after = [&](double seconds) {
+        return now + duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    };
     if (link_->busy())
         if (auto result = link_->poll()) delivered(*result, now);
     if (link_->busy()) return after(1.0);  // curl's own sockets and timeouts wake the wait sooner
@@ -308,7 +311,8 @@ OutboxAnalytics::Clock::time_point OutboxAnalytics::deliver(Clock::time_point no
         return after(60.0);
     }
     if (!waitingSince_) waitingSince_ = now;
-    const auto gathered = *waitingSince_ + duration_cast<Clock::duration>(std::chrono::duration<double>(upload_.gatherSeconds));
+    const auto gathered =
+        *waitingSince_ + duration_cast<Clock::duration>(std::chrono::duration<double>(upload_.gatherSeconds));
     if (ready < upload_.batchEvents && !quitting && now < gathered) return gathered;
 
     std::string body;
@@ -344,10 +348,12 @@ void OutboxAnalytics::delivered(const CollectorLink::Result& result, Clock::time
         delivered_ += inFlight_.size();
     } else {
         // Exponential backoff with jitter: half the doubled wait is fixed, half is random.
-        const double wait = std::min(upload_.retryMaxSeconds, upload_.retryMinSeconds * std::pow(2.0, std::min(attempts_, 40)));
+        const double wait =
+            std::min(upload_.retryMaxSeconds, upload_.retryMinSeconds * std::pow(2.0, std::min(attempts_, 40)));
         jitter_ ^= jitter_ << 13, jitter_ ^= jitter_ >> 7, jitter_ ^= jitter_ << 17;
         const double u = static_cast<double>(jitter_ >> 11) / static_cast<double>(1ull << 53);
-        retryAt_ = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait * (0.5 + 0.5 * u)));
+        retryAt_ =
+            now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait * (0.5 + 0.5 * u)));
         ++attempts_;
         if (lastTrouble_ != result.outcome && upload_.log)
             upload_.log("analytics: " + collectorAddressShown(upload_.collector) + " did not take " +
@@ -386,7 +392,8 @@ void OutboxAnalytics::run() {
         if (link_) {
             const auto now = Clock::now();
             if (stopping && !quitBy)
-                quitBy = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(upload_.quitGraceSeconds));
+                quitBy = now + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(upload_.quitGraceSeconds));
             const auto deliverTurn = [&]() -> Clock::time_point {
                 try {
                     return deliver(now, stopping);

@@ -42,8 +42,8 @@ std::string collectorAddressShown(const std::string& address) {
     // Without user, password or query, as the desktop build shows it.
     std::string shown = address.substr(0, address.find_first_of("?#"));
     const std::size_t hostAt = shown.find("://");
-    if (const std::size_t at = shown.find('@', hostAt); hostAt != std::string::npos && at != std::string::npos &&
-                                                       at < shown.find('/', hostAt + 3))
+    if (const std::size_t at = shown.find('@', hostAt);
+        hostAt != std::string::npos && at != std::string::npos && at < shown.find('/', hostAt + 3))
         shown.erase(hostAt + 3, at - hostAt - 2);
     return shown;
 #else
@@ -101,9 +101,9 @@ AnalyticsUpload readAnalyticsUpload(const std::filesystem::path& dataDir,
             return refuse("unknown key '" + key + "'");
         }
     }
-    for (auto [key, into] : {std::pair{"retryMinSeconds", &upload.retryMinSeconds},
-                             std::pair{"retryMaxSeconds", &upload.retryMaxSeconds},
-                             std::pair{"requestTimeoutSeconds", &upload.requestTimeoutSeconds}})
+    for (auto [key, into] :
+         {std::pair{"retryMinSeconds", &upload.retryMinSeconds}, std::pair{"retryMaxSeconds", &upload.retryMaxSeconds},
+          std::pair{"requestTimeoutSeconds", &upload.requestTimeoutSeconds}})
         if (auto why = seconds(key, *into)) return refuse(*why);
     if (upload.retryMaxSeconds < upload.retryMinSeconds) return refuse("retryMaxSeconds is below retryMinSeconds");
     return upload;

@@ -9,7 +9,8 @@ namespace platform {
 
 engine::Log::SinkId addConsoleSink(engine::Log& log) {
     // Kept out of spdlog's global registry so adding a second sink never clashes on a name.
-    auto console = std::make_shared<spdlog::logger>("silent-siege", std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
+    auto console =
+        std::make_shared<spdlog::logger>("silent-siege", std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
     console->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
     console->set_level(spdlog::level::info);
     console->flush_on(spdlog::level::info);

@@ -120,7 +120,6 @@ constexpr const char* kSelectAll = "SELECT key, type, value FROM settings";
 // the file (the sqlite3 shell, a backup) could make a write wait, so don't stall a frame for long.
 constexpr int kBusyTimeoutMs = 1000;
 
-
 // Why opening failed, and whether the file itself is the problem (so it is worth replacing).
 struct OpenFailure {
     bool damaged = false;
@@ -311,8 +310,8 @@ constexpr std::string_view kAllParts[] = {"", "-wal", "-shm", "-journal"};
 
 // Moves the given parts of settings.db to settings.db.<label>-<n><part>, never replacing
 // an earlier copy of any part. Returns the new base path, or sets `why`.
-std::optional<fs::path> moveAside(const fs::path& file, std::string_view label, const std::vector<std::string_view>& parts,
-                                  std::string& why) {
+std::optional<fs::path> moveAside(const fs::path& file, std::string_view label,
+                                  const std::vector<std::string_view>& parts, std::string& why) {
     for (int n = 1; n <= 1000; ++n) {
         const fs::path target = withSuffix(file, "." + std::string(label) + "-" + std::to_string(n));
         std::error_code ec;
@@ -323,9 +322,9 @@ std::optional<fs::path> moveAside(const fs::path& file, std::string_view label, 
         for (auto part : parts) {
             fs::rename(withSuffix(file, part), withSuffix(target, part), ec);
             if (ec) {
-                why = part == parts.front() ? ec.message()
-                                            : "moved " + target.string() + " but not its " + std::string(part) +
-                                                  " file: " + ec.message();
+                why = part == parts.front()
+                          ? ec.message()
+                          : "moved " + target.string() + " but not its " + std::string(part) + " file: " + ec.message();
                 return std::nullopt;
             }
         }
@@ -529,7 +528,9 @@ private:
     std::optional<std::string> attach(bool retry, ValueMap& values, std::vector<std::string>& salvaged) {
         std::error_code ec;
         fs::create_directories(dataDir_, ec);
-        if (ec) return "settings: cannot create data directory " + dataDir_.string() + " (" + ec.message() + ")" + kInMemory;
+        if (ec)
+            return "settings: cannot create data directory " + dataDir_.string() + " (" + ec.message() + ")" +
+                   kInMemory;
 
         bool movedSomething = false;
         if (auto stray = strayParts(file_); !stray.empty()) {
@@ -537,15 +538,16 @@ private:
             auto movedTo = moveAside(file_, "orphan", stray, why);
             auto names = [&](const fs::path& base) {
                 std::string joined;
-                for (auto part : stray) joined += (joined.empty() ? "" : " and ") + withSuffix(base, part).filename().string();
+                for (auto part : stray)
+                    joined += (joined.empty() ? "" : " and ") + withSuffix(base, part).filename().string();
                 return joined;
             };
             if (!movedTo)
                 return "settings: found " + names(file_) + " in " + dataDir_.string() +
                        " without its settings.db and could not move it aside (" + why + ")" + kInMemory;
-            log_.error("settings: found " + names(file_) + " in " + dataDir_.string() + " without its settings.db; kept " +
-                       (stray.size() > 1 ? "them as " : "it as ") + names(*movedTo) +
-                       " rather than replay or delete it, and started with fresh settings");
+            log_.error("settings: found " + names(file_) + " in " + dataDir_.string() +
+                       " without its settings.db; kept " + (stray.size() > 1 ? "them as " : "it as ") +
+                       names(*movedTo) + " rather than replay or delete it, and started with fresh settings");
             movedSomething = true;
         }
 
@@ -555,7 +557,8 @@ private:
             failure = OpenFailure{true, *odd};
         } else {
             if (!retry && !movedSomething && fs::is_regular_file(file_, ec) && fs::file_size(file_, ec) == 0 && !ec)
-                log_.error("settings: " + file_.string() + " is empty (0 bytes), so no saved value was read; starting with fresh settings");
+                log_.error("settings: " + file_.string() +
+                           " is empty (0 bytes), so no saved value was read; starting with fresh settings");
             failure = connect(values);
             if (!failure) return std::nullopt;
         }
@@ -566,7 +569,8 @@ private:
             std::string line = "settings: cannot open " + file_.string() + " for writing (" + failure->why + ")";
             if (retry) return line;
             values = readSaved(file_);
-            return line + "; " + (values.empty() ? "" : "using its " + std::to_string(values.size()) + " saved value(s); ") +
+            return line + "; " +
+                   (values.empty() ? "" : "using its " + std::to_string(values.size()) + " saved value(s); ") +
                    "changes are kept for this run and saved once the file can be written";
         }
 
@@ -575,8 +579,8 @@ private:
         std::string why;
         auto movedTo = moveAside(file_, "corrupt", damagedParts(file_), why);
         if (!movedTo)
-            return "settings: " + file_.string() + " is damaged (" + failure->why + ") and could not be moved aside (" + why +
-                   ")" + kInMemory;
+            return "settings: " + file_.string() + " is damaged (" + failure->why + ") and could not be moved aside (" +
+                   why + ")" + kInMemory;
         const std::string counts = rescued.values.empty() && rescued.lost == 0
                                        ? "no value could be read from it"
                                        : std::to_string(rescued.values.size()) + " value(s) read from it were saved, " +
@@ -588,8 +592,8 @@ private:
                    movedTo->string() + " (" + counts + "), but a fresh file could not be made (" + again->why + ")" +
                    kInMemory;
         }
-        log_.error("settings: " + file_.string() + " was damaged (" + failure->why + "); moved it to " + movedTo->string() +
-                   " and started a fresh file: " + counts);
+        log_.error("settings: " + file_.string() + " was damaged (" + failure->why + "); moved it to " +
+                   movedTo->string() + " and started a fresh file: " + counts);
         for (auto& [key, value] : rescued.values) {
             if (unsavable(key, value)) continue;
             salvaged.push_back(key);
@@ -653,8 +657,9 @@ private:
         if (const int rc = db_->save(values_, pending_); rc != SQLITE_OK) {
             // A full disk fails every write until space returns: one line per episode, not per write.
             if (++failedWrites_ == 1)
-                log_.error("settings: could not save " + platform::quoted(pending_.back()) + " to " + file_.string() + " (" +
-                           db_->describe(rc) + "); changes are kept for this run and saved once saving works again");
+                log_.error("settings: could not save " + platform::quoted(pending_.back()) + " to " + file_.string() +
+                           " (" + db_->describe(rc) +
+                           "); changes are kept for this run and saved once saving works again");
             return;
         }
         const std::size_t saved = pending_.size();

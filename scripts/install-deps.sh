@@ -14,7 +14,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config ccache git
+  build-essential cmake ninja-build pkg-config ccache git clang-format
   libsdl2-dev libsdl2-ttf-dev libepoxy-dev libegl-dev libgles-dev libgl-dev libgl1-mesa-dri
   libstb-dev fonts-dejavu-core
   libbullet-dev librecast-dev libopenal-dev

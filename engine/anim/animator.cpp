@@ -45,7 +45,9 @@ void Animator::describe(TypeBuilder<Animator>& t) {
             a.inlineText_ = std::move(text);
             a.controllerChanged();
         },
-        [](const nlohmann::json& j) { return std::make_shared<const Controller>(Controller::parse(j, "inline controller")); });
+        [](const nlohmann::json& j) {
+            return std::make_shared<const Controller>(Controller::parse(j, "inline controller"));
+        });
     fields::player(t);
 
     FieldInfo params;
@@ -195,7 +197,8 @@ void Animator::playOp(std::string state) { play(state); }
 void Animator::play(std::string_view state) {
     if (!bind()) throw ParameterError(who() + "no controller, so no state '" + std::string(state) + "'");
     int s = bound_->stateIndex(state);
-    if (s < 0) throw ParameterError(who() + "no state '" + std::string(state) + "' in controller '" + bound_->name + "'");
+    if (s < 0)
+        throw ParameterError(who() + "no state '" + std::string(state) + "' in controller '" + bound_->name + "'");
     if (!isActiveAndEnabled()) {
         startState_ = std::string(state);
         return;
@@ -222,9 +225,8 @@ void Animator::begin() {
     if (!startState_.empty()) {
         s = bound_->stateIndex(startState_);
         if (s < 0) {
-            world().log().error(who() + "no state '" + startState_ +
-                                "'; starting in '" + bound_->states[static_cast<std::size_t>(bound_->defaultState)].name +
-                                "'");
+            world().log().error(who() + "no state '" + startState_ + "'; starting in '" +
+                                bound_->states[static_cast<std::size_t>(bound_->defaultState)].name + "'");
             s = bound_->defaultState;
         }
     }

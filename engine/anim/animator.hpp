@@ -47,7 +47,7 @@ public:
 
     // Starts over with it (from the start state, parameters from its initial values).
     void setController(ControllerPtr controller);
-    ControllerPtr controller();                    // null when it cannot be read (logged once)
+    ControllerPtr controller();  // null when it cannot be read (logged once)
 
     void setBool(std::string_view name, bool value);
     bool getBool(std::string_view name);

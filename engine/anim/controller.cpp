@@ -22,9 +22,12 @@ bool Condition::holds(const ParamValue& current) const {
     if (auto* b = std::get_if<bool>(&current)) return *b == std::get<bool>(value);
     int v = std::get<int>(current), want = std::get<int>(value);
     switch (test) {
-        case Test::Equals: return v == want;
-        case Test::Greater: return v > want;
-        case Test::Less: return v < want;
+        case Test::Equals:
+            return v == want;
+        case Test::Greater:
+            return v > want;
+        case Test::Less:
+            return v < want;
     }
     return false;
 }
@@ -51,8 +54,9 @@ Condition parseCondition(const nlohmann::json& j, const std::string& where, cons
         ++tests;
         std::string at = where + "." + key;
         std::string k = key;
-        cond.test = k == "equals" ? Condition::Test::Equals : k == "greater" ? Condition::Test::Greater
-                                                                             : Condition::Test::Less;
+        cond.test = k == "equals"    ? Condition::Test::Equals
+                    : k == "greater" ? Condition::Test::Greater
+                                     : Condition::Test::Less;
         if (isBool) {
             if (cond.test != Condition::Test::Equals)
                 read::fail(at, "bool parameter '" + cond.parameter + "' only takes \"equals\"");

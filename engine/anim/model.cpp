@@ -45,10 +45,17 @@ nlohmann::json eventsJson(const std::vector<ModelEvent>& events) {
         nlohmann::json j{{"clip", e.clip}, {"time", e.event.time}, {"operation", e.event.operation}};
         if (!e.event.kind.empty()) j["kind"] = e.event.kind;
         switch (e.event.arg.kind) {
-            case Arg::Kind::Int: j["arg"] = e.event.arg.i; break;
-            case Arg::Kind::Float: j["arg"] = e.event.arg.f; break;
-            case Arg::Kind::String: j["arg"] = e.event.arg.s; break;
-            default: break;
+            case Arg::Kind::Int:
+                j["arg"] = e.event.arg.i;
+                break;
+            case Arg::Kind::Float:
+                j["arg"] = e.event.arg.f;
+                break;
+            case Arg::Kind::String:
+                j["arg"] = e.event.arg.s;
+                break;
+            default:
+                break;
         }
         out.push_back(std::move(j));
     }
@@ -92,7 +99,9 @@ void Model::describe(TypeBuilder<Model>& t) {
     t.info().addField(std::move(ev));
     fields::player(t);
     t.field("playing", &Model::playing);
-    t.operation("Play", &Model::Play).operation("PlayOnce", &Model::PlayOnce).operation("PlayAndHold", &Model::PlayAndHold);
+    t.operation("Play", &Model::Play)
+        .operation("PlayOnce", &Model::PlayOnce)
+        .operation("PlayAndHold", &Model::PlayAndHold);
 }
 
 ModelPtr Model::model() {

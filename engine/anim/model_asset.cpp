@@ -23,13 +23,17 @@ namespace {
 int componentSize(int type) {
     switch (type) {
         case TINYGLTF_COMPONENT_TYPE_BYTE:
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return 1;
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+            return 1;
         case TINYGLTF_COMPONENT_TYPE_SHORT:
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return 2;
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+            return 2;
         case TINYGLTF_COMPONENT_TYPE_INT:
         case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
-        case TINYGLTF_COMPONENT_TYPE_FLOAT: return 4;
-        default: return 0;
+        case TINYGLTF_COMPONENT_TYPE_FLOAT:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -53,7 +57,8 @@ struct Reader {
         if (a.bufferView < 0) return out;  // all zero, as glTF says
         if (a.bufferView >= static_cast<int>(m.bufferViews.size())) fail(file, std::string(what) + ": no buffer view");
         const tinygltf::BufferView& v = m.bufferViews[static_cast<std::size_t>(a.bufferView)];
-        if (v.buffer < 0 || v.buffer >= static_cast<int>(m.buffers.size())) fail(file, std::string(what) + ": no buffer");
+        if (v.buffer < 0 || v.buffer >= static_cast<int>(m.buffers.size()))
+            fail(file, std::string(what) + ": no buffer");
         const std::vector<unsigned char>& data = m.buffers[static_cast<std::size_t>(v.buffer)].data;
         std::size_t element = static_cast<std::size_t>(size * components);
         std::size_t stride = v.byteStride ? v.byteStride : element;
@@ -68,8 +73,12 @@ struct Reader {
                 const unsigned char* p = data.data() + start + stride * i + static_cast<std::size_t>(size * c);
                 float f = 0;
                 switch (a.componentType) {
-                    case TINYGLTF_COMPONENT_TYPE_FLOAT: std::memcpy(&f, p, 4); break;
-                    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: f = *p / (normalize && a.normalized ? 255.0f : 1.0f); break;
+                    case TINYGLTF_COMPONENT_TYPE_FLOAT:
+                        std::memcpy(&f, p, 4);
+                        break;
+                    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+                        f = *p / (normalize && a.normalized ? 255.0f : 1.0f);
+                        break;
                     case TINYGLTF_COMPONENT_TYPE_BYTE:
                         f = std::max(static_cast<signed char>(*p) / (normalize && a.normalized ? 127.0f : 1.0f), -1.0f);
                         break;
@@ -91,7 +100,8 @@ struct Reader {
                         f = static_cast<float>(u);
                         break;
                     }
-                    default: fail(file, std::string(what) + ": component type not allowed here");
+                    default:
+                        fail(file, std::string(what) + ": component type not allowed here");
                 }
                 if (!std::isfinite(f)) fail(file, std::string(what) + ": a value is not a finite number");
                 out[i * static_cast<std::size_t>(components) + static_cast<std::size_t>(c)] = f;
@@ -113,7 +123,8 @@ Transform restOf(const tinygltf::Node& n, const std::string& file) {
             c2{float(m[8]), float(m[9]), float(m[10])};
         t.position = {float(m[12]), float(m[13]), float(m[14])};
         t.scale = {c0.length(), c1.length(), c2.length()};
-        if (t.scale.x <= 0 || t.scale.y <= 0 || t.scale.z <= 0) fail(file, "node '" + n.name + "': a matrix of scale 0");
+        if (t.scale.x <= 0 || t.scale.y <= 0 || t.scale.z <= 0)
+            fail(file, "node '" + n.name + "': a matrix of scale 0");
         c0 = c0 / t.scale.x;
         c1 = c1 / t.scale.y;
         c2 = c2 / t.scale.z;
@@ -157,7 +168,8 @@ ModelAsset ModelAsset::load(const std::filesystem::path& file) {
 
 ModelAsset ModelAsset::parse(const std::vector<std::uint8_t>& bytes, const std::string& file) {
     if (bytes.size() < 20 || std::memcmp(bytes.data(), "glTF", 4) != 0)
-        fail(file, bytes.size() < 20 ? "too short for a glTF binary (truncated?)" : "not a glTF binary (no 'glTF' header)");
+        fail(file,
+             bytes.size() < 20 ? "too short for a glTF binary (truncated?)" : "not a glTF binary (no 'glTF' header)");
     tinygltf::TinyGLTF loader;
     tinygltf::Model m;
     std::string err, warn;
@@ -178,7 +190,8 @@ ModelAsset ModelAsset::parse(const std::vector<std::uint8_t>& bytes, const std::
     std::vector<int> parent(static_cast<std::size_t>(count), -1);
     for (int i = 0; i < count; ++i)
         for (int c : m.nodes[static_cast<std::size_t>(i)].children) {
-            if (c < 0 || c >= count || c == i) fail(file, "node " + std::to_string(i) + " has a bad child " + std::to_string(c));
+            if (c < 0 || c >= count || c == i)
+                fail(file, "node " + std::to_string(i) + " has a bad child " + std::to_string(c));
             if (parent[static_cast<std::size_t>(c)] >= 0) fail(file, "node " + std::to_string(c) + " has two parents");
             parent[static_cast<std::size_t>(c)] = i;
         }
@@ -199,8 +212,10 @@ ModelAsset ModelAsset::parse(const std::vector<std::uint8_t>& bytes, const std::
         int p = parent[static_cast<std::size_t>(i)];
         node.parent = p < 0 ? -1 : remap[static_cast<std::size_t>(p)];
         node.rest = restOf(n, file);
-        if (n.mesh >= static_cast<int>(m.meshes.size())) fail(file, "node '" + n.name + "': no mesh " + std::to_string(n.mesh));
-        if (n.skin >= static_cast<int>(m.skins.size())) fail(file, "node '" + n.name + "': no skin " + std::to_string(n.skin));
+        if (n.mesh >= static_cast<int>(m.meshes.size()))
+            fail(file, "node '" + n.name + "': no mesh " + std::to_string(n.mesh));
+        if (n.skin >= static_cast<int>(m.skins.size()))
+            fail(file, "node '" + n.name + "': no skin " + std::to_string(n.skin));
         node.mesh = n.mesh;
         node.skin = n.skin;
         out.nodes.push_back(std::move(node));
@@ -251,7 +266,8 @@ ModelAsset ModelAsset::parse(const std::vector<std::uint8_t>& bytes, const std::
         std::vector<float> ibm;
         if (s.inverseBindMatrices >= 0) {
             ibm = read.floats(s.inverseBindMatrices, 16, "inverse bind matrices");
-            if (ibm.size() != skin.joints.size() * 16) fail(file, "skin '" + s.name + "': one bind matrix a joint expected");
+            if (ibm.size() != skin.joints.size() * 16)
+                fail(file, "skin '" + s.name + "': one bind matrix a joint expected");
         }
         for (std::size_t j = 0; j < skin.joints.size(); ++j) {
             std::array<float, 16> mtx{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -288,17 +304,21 @@ ModelAsset ModelAsset::parse(const std::vector<std::uint8_t>& bytes, const std::
                 return v;
             };
             if (attr("NORMAL") >= 0) op.normals = sized(read.floats(attr("NORMAL"), 3, "NORMAL"), 3, "NORMAL");
-            if (attr("TEXCOORD_0") >= 0) op.uvs = sized(read.floats(attr("TEXCOORD_0"), 2, "TEXCOORD_0"), 2, "TEXCOORD_0");
+            if (attr("TEXCOORD_0") >= 0)
+                op.uvs = sized(read.floats(attr("TEXCOORD_0"), 2, "TEXCOORD_0"), 2, "TEXCOORD_0");
             if (attr("COLOR_0") >= 0) {
                 const auto& a = m.accessors[static_cast<std::size_t>(attr("COLOR_0"))];
                 int k = tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(a.type));
-                std::vector<float> c = sized(read.floats(attr("COLOR_0"), k == 3 ? 3 : 4, "COLOR_0"), k == 3 ? 3 : 4, "COLOR_0");
+                std::vector<float> c =
+                    sized(read.floats(attr("COLOR_0"), k == 3 ? 3 : 4, "COLOR_0"), k == 3 ? 3 : 4, "COLOR_0");
                 op.colors.resize(n * 4, 1.0f);
                 for (std::size_t i = 0; i < n; ++i)
                     for (int j = 0; j < (k == 3 ? 3 : 4); ++j)
-                        op.colors[i * 4 + static_cast<std::size_t>(j)] = c[i * static_cast<std::size_t>(k == 3 ? 3 : 4) + static_cast<std::size_t>(j)];
+                        op.colors[i * 4 + static_cast<std::size_t>(j)] =
+                            c[i * static_cast<std::size_t>(k == 3 ? 3 : 4) + static_cast<std::size_t>(j)];
             }
-            if ((attr("JOINTS_0") >= 0) != (attr("WEIGHTS_0") >= 0)) fail(file, what + ": joints without weights or the other way");
+            if ((attr("JOINTS_0") >= 0) != (attr("WEIGHTS_0") >= 0))
+                fail(file, what + ": joints without weights or the other way");
             if (attr("JOINTS_0") >= 0) {
                 op.joints = sized(read.floats(attr("JOINTS_0"), 4, "JOINTS_0", false), 4, "JOINTS_0");
                 op.weights = sized(read.floats(attr("WEIGHTS_0"), 4, "WEIGHTS_0"), 4, "WEIGHTS_0");
@@ -325,7 +345,8 @@ ModelAsset ModelAsset::parse(const std::vector<std::uint8_t>& bytes, const std::
             }
             if (op.indices.size() % 3) fail(file, what + ": index count is not a multiple of 3");
             for (std::uint32_t i : op.indices)
-                if (i >= n) fail(file, what + ": index " + std::to_string(i) + " past the " + std::to_string(n) + " vertices");
+                if (i >= n)
+                    fail(file, what + ": index " + std::to_string(i) + " past the " + std::to_string(n) + " vertices");
             // Mirror x; the winding turns round with it.
             for (std::size_t i = 0; i < n; ++i) op.positions[i * 3] = -op.positions[i * 3];
             for (std::size_t i = 0; i < op.normals.size() / 3; ++i) op.normals[i * 3] = -op.normals[i * 3];
@@ -351,8 +372,10 @@ ModelAsset ModelAsset::parse(const std::vector<std::uint8_t>& bytes, const std::
             op.boundsMin = op.boundsMax = n ? Vec3{op.positions[0], op.positions[1], op.positions[2]} : Vec3{};
             for (std::size_t i = 0; i < n; ++i) {
                 Vec3 v{op.positions[i * 3], op.positions[i * 3 + 1], op.positions[i * 3 + 2]};
-                op.boundsMin = {std::min(op.boundsMin.x, v.x), std::min(op.boundsMin.y, v.y), std::min(op.boundsMin.z, v.z)};
-                op.boundsMax = {std::max(op.boundsMax.x, v.x), std::max(op.boundsMax.y, v.y), std::max(op.boundsMax.z, v.z)};
+                op.boundsMin = {std::min(op.boundsMin.x, v.x), std::min(op.boundsMin.y, v.y),
+                                std::min(op.boundsMin.z, v.z)};
+                op.boundsMax = {std::max(op.boundsMax.x, v.x), std::max(op.boundsMax.y, v.y),
+                                std::max(op.boundsMax.z, v.z)};
             }
             out.triangles += static_cast<int>(op.indices.size() / 3);
             om.primitives.push_back(std::move(op));
@@ -395,7 +418,8 @@ ModelAsset ModelAsset::parse(const std::vector<std::uint8_t>& bytes, const std::
             if (cubic) {
                 // In-tangent, value, out-tangent a key: the values alone, played linearly.
                 std::vector<float> only;
-                for (std::size_t i = 0; i + 3 * static_cast<std::size_t>(k) <= v.size(); i += 3 * static_cast<std::size_t>(k))
+                for (std::size_t i = 0; i + 3 * static_cast<std::size_t>(k) <= v.size();
+                     i += 3 * static_cast<std::size_t>(k))
                     only.insert(only.end(), v.begin() + static_cast<std::ptrdiff_t>(i + static_cast<std::size_t>(k)),
                                 v.begin() + static_cast<std::ptrdiff_t>(i + 2 * static_cast<std::size_t>(k)));
                 v = std::move(only);
@@ -461,11 +485,13 @@ void sampleClip(const ModelClip& clip, double t, Pose& pose) {
         if (c.node < 0 || static_cast<std::size_t>(c.node) >= pose.size()) continue;
         const std::size_t k = c.path == ModelChannel::Path::Rotation ? 4 : 3;
         const float ft = static_cast<float>(t);
-        std::size_t hi = static_cast<std::size_t>(std::upper_bound(c.times.begin(), c.times.end(), ft) - c.times.begin());
+        std::size_t hi =
+            static_cast<std::size_t>(std::upper_bound(c.times.begin(), c.times.end(), ft) - c.times.begin());
         std::size_t lo = hi == 0 ? 0 : hi - 1;
         if (hi >= c.times.size()) hi = c.times.size() - 1;
         float w = 0;
-        if (!c.step && hi != lo && c.times[hi] > c.times[lo]) w = std::clamp((ft - c.times[lo]) / (c.times[hi] - c.times[lo]), 0.0f, 1.0f);
+        if (!c.step && hi != lo && c.times[hi] > c.times[lo])
+            w = std::clamp((ft - c.times[lo]) / (c.times[hi] - c.times[lo]), 0.0f, 1.0f);
         const float* a = c.values.data() + lo * k;
         const float* b = c.values.data() + hi * k;
         Transform& out = pose[static_cast<std::size_t>(c.node)];

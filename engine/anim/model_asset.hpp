@@ -76,7 +76,7 @@ struct ModelMaterial {
 };
 
 struct ModelSkin {
-    std::vector<int> joints;                       // node indices
+    std::vector<int> joints;                         // node indices
     std::vector<std::array<float, 16>> inverseBind;  // column-major, one a joint
 };
 

@@ -93,9 +93,7 @@ Playback::Result Playback::advance(double dt, Component& owner) {
     const Clip& c = *clip;
     const unsigned gen = generation_;
     Ref<Component> self(owner);
-    auto interrupted = [&] {
-        return !self || generation_ != gen || !owner.isActiveAndEnabled();
-    };
+    auto interrupted = [&] { return !self || generation_ != gen || !owner.isActiveAndEnabled(); };
 
     const double before = played_;
     const bool first = fresh_;
@@ -115,9 +113,15 @@ Playback::Result Playback::advance(double dt, Component& owner) {
         if (!target) continue;
         const Track& tr = c.tracks[i];
         switch (tr.property) {
-            case TrackProperty::Position: target->setLocalPosition(tr.vectorAt(t)); break;
-            case TrackProperty::Rotation: target->setLocalEulerAngles(tr.vectorAt(t)); break;
-            case TrackProperty::Scale: target->setLocalScale(tr.vectorAt(t)); break;
+            case TrackProperty::Position:
+                target->setLocalPosition(tr.vectorAt(t));
+                break;
+            case TrackProperty::Rotation:
+                target->setLocalEulerAngles(tr.vectorAt(t));
+                break;
+            case TrackProperty::Scale:
+                target->setLocalScale(tr.vectorAt(t));
+                break;
             case TrackProperty::Active:
                 target->setActive(tr.flagAt(t + kEpsilon));  // switches on the frame its key is reached
                 if (interrupted()) return Result::Interrupted;

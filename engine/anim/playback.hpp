@@ -42,7 +42,7 @@ public:
 private:
     ClipPtr clip_;
     std::vector<Ref<SceneObject>> targets_;  // one per track, empty when unresolved
-    double played_ = 0;  // seconds since start, not wrapped
+    double played_ = 0;                      // seconds since start, not wrapped
     bool fresh_ = false;
     bool ended_ = false;
     unsigned generation_ = 0;  // bumped by start() and stop(), to notice re-entry

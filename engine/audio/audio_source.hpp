@@ -25,10 +25,10 @@ public:
     float volume = 1;
     bool playOnActivate = false;
     std::string bus = "effects";  // or "music"
-    int musicLayer = 0;            // music: the highest playing layer is the one heard
-    bool spatial = true;           // effects: heard from the object; false: at the listener
-    float minDistance = 2;         // full volume within it
-    float maxDistance = 60;        // no quieter beyond it
+    int musicLayer = 0;           // music: the highest playing layer is the one heard
+    bool spatial = true;          // effects: heard from the object; false: at the listener
+    float minDistance = 2;        // full volume within it
+    float maxDistance = 60;       // no quieter beyond it
 
     // From the start of the clip, also when it is already playing.
     void Play();

@@ -14,7 +14,7 @@ namespace engine::audio {
 namespace {
 
 // How fast the duck lets go, and how long a lower music layer takes to fade.
-constexpr float kDuckRelease = 4;  // gain per second
+constexpr float kDuckRelease = 4;   // gain per second
 constexpr float kLayerFade = 1.5f;  // seconds
 constexpr double kCameraSearchEvery = 0.25;
 
@@ -188,8 +188,10 @@ VoiceId AudioSystem::play(const VoiceRequest& request) {
     v.speed = std::fabs(request.pitch);
     v.fade = v.fadeTarget = clamp01(request.fade);
     v.follows = request.follow.get() != nullptr;
-    if (SceneObject* o = request.follow.get()) v.position = where(request, *o);
-    else v.position = request.position;
+    if (SceneObject* o = request.follow.get())
+        v.position = where(request, *o);
+    else
+        v.position = request.position;
     // Music below the layer now heard starts silent and waits its turn.
     if (v.request.bus == Bus::Music)
         for (const Voice& o : voices_)
@@ -281,11 +283,13 @@ float AudioSystem::fadeOf(VoiceId id) const {
 }
 
 std::size_t AudioSystem::voiceCount() const {
-    return static_cast<std::size_t>(std::count_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return alive(v); }));
+    return static_cast<std::size_t>(
+        std::count_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return alive(v); }));
 }
 
 std::size_t AudioSystem::audibleCount() const {
-    return static_cast<std::size_t>(std::count_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.audible; }));
+    return static_cast<std::size_t>(
+        std::count_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.audible; }));
 }
 
 void AudioSystem::setHrtf(Hrtf mode) {
@@ -324,7 +328,8 @@ void AudioSystem::mix(double dt) {
         if (dt > 0) {
             if (v.fade != v.fadeTarget) {
                 float stepBy = v.fadeRate * static_cast<float>(dt);
-                v.fade = v.fade < v.fadeTarget ? std::min(v.fadeTarget, v.fade + stepBy) : std::max(v.fadeTarget, v.fade - stepBy);
+                v.fade = v.fade < v.fadeTarget ? std::min(v.fadeTarget, v.fade + stepBy)
+                                               : std::max(v.fadeTarget, v.fade - stepBy);
             }
         }
         if (v.audible) sum += weight(v);

@@ -51,7 +51,7 @@ struct VoiceRequest {
     float pitch = 1;
     float volume = 1;
     Bus bus = Bus::Effects;
-    int musicLayer = 0;  // music only: the highest playing layer is the one heard
+    int musicLayer = 0;   // music only: the highest playing layer is the one heard
     bool spatial = true;  // music never is
     Vec3 position{};      // where a spatial voice is, unless it follows an object
     Ref<SceneObject> follow;

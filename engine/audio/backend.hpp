@@ -41,8 +41,8 @@ public:
     void start(VoiceId voice, std::string_view clip, bool loop, float pitch, float volume, double offsetSeconds) {
         start(voice, clip, loop, pitch, volume, offsetSeconds, Placement{});
     }
-    virtual void start(VoiceId voice, std::string_view clip, bool loop, float pitch, float volume,
-                       double offsetSeconds, const Placement& where) = 0;
+    virtual void start(VoiceId voice, std::string_view clip, bool loop, float pitch, float volume, double offsetSeconds,
+                       const Placement& where) = 0;
     virtual void stop(VoiceId voice) = 0;
     virtual void setPitch(VoiceId voice, float pitch) = 0;
     virtual void setGain(VoiceId, float) {}

@@ -121,7 +121,8 @@ const OpenAlBackend::Clip& OpenAlBackend::load(std::string_view clip) {
     }
     float peak = 0;
     for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
-        auto s = static_cast<std::int16_t>(static_cast<unsigned char>(data[i]) | static_cast<unsigned char>(data[i + 1]) << 8);
+        auto s = static_cast<std::int16_t>(static_cast<unsigned char>(data[i]) | static_cast<unsigned char>(data[i + 1])
+                                                                                     << 8);
         peak = std::max(peak, std::fabs(static_cast<float>(s) / 32768.0f));
     }
     return clips_.emplace(std::string(clip), Clip{buffer, info.seconds, std::min(peak, 1.0f)}).first->second;
@@ -204,8 +205,8 @@ void OpenAlBackend::apply(const Voice& voice) const {
         alSourcePause(voice.source);
 }
 
-void OpenAlBackend::start(VoiceId id, std::string_view clip, bool loop, float pitch, float volume,
-                          double offsetSeconds, const Placement& where) {
+void OpenAlBackend::start(VoiceId id, std::string_view clip, bool loop, float pitch, float volume, double offsetSeconds,
+                          const Placement& where) {
     stop(id);
     const Clip* c = nullptr;
     try {
@@ -282,9 +283,11 @@ void OpenAlBackend::setHrtf([[maybe_unused]] Hrtf mode) {
     if (!alcIsExtensionPresent(device, "ALC_SOFT_HRTF")) return;
     auto reset = reinterpret_cast<LPALCRESETDEVICESOFT>(alcGetProcAddress(device, "alcResetDeviceSOFT"));
     if (!reset) return;
-    const ALCint attributes[] = {
-        ALC_HRTF_SOFT, mode == Hrtf::On ? ALC_TRUE : mode == Hrtf::Off ? ALC_FALSE : ALC_DONT_CARE_SOFT,
-        ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+    const ALCint attributes[] = {ALC_HRTF_SOFT,
+                                 mode == Hrtf::On    ? ALC_TRUE
+                                 : mode == Hrtf::Off ? ALC_FALSE
+                                                     : ALC_DONT_CARE_SOFT,
+                                 ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
     reset(device, attributes);
 #endif
 }

@@ -39,8 +39,8 @@ public:
     using AudioBackend::start;
     double clipLength(std::string_view clip) override;
     ClipInfo clipInfo(std::string_view clip) override;
-    void start(VoiceId voice, std::string_view clip, bool loop, float pitch, float volume,
-               double offsetSeconds, const Placement& where) override;
+    void start(VoiceId voice, std::string_view clip, bool loop, float pitch, float volume, double offsetSeconds,
+               const Placement& where) override;
     void stop(VoiceId voice) override;
     void setPitch(VoiceId voice, float pitch) override;
     void setGain(VoiceId voice, float gain) override;

@@ -87,7 +87,8 @@ std::vector<float> readWavSamples(const std::filesystem::path& file) {
     std::vector<char> raw(info.dataBytes - info.dataBytes % frameBytes);
     std::ifstream in(file, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(info.dataOffset));
-    if (!in.read(raw.data(), static_cast<std::streamsize>(raw.size()))) throw ClipError(file.string() + ": samples cut short");
+    if (!in.read(raw.data(), static_cast<std::streamsize>(raw.size())))
+        throw ClipError(file.string() + ": samples cut short");
     std::vector<float> out(raw.size() / frameBytes);
     const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
     for (std::size_t f = 0; f < out.size(); ++f) {

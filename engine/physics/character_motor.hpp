@@ -21,9 +21,9 @@ public:
     float height = 1.8f;  // caps included
     Vec3 center{0, 0.9f, 0};
     float stepHeight = 0.3f;
-    float slopeLimit = 45;   // degrees: steeper ground is a wall
+    float slopeLimit = 45;    // degrees: steeper ground is a wall
     float skinWidth = 0.02f;  // kept clear of surfaces
-    int collisionMask = -1;  // layer bits; -1 collides with every layer
+    int collisionMask = -1;   // layer bits; -1 collides with every layer
 
     enum Contact : unsigned { None = 0, Sides = 1, Above = 2, Below = 4 };
 

@@ -41,9 +41,7 @@ RigidBody* Collider::attachedRigidBody() const {
 
 bool Collider::inWorld() const { return body_->serial != 0 && body_->object != nullptr; }
 
-bool Collider::isStaticGeometry() const {
-    return isActiveAndEnabled() && !isTrigger && attachedRigidBody() == nullptr;
-}
+bool Collider::isStaticGeometry() const { return isActiveAndEnabled() && !isTrigger && attachedRigidBody() == nullptr; }
 
 void Collider::appendWorldTriangles(TriangleMesh& out) const {
     const SceneObject& o = object();

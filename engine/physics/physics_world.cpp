@@ -479,9 +479,8 @@ void PhysicsWorld::syncTransforms() {
         };
         for (Handle h : im.movedObjects)
             if (auto* o = static_cast<SceneObject*>(world_.lookup(h))) walk(walk, *o);
-        std::sort(todo.begin(), todo.end(), [](const Collider* a, const Collider* b) {
-            return a->body_->serial < b->body_->serial;
-        });
+        std::sort(todo.begin(), todo.end(),
+                  [](const Collider* a, const Collider* b) { return a->body_->serial < b->body_->serial; });
         todo.erase(std::unique(todo.begin(), todo.end()), todo.end());
         for (Collider* c : todo)
             if (Impl::registered(*c)) follow(c);  // a rebuild above may have taken one out
@@ -626,8 +625,8 @@ void PhysicsWorld::updateTriggers() {
         it->second.delivered = true;
         Impl::Pair p = it->second;
         im.reporting.push_back({p.trigger, p.other});
-        if (SceneObject *a = p.triggerObject.get(), *o = p.otherObject.get(); a && o) world_.sendTriggerEnter(*a, *o);
-        if (SceneObject *a = p.triggerObject.get(), *o = p.otherObject.get(); a && o) world_.sendTriggerEnter(*o, *a);
+        if (SceneObject* a = p.triggerObject.get(), *o = p.otherObject.get(); a && o) world_.sendTriggerEnter(*a, *o);
+        if (SceneObject* a = p.triggerObject.get(), *o = p.otherObject.get(); a && o) world_.sendTriggerEnter(*o, *a);
         im.reporting.pop_back();
         deliverQueuedLeaves();
     }
@@ -641,8 +640,8 @@ void PhysicsWorld::deliverQueuedLeaves() {
     for (std::size_t i = 0; i < im.queuedLeaves.size(); ++i) {
         Impl::Pair p = im.queuedLeaves[i];
         im.reporting.push_back({p.trigger, p.other});
-        if (SceneObject *a = p.triggerObject.get(), *o = p.otherObject.get(); a && o) world_.sendTriggerLeave(*a, *o);
-        if (SceneObject *a = p.triggerObject.get(), *o = p.otherObject.get(); a && o) world_.sendTriggerLeave(*o, *a);
+        if (SceneObject* a = p.triggerObject.get(), *o = p.otherObject.get(); a && o) world_.sendTriggerLeave(*a, *o);
+        if (SceneObject* a = p.triggerObject.get(), *o = p.otherObject.get(); a && o) world_.sendTriggerLeave(*o, *a);
         im.reporting.pop_back();
     }
     im.queuedLeaves.clear();

@@ -49,10 +49,18 @@ void RigidBody::addForce(Vec3 force, ForceMode mode) {
     if (!body_ || !moves()) return;
     body_->activate(true);
     switch (mode) {
-        case ForceMode::Force: body_->applyCentralForce(toBt(force)); break;
-        case ForceMode::Acceleration: body_->applyCentralForce(toBt(force * mass)); break;
-        case ForceMode::Impulse: body_->applyCentralImpulse(toBt(force)); break;
-        case ForceMode::VelocityChange: body_->setLinearVelocity(body_->getLinearVelocity() + toBt(force)); break;
+        case ForceMode::Force:
+            body_->applyCentralForce(toBt(force));
+            break;
+        case ForceMode::Acceleration:
+            body_->applyCentralForce(toBt(force * mass));
+            break;
+        case ForceMode::Impulse:
+            body_->applyCentralImpulse(toBt(force));
+            break;
+        case ForceMode::VelocityChange:
+            body_->setLinearVelocity(body_->getLinearVelocity() + toBt(force));
+            break;
     }
 }
 
@@ -61,10 +69,18 @@ void RigidBody::addTorque(Vec3 torque, ForceMode mode) {
     body_->activate(true);
     const btVector3 t = toBt(torque);
     switch (mode) {
-        case ForceMode::Force: body_->applyTorque(t); break;
-        case ForceMode::Acceleration: body_->applyTorque(body_->getInvInertiaTensorWorld().inverse() * t); break;
-        case ForceMode::Impulse: body_->applyTorqueImpulse(t); break;
-        case ForceMode::VelocityChange: body_->setAngularVelocity(body_->getAngularVelocity() + t); break;
+        case ForceMode::Force:
+            body_->applyTorque(t);
+            break;
+        case ForceMode::Acceleration:
+            body_->applyTorque(body_->getInvInertiaTensorWorld().inverse() * t);
+            break;
+        case ForceMode::Impulse:
+            body_->applyTorqueImpulse(t);
+            break;
+        case ForceMode::VelocityChange:
+            body_->setAngularVelocity(body_->getAngularVelocity() + t);
+            break;
     }
 }
 

@@ -95,12 +95,12 @@ ShapeParams BoxCollider::shapeParams() const { return {center.x, center.y, cente
 void BoxCollider::appendShapeTriangles(TriangleMesh& out, Vec3 scale) const {
     Vec3 h = Vec3::scaled(absScale(size), absScale(scale)) * 0.5f;
     const int b = static_cast<int>(out.vertices.size());
-    for (int i = 0; i < 8; ++i)
-        out.vertices.push_back({i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z});
+    for (int i = 0; i < 8; ++i) out.vertices.push_back({i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z});
     // Faces as corner bits, counter-clockwise seen from outside.
     static constexpr int kFaces[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3},
                                          {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
-    for (auto& f : kFaces) out.indices.insert(out.indices.end(), {b + f[0], b + f[1], b + f[2], b + f[0], b + f[2], b + f[3]});
+    for (auto& f : kFaces)
+        out.indices.insert(out.indices.end(), {b + f[0], b + f[1], b + f[2], b + f[0], b + f[2], b + f[3]});
 }
 
 // --- Sphere ------------------------------------------------------------------------
@@ -124,9 +124,7 @@ bool CapsuleCollider::buildShape(ShapeBuild& out, Vec3 scale) const {
     return true;
 }
 
-ShapeParams CapsuleCollider::shapeParams() const {
-    return {center.x, center.y, center.z, radius, height, 0, 0, 0};
-}
+ShapeParams CapsuleCollider::shapeParams() const { return {center.x, center.y, center.z, radius, height, 0, 0, 0}; }
 
 void CapsuleCollider::appendShapeTriangles(TriangleMesh& out, Vec3 scale) const {
     auto d = capsuleDims(std::fabs(radius), std::fabs(height), scale);
@@ -168,8 +166,14 @@ bool MeshCollider::buildShape(ShapeBuild& out, Vec3 scale) const {
 }
 
 ShapeParams MeshCollider::shapeParams() const {
-    return {center.x, center.y, center.z, static_cast<float>(vertices.size()), static_cast<float>(indices.size()),
-            static_cast<float>(version_), 0, 0};
+    return {center.x,
+            center.y,
+            center.z,
+            static_cast<float>(vertices.size()),
+            static_cast<float>(indices.size()),
+            static_cast<float>(version_),
+            0,
+            0};
 }
 
 void MeshCollider::appendShapeTriangles(TriangleMesh& out, Vec3 scale) const {

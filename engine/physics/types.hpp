@@ -24,7 +24,7 @@ constexpr LayerMask maskFromInt(int bits) { return static_cast<LayerMask>(bits);
 
 struct Hit {
     Vec3 point{};
-    Vec3 normal{};     // unit, facing back along the query
+    Vec3 normal{};       // unit, facing back along the query
     float distance = 0;  // from the query's start along its direction
     Ref<Collider> collider;
     Ref<SceneObject> object;

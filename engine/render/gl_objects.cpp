@@ -108,7 +108,8 @@ GpuMesh::GpuMesh(const MeshData& m) {
     }
     centre_ = (lo + hi) * 0.5f;
     for (std::size_t v = 0; v < m.vertexCount(); ++v)
-        radius_ = std::max(radius_, (Vec3{m.positions[v * 3], m.positions[v * 3 + 1], m.positions[v * 3 + 2]} - centre_).length());
+        radius_ = std::max(
+            radius_, (Vec3{m.positions[v * 3], m.positions[v * 3 + 1], m.positions[v * 3 + 2]} - centre_).length());
 }
 
 GpuMesh::~GpuMesh() {

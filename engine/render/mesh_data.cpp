@@ -19,7 +19,6 @@ constexpr std::array<std::pair<Primitive, const char*>, 6> kNames = {{
     {Primitive::Custom, "custom"},
 }};
 
-
 struct Builder {
     MeshData mesh;
 

@@ -17,8 +17,10 @@ GpuModelPart::GpuModelPart(const anim::ModelPrimitive& p) {
         for (int k = 0; k < 3; ++k) v.push_back(p.positions[i * 3 + static_cast<std::size_t>(k)]);
         for (int k = 0; k < 3; ++k) v.push_back(p.normals[i * 3 + static_cast<std::size_t>(k)]);
         for (int k = 0; k < 2; ++k) v.push_back(p.uvs.empty() ? 0.0f : p.uvs[i * 2 + static_cast<std::size_t>(k)]);
-        for (int k = 0; k < 4; ++k) v.push_back(p.colors.empty() ? 1.0f : p.colors[i * 4 + static_cast<std::size_t>(k)]);
-        for (int k = 0; k < 4; ++k) v.push_back(p.joints.empty() ? 0.0f : p.joints[i * 4 + static_cast<std::size_t>(k)]);
+        for (int k = 0; k < 4; ++k)
+            v.push_back(p.colors.empty() ? 1.0f : p.colors[i * 4 + static_cast<std::size_t>(k)]);
+        for (int k = 0; k < 4; ++k)
+            v.push_back(p.joints.empty() ? 0.0f : p.joints[i * 4 + static_cast<std::size_t>(k)]);
         for (int k = 0; k < 4; ++k)
             v.push_back(p.weights.empty() ? (k == 0 ? 1.0f : 0.0f) : p.weights[i * 4 + static_cast<std::size_t>(k)]);
     }

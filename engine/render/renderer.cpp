@@ -527,7 +527,8 @@ struct Renderer::Impl final : Overlay {
                     // A soft inner edge, as the eye sees a scope's tube.
                     float a = std::clamp((r - 0.9f) / 0.06f, 0.0f, 1.0f);
                     bool hair = (std::fabs(dx) < 0.004f || std::fabs(dy) < 0.004f) && r < 0.9f;
-                    bool post = (std::fabs(dx) < 0.012f && dy > 0.25f) || (std::fabs(dy) < 0.012f && std::fabs(dx) > 0.5f);
+                    bool post =
+                        (std::fabs(dx) < 0.012f && dy > 0.25f) || (std::fabs(dy) < 0.012f && std::fabs(dx) > 0.5f);
                     if (hair || (post && r < 0.92f)) a = 1;
                     std::uint8_t* p = &b.rgba[static_cast<std::size_t>(y * n + x) * 4];
                     p[0] = p[1] = p[2] = 0;

@@ -12,7 +12,9 @@ namespace {
 
 std::string targetText(const CallTarget& t) { return t.kind + "." + t.operation + " on '" + t.target + "'"; }
 
-bool isRelative(std::string_view path) { return path == "." || path == ".." || path.starts_with("./") || path.starts_with("../"); }
+bool isRelative(std::string_view path) {
+    return path == "." || path == ".." || path.starts_with("./") || path.starts_with("../");
+}
 
 Component* componentOfKind(const SceneObject& o, std::string_view kind) {
     for (auto& c : o.components())
@@ -44,8 +46,10 @@ Resolved resolve(SceneObject& from, const CallTarget& t) {
 std::optional<Arg> buildArg(SceneObject& from, const CallTarget& t, Arg::Kind opKind, const Arg& eventArg,
                             std::string& error) {
     switch (t.arg.kind) {
-        case CallArg::Kind::Number: return Arg::number(t.arg.number);
-        case CallArg::Kind::String: return Arg::of(t.arg.text);
+        case CallArg::Kind::Number:
+            return Arg::number(t.arg.number);
+        case CallArg::Kind::String:
+            return Arg::of(t.arg.text);
         case CallArg::Kind::Object: {
             SceneObject* o = resolveTargetPath(from, t.arg.text);
             if (!o) {
@@ -54,7 +58,8 @@ std::optional<Arg> buildArg(SceneObject& from, const CallTarget& t, Arg::Kind op
             }
             return Arg::of(o);
         }
-        case CallArg::Kind::None: break;
+        case CallArg::Kind::None:
+            break;
     }
     return opKind == Arg::Kind::None ? Arg{} : eventArg;
 }
@@ -68,10 +73,14 @@ bool argFits(Arg::Kind op, Arg::Kind given, double number) {
 
 Arg::Kind staticArgKind(const CallArg& a) {
     switch (a.kind) {
-        case CallArg::Kind::Number: return Arg::number(a.number).kind;
-        case CallArg::Kind::String: return Arg::Kind::String;
-        case CallArg::Kind::Object: return Arg::Kind::Object;
-        case CallArg::Kind::None: break;
+        case CallArg::Kind::Number:
+            return Arg::number(a.number).kind;
+        case CallArg::Kind::String:
+            return Arg::Kind::String;
+        case CallArg::Kind::Object:
+            return Arg::Kind::Object;
+        case CallArg::Kind::None:
+            break;
     }
     return Arg::Kind::None;
 }
@@ -128,7 +137,8 @@ std::string callTarget(SceneObject& from, const CallTarget& t, const Arg& eventA
         if (t.operation != "SetActive") return "SceneObject has no operation '" + t.operation + "'";
         auto arg = buildArg(from, t, Arg::Kind::Float, eventArg, error);
         if (!arg) return error;
-        if (!isNumber(arg->kind)) return std::string("SceneObject.SetActive takes a number, got ") + argKindName(arg->kind);
+        if (!isNumber(arg->kind))
+            return std::string("SceneObject.SetActive takes a number, got ") + argKindName(arg->kind);
         r.object->setActive(arg->kind == Arg::Kind::Int ? arg->i != 0 : arg->f != 0);
         return {};
     }
@@ -144,8 +154,7 @@ std::string callTarget(SceneObject& from, const CallTarget& t, const Arg& eventA
     return {};
 }
 
-void fireTargets(Component& owner, const char* eventName, const std::vector<CallTarget>& targets,
-                 const Arg& eventArg) {
+void fireTargets(Component& owner, const char* eventName, const std::vector<CallTarget>& targets, const Arg& eventArg) {
     // The list may change while it runs (a target rewiring the control); run a copy.
     std::vector<CallTarget> copy = targets;
     SceneObject& from = owner.object();
@@ -157,8 +166,7 @@ void fireTargets(Component& owner, const char* eventName, const std::vector<Call
     }
 }
 
-void checkTargets(Component& owner, const char* eventName, const std::vector<CallTarget>& targets,
-                  Arg::Kind eventArg) {
+void checkTargets(Component& owner, const char* eventName, const std::vector<CallTarget>& targets, Arg::Kind eventArg) {
     SceneObject& from = owner.object();
     for (std::size_t i = 0; i < targets.size(); ++i) {
         std::string error = checkCallTarget(from, targets[i], eventArg);

@@ -58,8 +58,7 @@ std::string callTarget(SceneObject& from, const CallTarget& target, const Arg& e
 void fireTargets(Component& owner, const char* eventName, const std::vector<CallTarget>& targets,
                  const Arg& eventArg = {});
 // Logs every target of the list that cannot run as written.
-void checkTargets(Component& owner, const char* eventName, const std::vector<CallTarget>& targets,
-                  Arg::Kind eventArg);
+void checkTargets(Component& owner, const char* eventName, const std::vector<CallTarget>& targets, Arg::Kind eventArg);
 
 // Listeners added by code, each removable by the id add() returned. A listener removed
 // while the event fires is not called afterwards; one added while it fires waits for the

@@ -7,10 +7,17 @@ using nlohmann::json;
 json Codec<ui::CallTarget>::get(const ui::CallTarget& t) {
     json j = {{"target", t.target}, {"kind", t.kind}, {"operation", t.operation}};
     switch (t.arg.kind) {
-        case ui::CallArg::Kind::Number: j["arg"] = floatJson(t.arg.number); break;
-        case ui::CallArg::Kind::String: j["arg"] = t.arg.text; break;
-        case ui::CallArg::Kind::Object: j["arg"] = {{"object", t.arg.text}}; break;
-        case ui::CallArg::Kind::None: break;
+        case ui::CallArg::Kind::Number:
+            j["arg"] = floatJson(t.arg.number);
+            break;
+        case ui::CallArg::Kind::String:
+            j["arg"] = t.arg.text;
+            break;
+        case ui::CallArg::Kind::Object:
+            j["arg"] = {{"object", t.arg.text}};
+            break;
+        case ui::CallArg::Kind::None:
+            break;
     }
     return j;
 }

@@ -72,8 +72,8 @@ void collectElements(SceneObject& o, const Rect& rect, float scale, Canvas* canv
 Component* controlAt(const SceneObject& object) {
     for (const SceneObject* o = &object; o; o = o->parent())
         for (auto& c : o->components())
-            if (c->enabled() && (dynamic_cast<Button*>(c.get()) || dynamic_cast<Slider*>(c.get()) ||
-                                 dynamic_cast<Toggle*>(c.get())))
+            if (c->enabled() &&
+                (dynamic_cast<Button*>(c.get()) || dynamic_cast<Slider*>(c.get()) || dynamic_cast<Toggle*>(c.get())))
                 return c.get();
     return nullptr;
 }

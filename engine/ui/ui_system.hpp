@@ -36,9 +36,9 @@ struct UiResult {
 };
 
 struct TapResult {
-    Ref<SceneObject> caught;   // the object that caught the tap, empty when nothing did
-    Ref<Component> control;    // the control that acted, empty when none did
-    std::string reason;        // why nothing acted
+    Ref<SceneObject> caught;  // the object that caught the tap, empty when nothing did
+    Ref<Component> control;   // the control that acted, empty when none did
+    std::string reason;       // why nothing acted
     bool acted() const { return static_cast<bool>(control); }
 };
 

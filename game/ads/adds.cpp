@@ -11,8 +11,7 @@ void Adds::describe(engine::TypeBuilder<Adds>& t) {
     auto add = [&](const char* name, void (*fn)()) {
         t.info().addOperation({name, engine::Arg::Kind::None, [fn, name](engine::Component&, const engine::Arg& a) {
                                    if (a.kind != engine::Arg::Kind::None)
-                                       throw engine::OperationError(std::string("Adds.") + name +
-                                                                    " takes no argument");
+                                       throw engine::OperationError(std::string("Adds.") + name + " takes no argument");
                                    fn();
                                }});
     };

@@ -31,20 +31,47 @@ struct BannerSlotInfo {
 };
 using M = MediationSettings;
 constexpr BannerSlotInfo kBannerSlots[] = {
-    {Slot::Standard, "standard", M::bannerAdUnitId, M::banner1Size, M::banner1Position,
+    {Slot::Standard,
+     "standard",
+     M::bannerAdUnitId,
+     M::banner1Size,
+     M::banner1Position,
      {"requestBannerAd", "showBannerAd", "hideBannerAd"}},
-    {Slot::Big, "big", M::banner2AdUnitId, M::banner2Size, M::banner2Position,
+    {Slot::Big,
+     "big",
+     M::banner2AdUnitId,
+     M::banner2Size,
+     M::banner2Position,
      {"requestBigBannerAd", "showBigBannerAd", "hideBigBannerAd"}},
-    {Slot::ExtraBigLeft, "extra big left", M::ExtraBigbannerLeftAdUnitId, M::ExtraBigBannerSize,
-     M::ExtraBannerPositionLeft, {"requestExtraBigBannerAdLeft", "showExtraBigBannerAdLeft", "hideExtraBigBannerAdLeft"}},
-    {Slot::ExtraBigRight, "extra big right", M::ExtraBigbannerRightAdUnitId, M::ExtraBigBannerSize,
+    {Slot::ExtraBigLeft,
+     "extra big left",
+     M::ExtraBigbannerLeftAdUnitId,
+     M::ExtraBigBannerSize,
+     M::ExtraBannerPositionLeft,
+     {"requestExtraBigBannerAdLeft", "showExtraBigBannerAdLeft", "hideExtraBigBannerAdLeft"}},
+    {Slot::ExtraBigRight,
+     "extra big right",
+     M::ExtraBigbannerRightAdUnitId,
+     M::ExtraBigBannerSize,
      M::ExtraBannerPositionright,
      {"requestExtraBigBannerAdRight", "showExtraBigBannerAdRight", "hideExtraBigBannerAdRight"}},
-    {Slot::ExtraBigLeftWithId, "extra big left", {}, M::ExtraBigBannerSizeSmall, M::ExtraBannerPositionLeft,
+    {Slot::ExtraBigLeftWithId,
+     "extra big left",
+     {},
+     M::ExtraBigBannerSizeSmall,
+     M::ExtraBannerPositionLeft,
      {"requestExtraBigBannerAdLeftWithID", "showExtraBigBannerAdLeftWithID", "hideExtraBigBannerAdLeftWithID"}},
-    {Slot::ExtraBigRightWithId, "extra big right", {}, M::ExtraBigBannerSizeSmall, M::ExtraBannerPositionright,
+    {Slot::ExtraBigRightWithId,
+     "extra big right",
+     {},
+     M::ExtraBigBannerSizeSmall,
+     M::ExtraBannerPositionright,
      {"requestExtraBigBannerAdRightWithID", "showExtraBigBannerAdRightWithID", "hideExtraBigBannerAdRightWithID"}},
-    {Slot::Mission, "mission", {}, M::BannerGamePlay, M::BannerGamePlayPosition,
+    {Slot::Mission,
+     "mission",
+     {},
+     M::BannerGamePlay,
+     M::BannerGamePlayPosition,
      {"requestGameBanner", "showBannerAd", "hideBannerAd"}},
 };
 
@@ -110,9 +137,15 @@ void AdsPlugin::banner(BannerStep step, BannerSlot slot, const std::string& id) 
     note(row.calls[i], takesId(row) ? nlohmann::json::array({id}) : nlohmann::json::array());
     const std::string key = takesId(row) ? std::string(row.key) + " " + id : std::string(row.key);
     switch (step) {
-        case BannerStep::Request: network().loadBanner(key, takesId(row) ? std::string_view(id) : row.unit, row.size, row.position); break;
-        case BannerStep::Show: network().showBanner(key); break;
-        case BannerStep::Hide: network().hideBanner(key); break;
+        case BannerStep::Request:
+            network().loadBanner(key, takesId(row) ? std::string_view(id) : row.unit, row.size, row.position);
+            break;
+        case BannerStep::Show:
+            network().showBanner(key);
+            break;
+        case BannerStep::Hide:
+            network().hideBanner(key);
+            break;
     }
 }
 

@@ -56,12 +56,24 @@ public:
     void requestExtraBigBannerAdRight() { banner(BannerStep::Request, BannerSlot::ExtraBigRight); }
     void showExtraBigBannerAdRight() { banner(BannerStep::Show, BannerSlot::ExtraBigRight); }
     void hideExtraBigBannerAdRight() { banner(BannerStep::Hide, BannerSlot::ExtraBigRight); }
-    void requestExtraBigBannerAdLeftWithID(std::string ID) { banner(BannerStep::Request, BannerSlot::ExtraBigLeftWithId, ID); }
-    void showExtraBigBannerAdLeftWithID(std::string ID) { banner(BannerStep::Show, BannerSlot::ExtraBigLeftWithId, ID); }
-    void hideExtraBigBannerAdLeftWithID(std::string ID) { banner(BannerStep::Hide, BannerSlot::ExtraBigLeftWithId, ID); }
-    void requestExtraBigBannerAdRightWithID(std::string ID) { banner(BannerStep::Request, BannerSlot::ExtraBigRightWithId, ID); }
-    void showExtraBigBannerAdRightWithID(std::string ID) { banner(BannerStep::Show, BannerSlot::ExtraBigRightWithId, ID); }
-    void hideExtraBigBannerAdRightWithID(std::string ID) { banner(BannerStep::Hide, BannerSlot::ExtraBigRightWithId, ID); }
+    void requestExtraBigBannerAdLeftWithID(std::string ID) {
+        banner(BannerStep::Request, BannerSlot::ExtraBigLeftWithId, ID);
+    }
+    void showExtraBigBannerAdLeftWithID(std::string ID) {
+        banner(BannerStep::Show, BannerSlot::ExtraBigLeftWithId, ID);
+    }
+    void hideExtraBigBannerAdLeftWithID(std::string ID) {
+        banner(BannerStep::Hide, BannerSlot::ExtraBigLeftWithId, ID);
+    }
+    void requestExtraBigBannerAdRightWithID(std::string ID) {
+        banner(BannerStep::Request, BannerSlot::ExtraBigRightWithId, ID);
+    }
+    void showExtraBigBannerAdRightWithID(std::string ID) {
+        banner(BannerStep::Show, BannerSlot::ExtraBigRightWithId, ID);
+    }
+    void hideExtraBigBannerAdRightWithID(std::string ID) {
+        banner(BannerStep::Hide, BannerSlot::ExtraBigRightWithId, ID);
+    }
     // The mission banner of an identifier.
     void requestGameBanner(std::string ID) { banner(BannerStep::Request, BannerSlot::Mission, ID); }
     void showBannerAd(std::string ID) { banner(BannerStep::Show, BannerSlot::Mission, ID); }

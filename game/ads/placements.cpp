@@ -104,7 +104,6 @@ void Banner2EnableAndDisableScript::describe(engine::TypeBuilder<Banner2EnableAn
     describeBroadcastBanner(t);
 }
 
-
 ENGINE_DEFINE_KIND(ExtraBigBannerLeftEnableAndDisableScript)
 
 void ExtraBigBannerLeftEnableAndDisableScript::describe(
@@ -112,7 +111,6 @@ void ExtraBigBannerLeftEnableAndDisableScript::describe(
     t.field("ShowExtraBigBanner", &ExtraBigBannerLeftEnableAndDisableScript::ShowExtraBigBanner);
     describeBroadcastBanner(t);
 }
-
 
 ENGINE_DEFINE_KIND(ExtraBigBannerRightEnableAndDisableScript)
 
@@ -122,7 +120,6 @@ void ExtraBigBannerRightEnableAndDisableScript::describe(
     describeBroadcastBanner(t);
 }
 
-
 ENGINE_DEFINE_KIND(extraBigBannerWithIDLeftEnableDisable)
 
 void extraBigBannerWithIDLeftEnableDisable::describe(engine::TypeBuilder<extraBigBannerWithIDLeftEnableDisable>& t) {
@@ -131,16 +128,13 @@ void extraBigBannerWithIDLeftEnableDisable::describe(engine::TypeBuilder<extraBi
     describeBroadcastBanner(t);
 }
 
-
 ENGINE_DEFINE_KIND(extraBigBannerWithIDRightEnableDisable)
 
-void extraBigBannerWithIDRightEnableDisable::describe(
-    engine::TypeBuilder<extraBigBannerWithIDRightEnableDisable>& t) {
+void extraBigBannerWithIDRightEnableDisable::describe(engine::TypeBuilder<extraBigBannerWithIDRightEnableDisable>& t) {
     t.field("ShowExtraBigBanner", &extraBigBannerWithIDRightEnableDisable::ShowExtraBigBanner)
         .field("ID", &extraBigBannerWithIDRightEnableDisable::ID);
     describeBroadcastBanner(t);
 }
-
 
 // --- Mission banner -------------------------------------------------------------------
 
@@ -169,7 +163,8 @@ void BannerGamePlayEnable::onDeactivate() { apply(DisableCheck); }
 // --- Interstitials ----------------------------------------------------------------------
 
 ENGINE_DEFINE_KIND(InterstitailSimpleEnableAndDisableScript)
-void InterstitailSimpleEnableAndDisableScript::describe(engine::TypeBuilder<InterstitailSimpleEnableAndDisableScript>&) {}
+void InterstitailSimpleEnableAndDisableScript::describe(
+    engine::TypeBuilder<InterstitailSimpleEnableAndDisableScript>&) {}
 
 void InterstitailSimpleEnableAndDisableScript::onActivate() {
     if (AdsPlugin* ads = AdsPlugin::Instance()) {

@@ -20,7 +20,6 @@ class TypeRegistry;
 
 namespace game {
 
-
 // Every placement kind below.
 void registerAdPlacementKinds(engine::TypeRegistry& types);
 

@@ -9,9 +9,7 @@ namespace game::analytics {
 
 namespace {
 
-platform::AnalyticsClient* client(engine::World& world) {
-    return world.services().find<platform::AnalyticsClient>();
-}
+platform::AnalyticsClient* client(engine::World& world) { return world.services().find<platform::AnalyticsClient>(); }
 
 // Group event, event with the mission number as its parameter, bare event.
 void triple(engine::World& world, const std::string& groupAndBare, std::string_view name, std::string_view parameter,

@@ -55,7 +55,8 @@ void GameManager::describe(engine::TypeBuilder<GameManager>& t) {
         .operation("RateUs", &GameManager::RateUs);
     // The setter by name, for controls and scripts (the getter is read through the store).
     t.info().addOperation({"Money", engine::Arg::Kind::Float, [](engine::Component& c, const engine::Arg& a) {
-                               static_cast<GameManager&>(c).Money(engine::detail::argValue<float>(a, "GameManager.Money"));
+                               static_cast<GameManager&>(c).Money(
+                                   engine::detail::argValue<float>(a, "GameManager.Money"));
                            }});
 }
 
@@ -82,7 +83,8 @@ void GameManager::onCreate() {
 }
 
 void GameManager::onDestroy() {
-    if (world().services().find<engine::Preferences>() == &preferences) world().services().set<engine::Preferences>(nullptr);
+    if (world().services().find<engine::Preferences>() == &preferences)
+        world().services().set<engine::Preferences>(nullptr);
 }
 
 void GameManager::onFirstFrame() {
@@ -254,7 +256,8 @@ void GameManager::InitializeAdService() {
 }
 
 void GameManager::LoadRewardedAdd() {
-    if (AdsPlugin* ads = AdsPlugin::Instance()) ads->requestRewardedVideo(std::string(MediationSettings::rewardedAdUnitId));
+    if (AdsPlugin* ads = AdsPlugin::Instance())
+        ads->requestRewardedVideo(std::string(MediationSettings::rewardedAdUnitId));
 }
 
 void GameManager::ShowRewardedAdd() {

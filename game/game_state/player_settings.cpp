@@ -17,7 +17,9 @@ namespace game {
 
 namespace {
 
-float within(float v, float lo, float hi, float otherwise) { return std::isfinite(v) ? std::clamp(v, lo, hi) : otherwise; }
+float within(float v, float lo, float hi, float otherwise) {
+    return std::isfinite(v) ? std::clamp(v, lo, hi) : otherwise;
+}
 
 // One reading of every source, stored or slid: a value outside what a player can choose
 // reads as the nearest choice, NaN as the default.
@@ -26,7 +28,8 @@ engine::Preferences withinRanges(engine::Preferences p) {
     p.lookSensitivity = within(p.lookSensitivity, kMinLookSensitivity, kMaxLookSensitivity, d.lookSensitivity);
     p.fieldOfView = within(p.fieldOfView, kMinFieldOfView, kMaxFieldOfView, d.fieldOfView);
     p.frameRateCap = p.frameRateCap <= 0 ? 0 : std::clamp(p.frameRateCap, kMinFrameRateCap, kMaxFrameRateCap);
-    p.scopedLookSensitivity = within(p.scopedLookSensitivity, kMinLookSensitivity, kMaxLookSensitivity, d.scopedLookSensitivity);
+    p.scopedLookSensitivity =
+        within(p.scopedLookSensitivity, kMinLookSensitivity, kMaxLookSensitivity, d.scopedLookSensitivity);
     p.aimAssist = within(p.aimAssist, 0, 1, d.aimAssist);
     return p;
 }
@@ -36,16 +39,20 @@ engine::Preferences withinRanges(engine::Preferences p) {
 engine::Preferences readPreferences(platform::SettingsStore& store) {
     const engine::Preferences d;
     return withinRanges({store.getFloat(keys::LookSensitivity, d.lookSensitivity), store.getInt(keys::InvertY, 0) == 1,
-                         store.getFloat(keys::FieldOfView, d.fieldOfView), store.getInt(keys::FrameRateCap, d.frameRateCap),
+                         store.getFloat(keys::FieldOfView, d.fieldOfView),
+                         store.getInt(keys::FrameRateCap, d.frameRateCap),
                          store.getFloat(keys::ScopedLookSensitivity, d.scopedLookSensitivity),
                          store.getFloat(keys::AimAssist, d.aimAssist)});
 }
 
 engine::audio::Hrtf readHeadphones(platform::SettingsStore& store) {
     switch (store.getInt(keys::Headphones, 0)) {
-        case 1: return engine::audio::Hrtf::Off;
-        case 2: return engine::audio::Hrtf::On;
-        default: return engine::audio::Hrtf::Auto;
+        case 1:
+            return engine::audio::Hrtf::Off;
+        case 2:
+            return engine::audio::Hrtf::On;
+        default:
+            return engine::audio::Hrtf::Auto;
     }
 }
 

@@ -20,7 +20,8 @@ void Splash::onFirstFrame() {
     if (userConsent)
         if (auto* consent = userConsent->get<UserConsentManager>()) consent->OnClickYes();
     if (GameManager* gm = GameManager::Instance()) gm->InitializeAdService();
-    if (auto* device = world().services().find<platform::Device>()) device->setSleepTimeout(platform::Device::kSleepNever);
+    if (auto* device = world().services().find<platform::Device>())
+        device->setSleepTimeout(platform::Device::kSleepNever);
     callLater("LoadMainMenu", kMainMenuAfter);
 
     if (auto* client = world().services().find<platform::AnalyticsClient>()) {

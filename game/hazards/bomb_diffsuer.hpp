@@ -30,7 +30,7 @@ protected:
 
 private:
     engine::Routine BombTimer();
-    double lastStep_ = 0;  // scaled time of the previous bar step
+    double lastStep_ = 0;              // scaled time of the previous bar step
     engine::audio::VoiceId tick_ = 0;  // the ticking while the bar fills
 };
 

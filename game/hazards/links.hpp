@@ -41,5 +41,4 @@ public:
 
 FpsLinks* fpsLinks(engine::World& world);
 
-
 }  // namespace game::hazards

@@ -165,26 +165,26 @@ void MineExplosion2::blast() {
         if (!hit || !own || hit->collider.get() != own) continue;
 
         switch (target.layer()) {
-        case 13:
-            if (links) {
-                links->damageEnemyBody(target, explosionDamage, at);
-                links->damageEnemyHitZone(target, explosionDamage, at);
-            }
-            break;
-        case 11:
-            if (links && links->damagePlayer(target, explosionDamage)) world().log().error("hit object is player");
-            break;
-        case 0:
-            if (links && links->damageBreakableProp(target, explosionDamage)) break;
-            if (links && links->damageExplosiveProp(target, explosionDamage)) break;
-            if (auto* mine = target.get<MineExplosion2>()) {
-                mine->ApplyDamage(explosionDamage);
+            case 13:
+                if (links) {
+                    links->damageEnemyBody(target, explosionDamage, at);
+                    links->damageEnemyHitZone(target, explosionDamage, at);
+                }
                 break;
-            }
-            if (links) links->damageHangingProp(target, explosionDamage);
-            break;
-        default:
-            break;
+            case 11:
+                if (links && links->damagePlayer(target, explosionDamage)) world().log().error("hit object is player");
+                break;
+            case 0:
+                if (links && links->damageBreakableProp(target, explosionDamage)) break;
+                if (links && links->damageExplosiveProp(target, explosionDamage)) break;
+                if (auto* mine = target.get<MineExplosion2>()) {
+                    mine->ApplyDamage(explosionDamage);
+                    break;
+                }
+                if (links) links->damageHangingProp(target, explosionDamage);
+                break;
+            default:
+                break;
         }
 
         if (auto* body = target.get<RigidBody>())

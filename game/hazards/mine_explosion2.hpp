@@ -15,7 +15,7 @@ namespace game::hazards {
 class MineExplosion2 : public engine::Script {
     ENGINE_KIND(MineExplosion2)
 public:
-    static constexpr float kBlastReach = 1.5f;   // damage reaches this many radii
+    static constexpr float kBlastReach = 1.5f;  // damage reaches this many radii
     static constexpr float kUpwardsModifier = 3;
     static constexpr double kRemoveCheck = 0.5;  // seconds between checks of a spent chained mine
 

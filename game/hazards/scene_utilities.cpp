@@ -95,7 +95,8 @@ void Patrol::onFirstFrame() {
 
 void Patrol::GotoNextPoint() {
     if (points.empty() || !agent) return;
-    if (engine::SceneObject* p = points[static_cast<std::size_t>(destPoint)].get()) agent->setDestination(p->position());
+    if (engine::SceneObject* p = points[static_cast<std::size_t>(destPoint)].get())
+        agent->setDestination(p->position());
     destPoint = world().random().range(0, static_cast<int>(points.size()));
 }
 

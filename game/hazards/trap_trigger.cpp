@@ -45,7 +45,9 @@ void TrapTrigger::onTriggerEnter(engine::SceneObject& other) {
     }
 }
 
-void TrapTrigger::LoadLevel() { if (auto* lm = LevelManager::Instance()) lm->LevelComplete(0); }
+void TrapTrigger::LoadLevel() {
+    if (auto* lm = LevelManager::Instance()) lm->LevelComplete(0);
+}
 
 void AutoWeaponPickup::describe(engine::TypeBuilder<AutoWeaponPickup>& t) {
     t.field("weaponToPickUp", &AutoWeaponPickup::weaponToPickUp).field("pickupGun", &AutoWeaponPickup::pickupGun);

@@ -60,9 +60,7 @@ void LevelSelection::describe(engine::TypeBuilder<LevelSelection>& t) {
         .operation("ScrollStrip", &LevelSelection::ScrollStrip);
 }
 
-int LevelSelection::unlockedButtons() const {
-    return std::clamp(unlockLevelNum, 0, static_cast<int>(levels.size()));
-}
+int LevelSelection::unlockedButtons() const { return std::clamp(unlockLevelNum, 0, static_cast<int>(levels.size())); }
 
 void LevelSelection::onFirstFrame() {
     GameManager& gm = manager();

@@ -80,8 +80,8 @@ void MenuScreen::Setting() {
     if (soundSlider) soundSlider->setValue(gm.soundIntensity);
 }
 
-void MenuScreen::applySlider(engine::ui::Slider* slider, float& level, engine::ui::Image* icon,
-                             const std::string& on, const std::string& off) {
+void MenuScreen::applySlider(engine::ui::Slider* slider, float& level, engine::ui::Image* icon, const std::string& on,
+                             const std::string& off) {
     if (!slider) return;
     const float v = slider->value();
     // Both sliders drive the one master volume: the slider moved last decides it.

@@ -79,10 +79,14 @@ void setText(const engine::Ref<engine::ui::Label>& label, std::string text) {
 
 std::string WeaponSelection::unlockHint(int gun) {
     switch (gun) {
-        case 1: return "Unlock this gun at Level 4";
-        case 2: return "Unlock this gun at Level 8";
-        case 3: return "Unlock this gun at Level 12";
-        default: return {};
+        case 1:
+            return "Unlock this gun at Level 4";
+        case 2:
+            return "Unlock this gun at Level 8";
+        case 3:
+            return "Unlock this gun at Level 12";
+        default:
+            return {};
     }
 }
 
@@ -107,7 +111,8 @@ void WeaponSelection::onFirstFrame() {
     GameManager& gm = manager();
     gunNo = gm.gunNumber;
     if (!isGun(gunNo)) {
-        world().log().error("WeaponSelection: gun " + std::to_string(gunNo) + " is not in the gun table; showing gun 0");
+        world().log().error("WeaponSelection: gun " + std::to_string(gunNo) +
+                            " is not in the gun table; showing gun 0");
         gunNo = 0;
     }
     gm.InActiveLoading();

@@ -87,14 +87,42 @@ void LevelManager::describe(engine::TypeBuilder<LevelManager>& t) {
         // What the controller reaches without asking: a scene that leaves one out is refused
         // when it loads. The lift is needed only by the lift missions, the goal fields by the
         // goal missions, so they stay optional.
-        .required({"playerWeapons", "player", "enemiesKilledText", "totalEnemiesText", "currencyTextGamePlay",
-                   "missionRewardText", "doubleRewardText", "upgradeWeaponText", "suggestWeaponTextLS",
-                   "newWeaponUnlockText", "upgradeWeaponTextStrings", "countdown", "levelComplePannel",
-                   "pausePannel", "levelFailPannel", "missionPannel", "rewardedPannel", "handObj", "ftuPannel1",
-                   "ftuPannel2", "mineFTU_Pannel", "laserFTU_Pannel", "upgradeGunButtonLF", "upgradeWeaponPanel",
-                   "doubleRewardButton", "congratsDialouge", "newGunUnlockDialouge", "rateUsButtonLevelComplete",
-                   "soundImage", "levelFailGunImage", "aud", "levelCompleteStars", "missionObjs", "levels",
-                   "missionStatements", "enemiesPerLevel"})
+        .required({"playerWeapons",
+                   "player",
+                   "enemiesKilledText",
+                   "totalEnemiesText",
+                   "currencyTextGamePlay",
+                   "missionRewardText",
+                   "doubleRewardText",
+                   "upgradeWeaponText",
+                   "suggestWeaponTextLS",
+                   "newWeaponUnlockText",
+                   "upgradeWeaponTextStrings",
+                   "countdown",
+                   "levelComplePannel",
+                   "pausePannel",
+                   "levelFailPannel",
+                   "missionPannel",
+                   "rewardedPannel",
+                   "handObj",
+                   "ftuPannel1",
+                   "ftuPannel2",
+                   "mineFTU_Pannel",
+                   "laserFTU_Pannel",
+                   "upgradeGunButtonLF",
+                   "upgradeWeaponPanel",
+                   "doubleRewardButton",
+                   "congratsDialouge",
+                   "newGunUnlockDialouge",
+                   "rateUsButtonLevelComplete",
+                   "soundImage",
+                   "levelFailGunImage",
+                   "aud",
+                   "levelCompleteStars",
+                   "missionObjs",
+                   "levels",
+                   "missionStatements",
+                   "enemiesPerLevel"})
         // Start
         .operation("LevelStart", &LevelManager::LevelStart)
         .operation("MissionActive", &LevelManager::MissionActive)
@@ -143,16 +171,16 @@ void LevelManager::describe(engine::TypeBuilder<LevelManager>& t) {
         .operation("AddToRefill", &LevelManager::AddToRefill)
         .operation("onRewardedVideoCompleted", &LevelManager::onRewardedVideoCompleted);
     // The two timed routines, startable by name from controls and animation events.
-    t.info().addOperation({"levelCompleteAfterSlowmo", engine::Arg::Kind::None,
-                           [](engine::Component& c, const engine::Arg&) {
-                               auto& lm = static_cast<LevelManager&>(c);
-                               lm.startRoutine(lm.levelCompleteAfterSlowmo());
-                           }});
-    t.info().addOperation({"delayForCoinsUpdate", engine::Arg::Kind::None,
-                           [](engine::Component& c, const engine::Arg&) {
-                               auto& lm = static_cast<LevelManager&>(c);
-                               lm.startRoutine(lm.delayForCoinsUpdate());
-                           }});
+    t.info().addOperation(
+        {"levelCompleteAfterSlowmo", engine::Arg::Kind::None, [](engine::Component& c, const engine::Arg&) {
+             auto& lm = static_cast<LevelManager&>(c);
+             lm.startRoutine(lm.levelCompleteAfterSlowmo());
+         }});
+    t.info().addOperation(
+        {"delayForCoinsUpdate", engine::Arg::Kind::None, [](engine::Component& c, const engine::Arg&) {
+             auto& lm = static_cast<LevelManager&>(c);
+             lm.startRoutine(lm.delayForCoinsUpdate());
+         }});
 }
 
 void registerMissionKinds(engine::TypeRegistry& types) {
@@ -188,9 +216,7 @@ void LevelManager::onCreate() {
     need(currencyTextGamePlay, "currencyTextGamePlay").setNumber(gm().Money());
 }
 
-void LevelManager::onDestroy() {
-    fps::clearMissionHooks(*this);
-}
+void LevelManager::onDestroy() { fps::clearMissionHooks(*this); }
 
 void LevelManager::onActivate() { gm().LoadInterstitialAdd(); }
 
@@ -212,7 +238,8 @@ void LevelManager::LevelStart() {
 
     engine::SceneObject& statementHolder = childOf(childOf(need(missionPannel, "missionPannel"), 0), 0);
     auto* statement = statementHolder.get<engine::ui::Label>();
-    if (!statement) throw mission_detail::MissingField("'" + statementHolder.path() + "' has no Label for the statement");
+    if (!statement)
+        throw mission_detail::MissingField("'" + statementHolder.path() + "' has no Label for the statement");
     statement->text = entry(missionStatements, missionIndex(), "missionStatements");
 
     engine::SceneObject& start = childOf(needAt(levels, missionIndex(), "levels"), 0);
@@ -220,7 +247,8 @@ void LevelManager::LevelStart() {
     playerObj.setPosition(start.position());
     playerObj.setRotation(start.rotation());
 
-    need(totalEnemiesText, "totalEnemiesText").text = std::to_string(entry(enemiesPerLevel, currentLevel, "enemiesPerLevel"));
+    need(totalEnemiesText, "totalEnemiesText").text =
+        std::to_string(entry(enemiesPerLevel, currentLevel, "enemiesPerLevel"));
     if (const std::string& goal = goalOf(missionIndex()); !goal.empty()) {
         need(killCounter, "killCounter").setActive(false);
         auto& text = need(goalText, "goalText");
@@ -349,7 +377,8 @@ void LevelManager::suggestWeapon() {
         index = 3;
     }
     need(upgradeWeaponPanel, "upgradeWeaponPanel").setActive(true);
-    need(suggestWeaponTextLS, "suggestWeaponTextLS").text = entry(upgradeWeaponTextStrings, index, "upgradeWeaponTextStrings");
+    need(suggestWeaponTextLS, "suggestWeaponTextLS").text =
+        entry(upgradeWeaponTextStrings, index, "upgradeWeaponTextStrings");
     setTimeScale(0);
 }
 

@@ -43,19 +43,25 @@ void rcFreeCompactHeightfield(rcCompactHeightfield*) {}
 void rcFreeContourSet(rcContourSet*) {}
 void rcFreePolyMesh(rcPolyMesh*) {}
 void rcFreePolyMeshDetail(rcPolyMeshDetail*) {}
-bool rcCreateHeightfield(rcContext*, rcHeightfield&, int, int, const float*, const float*, float, float) { return false; }
-bool rcRasterizeTriangles(rcContext*, const float*, const int, const int*, const unsigned char*, const int, rcHeightfield&,
-                          const int) {
+bool rcCreateHeightfield(rcContext*, rcHeightfield&, int, int, const float*, const float*, float, float) {
+    return false;
+}
+bool rcRasterizeTriangles(rcContext*, const float*, const int, const int*, const unsigned char*, const int,
+                          rcHeightfield&, const int) {
     return false;
 }
 void rcFilterLowHangingWalkableObstacles(rcContext*, const int, rcHeightfield&) {}
 void rcFilterLedgeSpans(rcContext*, const int, const int, rcHeightfield&) {}
 void rcFilterWalkableLowHeightSpans(rcContext*, int, rcHeightfield&) {}
-bool rcBuildCompactHeightfield(rcContext*, const int, const int, rcHeightfield&, rcCompactHeightfield&) { return false; }
+bool rcBuildCompactHeightfield(rcContext*, const int, const int, rcHeightfield&, rcCompactHeightfield&) {
+    return false;
+}
 bool rcErodeWalkableArea(rcContext*, int, rcCompactHeightfield&) { return false; }
 bool rcBuildDistanceField(rcContext*, rcCompactHeightfield&) { return false; }
 bool rcBuildRegions(rcContext*, rcCompactHeightfield&, const int, const int, const int) { return false; }
-bool rcBuildContours(rcContext*, rcCompactHeightfield&, const float, const int, rcContourSet&, const int) { return false; }
+bool rcBuildContours(rcContext*, rcCompactHeightfield&, const float, const int, rcContourSet&, const int) {
+    return false;
+}
 bool rcBuildPolyMesh(rcContext*, rcContourSet&, const int, rcPolyMesh&) { return false; }
 bool rcBuildPolyMeshDetail(rcContext*, const rcPolyMesh&, const rcCompactHeightfield&, const float, const float,
                            rcPolyMeshDetail&) {
@@ -77,7 +83,8 @@ void dtNavMesh::getTileAndPolyByRefUnsafe(const dtPolyRef, const dtMeshTile** ti
     *poly = nullptr;
 }
 dtStatus dtNavMeshQuery::init(const dtNavMesh*, const int) { return DT_FAILURE; }
-dtStatus dtNavMeshQuery::findNearestPoly(const float*, const float*, const dtQueryFilter*, dtPolyRef* ref, float*) const {
+dtStatus dtNavMeshQuery::findNearestPoly(const float*, const float*, const dtQueryFilter*, dtPolyRef* ref,
+                                         float*) const {
     if (ref) *ref = 0;
     return DT_FAILURE;
 }
@@ -86,20 +93,20 @@ dtStatus dtNavMeshQuery::findPath(dtPolyRef, dtPolyRef, const float*, const floa
     if (count) *count = 0;
     return DT_FAILURE;
 }
-dtStatus dtNavMeshQuery::findStraightPath(const float*, const float*, const dtPolyRef*, const int, float*, unsigned char*,
-                                          dtPolyRef*, int* count, const int, const int) const {
+dtStatus dtNavMeshQuery::findStraightPath(const float*, const float*, const dtPolyRef*, const int, float*,
+                                          unsigned char*, dtPolyRef*, int* count, const int, const int) const {
     if (count) *count = 0;
     return DT_FAILURE;
 }
 dtStatus dtNavMeshQuery::closestPointOnPoly(dtPolyRef, const float*, float*, bool*) const { return DT_FAILURE; }
 dtStatus dtNavMeshQuery::getPolyHeight(dtPolyRef, const float*, float*) const { return DT_FAILURE; }
-dtStatus dtNavMeshQuery::moveAlongSurface(dtPolyRef, const float*, const float*, const dtQueryFilter*, float*, dtPolyRef*,
-                                          int* count, const int) const {
+dtStatus dtNavMeshQuery::moveAlongSurface(dtPolyRef, const float*, const float*, const dtQueryFilter*, float*,
+                                          dtPolyRef*, int* count, const int) const {
     if (count) *count = 0;
     return DT_FAILURE;
 }
-dtStatus dtNavMeshQuery::raycast(dtPolyRef, const float*, const float*, const dtQueryFilter*, float* t, float*, dtPolyRef*,
-                                 int* count, const int) const {
+dtStatus dtNavMeshQuery::raycast(dtPolyRef, const float*, const float*, const dtQueryFilter*, float* t, float*,
+                                 dtPolyRef*, int* count, const int) const {
     if (t) *t = FLT_MAX;
     if (count) *count = 0;
     return DT_FAILURE;

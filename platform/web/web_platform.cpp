@@ -37,7 +37,9 @@ int fileClose(sqlite3_file* f) {
     int rc = real(f)->pMethods ? real(f)->pMethods->xClose(real(f)) : SQLITE_OK;
     return rc;
 }
-int fileRead(sqlite3_file* f, void* buf, int n, sqlite3_int64 off) { return real(f)->pMethods->xRead(real(f), buf, n, off); }
+int fileRead(sqlite3_file* f, void* buf, int n, sqlite3_int64 off) {
+    return real(f)->pMethods->xRead(real(f), buf, n, off);
+}
 int fileWrite(sqlite3_file* f, const void* buf, int n, sqlite3_int64 off) {
     return real(f)->pMethods->xWrite(real(f), buf, n, off);
 }
@@ -81,12 +83,15 @@ int vfsFullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
 int vfsRandomness(sqlite3_vfs*, int n, char* out) { return gReal->xRandomness(gReal, n, out); }
 int vfsSleep(sqlite3_vfs*, int us) { return gReal->xSleep(gReal, us); }
 int vfsCurrentTime(sqlite3_vfs*, double* out) { return gReal->xCurrentTime(gReal, out); }
-int vfsGetLastError(sqlite3_vfs*, int n, char* out) { return gReal->xGetLastError ? gReal->xGetLastError(gReal, n, out) : 0; }
+int vfsGetLastError(sqlite3_vfs*, int n, char* out) {
+    return gReal->xGetLastError ? gReal->xGetLastError(gReal, n, out) : 0;
+}
 int vfsCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) { return gReal->xCurrentTimeInt64(gReal, out); }
 
 int visibilityWatch(void*, SDL_Event* e) {
     // SDL reports a hidden tab as a hidden window; the game listens for a phone's background.
-    if (e->type == SDL_WINDOWEVENT && (e->window.event == SDL_WINDOWEVENT_HIDDEN || e->window.event == SDL_WINDOWEVENT_SHOWN)) {
+    if (e->type == SDL_WINDOWEVENT &&
+        (e->window.event == SDL_WINDOWEVENT_HIDDEN || e->window.event == SDL_WINDOWEVENT_SHOWN)) {
         SDL_Event app{};
         app.type = e->window.event == SDL_WINDOWEVENT_HIDDEN ? SDL_APP_DIDENTERBACKGROUND : SDL_APP_DIDENTERFOREGROUND;
         SDL_PushEvent(&app);

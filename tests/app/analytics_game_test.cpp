@@ -104,13 +104,17 @@ TEST(AnalyticsGame, EventsSentAfterConsentIsWithdrawnNeverLeaveTheDevice) {
     RealCollector collector(dir / "events.db", dir / "collector.log");
     std::filesystem::create_directories(dir / "data");
     platform::testing::writeFile(dir / "data" / "analytics.json", json{{"collector", collector.url()}}.dump());
-    platform::testing::writeFile(dir / "refuse.script", "until-scene \"Main Menu\"\nsetting userConsent int 0\n"
+    platform::testing::writeFile(dir / "refuse.script",
+                                 "until-scene \"Main Menu\"\nsetting userConsent int 0\n"
                                  "call @GameManager GameManager LoadLevel \"Level Selection\"\n"
                                  "until-scene \"Level Selection\"\n");
-    ASSERT_EQ(play(dir.path(), {"--script", (dir / "refuse.script").string(), "--events", (dir / "refused.jsonl").string()}), 0);
+    ASSERT_EQ(
+        play(dir.path(), {"--script", (dir / "refuse.script").string(), "--events", (dir / "refused.jsonl").string()}),
+        0);
     ASSERT_EQ(analyticsEvents(dir / "refused.jsonl"), 4u);  // two for the main menu, two for the level map
     // Later starts consent again (the splash does) and deliver what may go.
-    for (int run = 0; run < 10 && collector.rows().size() < 2; ++run) ASSERT_EQ(play(dir.path(), {"--seconds", "1"}), 0);
+    for (int run = 0; run < 10 && collector.rows().size() < 2; ++run)
+        ASSERT_EQ(play(dir.path(), {"--seconds", "1"}), 0);
     auto rows = collector.rows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(json::parse(rows[0].params), (json{{"group_id", "MainMenu"}}));
@@ -124,7 +128,7 @@ TEST(AnalyticsGame, EventsSentAfterConsentIsWithdrawnNeverLeaveTheDevice) {
 TEST(AnalyticsGame, AnAddressThatIsNoCollectorsIsOneLineAndTheGameGoesOn) {
     TempDir dir;
     ASSERT_EQ(play(dir.path(), {"--collector", "ftp://127.0.0.1/events", "--seconds", "10", "--events",
-                         (dir / "events.jsonl").string()}),
+                                (dir / "events.jsonl").string()}),
               0);
     std::size_t said = 0;
     for (auto& e : lines(dir / "events.jsonl"))

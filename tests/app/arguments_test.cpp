@@ -53,8 +53,8 @@ GameRun runGame(const TempDir& dir, std::vector<std::string> args, const ChildOp
 std::map<std::string, std::string> snapshot(const std::filesystem::path& dir) {
     std::map<std::string, std::string> files;
     std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec); it != std::filesystem::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         const auto rel = std::filesystem::relative(it->path(), dir).string();
         if (rel != "game.err") files[rel] = it->is_regular_file(ec) ? readFile(it->path()) : "(not a file)";
     }
@@ -98,22 +98,34 @@ TEST(RefusedArguments, ExitWithTwoAndTouchNothing) {
     };
     const std::string store = (data / "settings.db").string();
     const std::vector<Case> cases = {
-        {"events over the store", {"--events", store, "--script", (dir / "ok.script").string()}, "would overwrite the saved progress"},
-        {"trace over the store", {"--settings-trace", store, "--script", (dir / "ok.script").string()}, "would overwrite"},
-        {"events over the store's log", {"--events", store + "-wal", "--seconds", "0.1"}, "would overwrite"},
-        {"events through a link to the store", {"--events", (dir / "link-to-store").string(), "--seconds", "0.1"},
+        {"events over the store",
+         {"--events", store, "--script", (dir / "ok.script").string()},
+         "would overwrite the saved progress"},
+        {"trace over the store",
+         {"--settings-trace", store, "--script", (dir / "ok.script").string()},
          "would overwrite"},
-        {"events over a relative name of the store", {"--events", (data / ".." / "data" / "settings.db").string(), "--seconds", "0.1"},
+        {"events over the store's log", {"--events", store + "-wal", "--seconds", "0.1"}, "would overwrite"},
+        {"events through a link to the store",
+         {"--events", (dir / "link-to-store").string(), "--seconds", "0.1"},
+         "would overwrite"},
+        {"events over a relative name of the store",
+         {"--events", (data / ".." / "data" / "settings.db").string(), "--seconds", "0.1"},
          "would overwrite"},
         {"a device as the script", {"--script", "/dev/zero"}, "is not a regular file"},
         {"a folder as the script", {"--script", (dir / "a folder").string()}, "is not a regular file"},
         {"a FIFO as the script", {"--script", (dir / "fifo.script").string()}, "is not a regular file"},
         {"a script too large", {"--script", scriptWith("big.script", std::string(2 << 20, '#'))}, "larger than"},
-        {"an endless advance", {"--script", scriptWith("advance.script", "frames 1\nadvance 1e308\n")}, "line 2: SECONDS must be at most"},
-        {"an endless wait for a scene", {"--script", scriptWith("until.script", "until-scene X 1e308\n")}, "line 1: the timeout must be at most"},
+        {"an endless advance",
+         {"--script", scriptWith("advance.script", "frames 1\nadvance 1e308\n")},
+         "line 2: SECONDS must be at most"},
+        {"an endless wait for a scene",
+         {"--script", scriptWith("until.script", "until-scene X 1e308\n")},
+         "line 1: the timeout must be at most"},
         {"too many frames", {"--script", scriptWith("frames.script", "frames 1e15\n")}, "line 1: N must be at most"},
         {"too many shots", {"--script", scriptWith("fire.script", "player fire 1e12\n")}, "line 1: N must be at most"},
-        {"an endless use", {"--script", scriptWith("use.script", "player use 1e308\n")}, "line 1: SECONDS must be at most"},
+        {"an endless use",
+         {"--script", scriptWith("use.script", "player use 1e308\n")},
+         "line 1: SECONDS must be at most"},
         {"an unknown command", {"--script", scriptWith("unknown.script", "fly away\n")}, "line 1: unknown command"},
         {"a vanishing step", {"--step", "1e-300", "--seconds", "1"}, "--step must be from"},
         {"endless seconds", {"--seconds", "1e308"}, "--seconds must be from"},
@@ -143,9 +155,11 @@ TEST(RefusedArguments, ExitWithTwoAndTouchNothing) {
 
 TEST(ScriptFiles, AByteOrderMarkIsSkipped) {
     TempDir dir;
-    writeFile(dir / "bom.script", "\xEF\xBB\xBF" "frames 2\r\nexpect-setting \"never written\" absent\r\n");
-    const GameRun run = runGame(dir, {"--headless", "--data-dir", (dir / "data").string(), "--script", (dir / "bom.script").string(),
-                                  "--events", (dir / "events.jsonl").string()});
+    writeFile(dir / "bom.script",
+              "\xEF\xBB\xBF"
+              "frames 2\r\nexpect-setting \"never written\" absent\r\n");
+    const GameRun run = runGame(dir, {"--headless", "--data-dir", (dir / "data").string(), "--script",
+                                      (dir / "bom.script").string(), "--events", (dir / "events.jsonl").string()});
     EXPECT_EQ(run.exitCode, 0) << run.err << readFile(dir / "events.jsonl");
     EXPECT_EQ(readFile(dir / "events.jsonl").find("\"error\""), std::string::npos) << readFile(dir / "events.jsonl");
 }
@@ -156,7 +170,7 @@ TEST(EventOutput, AFailedWriteFailsTheRunWithOneMessage) {
         SCOPED_TRACE(script);
         writeFile(dir / "run.script", script);
         const GameRun run = runGame(dir, {"--headless", "--data-dir", (dir / "data").string(), "--script",
-                                      (dir / "run.script").string(), "--events", "/dev/full"});
+                                          (dir / "run.script").string(), "--events", "/dev/full"});
         EXPECT_EQ(run.exitCode, 1) << run.err;
         int said = 0;
         for (std::size_t at = 0; (at = run.err.find("silent-siege: ", at)) != std::string::npos; ++at) ++said;
@@ -172,8 +186,8 @@ TEST(PlayerTerminal, AWindowedRunPrintsLogLinesOnlyAndTheStreamGoesWhereEventsSa
     TempDir dir;
     EnvOverride video("SDL_VIDEODRIVER", "offscreen");
     EnvOverride audio("ALSOFT_DRIVERS", "null");
-    const GameRun plain = runGame(dir, {"--windowed", "--width", "320", "--height", "180", "--data-dir", (dir / "data").string(),
-                                    "--seconds", "1.5"});
+    const GameRun plain = runGame(dir, {"--windowed", "--width", "320", "--height", "180", "--data-dir",
+                                        (dir / "data").string(), "--seconds", "1.5"});
     if (plain.exitCode == 3) GTEST_SKIP() << "no offscreen display here: " << plain.err;
     EXPECT_EQ(plain.exitCode, 0) << plain.err;
     EXPECT_EQ(plain.out, "") << "the event stream went to the terminal";
@@ -191,8 +205,9 @@ TEST(PlayerTerminal, AWindowedRunPrintsLogLinesOnlyAndTheStreamGoesWhereEventsSa
     EXPECT_NE(failing.err.find("{\"type\":\"error\""), std::string::npos) << failing.err;
     EXPECT_NE(failing.err.find("expected scene 'Nowhere'"), std::string::npos) << failing.err;
 
-    const GameRun toFile = runGame(dir, {"--windowed", "--width", "320", "--height", "180", "--data-dir", (dir / "data").string(),
-                                     "--seconds", "1.5", "--events", (dir / "events.jsonl").string()});
+    const GameRun toFile =
+        runGame(dir, {"--windowed", "--width", "320", "--height", "180", "--data-dir", (dir / "data").string(),
+                      "--seconds", "1.5", "--events", (dir / "events.jsonl").string()});
     EXPECT_EQ(toFile.exitCode, 0) << toFile.err;
     EXPECT_EQ(toFile.out, "");
     const std::string events = readFile(dir / "events.jsonl");

@@ -59,8 +59,8 @@ protected:
         writeFile(script, scriptText);
         std::vector<std::string> args = {SS_GAME};
         args.insert(args.end(), extra.begin(), extra.end());
-        for (const std::string& a : {std::string("--data-dir"), data().string(), std::string("--script"), script.string(),
-                                     std::string("--events"), events.string()})
+        for (const std::string& a : {std::string("--data-dir"), data().string(), std::string("--script"),
+                                     script.string(), std::string("--events"), events.string()})
             args.push_back(a);
         ChildProcess game(args, errFile);
         game.wait();
@@ -93,8 +93,8 @@ TEST_F(GameOnDataDir, DamagedOrStrayFilesGiveOneErrorLineAndAreKeptBeside) {
     std::string wal;
     {
         // A log as a killed run leaves it: taken while the store is open.
-        ChildProcess game({SS_GAME, "--headless", "--data-dir", (dir_ / "scratch").string(), "--seconds", "3600", "--events",
-                           (dir_ / "scratch.jsonl").string()},
+        ChildProcess game({SS_GAME, "--headless", "--data-dir", (dir_ / "scratch").string(), "--seconds", "3600",
+                           "--events", (dir_ / "scratch.jsonl").string()},
                           dir_ / "scratch.err");
         for (int i = 0; i < 3000 && wal.size() < 4096; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -124,8 +124,8 @@ TEST_F(GameOnDataDir, DamagedOrStrayFilesGiveOneErrorLineAndAreKeptBeside) {
         std::filesystem::create_directories(data());
         writeFile(data() / c.file, c.bytes);
 
-        GameRun first = play("until-scene \"Main Menu\"\nexpect-setting \"saved before\" " + std::string(c.savedBefore) +
-                             "\nsetting probe int 7\nquit\n");
+        GameRun first = play("until-scene \"Main Menu\"\nexpect-setting \"saved before\" " +
+                             std::string(c.savedBefore) + "\nsetting probe int 7\nquit\n");
         EXPECT_EQ(first.exitCode, 0) << first.stderrText;
         ASSERT_EQ(first.errors.size(), 1u) << (first.errors.empty() ? "" : first.errors.back());
         EXPECT_EQ(first.errors[0].rfind("settings: ", 0), 0u) << first.errors[0];
@@ -133,7 +133,8 @@ TEST_F(GameOnDataDir, DamagedOrStrayFilesGiveOneErrorLineAndAreKeptBeside) {
         EXPECT_EQ(readFile(data() / c.keptAs), c.bytes) << "the copy beside it is the file as found";
 
         // The fresh file keeps what the run wrote and what was rescued, and the next start says nothing.
-        GameRun second = play("expect-setting probe 7\nexpect-setting \"saved before\" " + std::string(c.savedBefore) + "\n");
+        GameRun second =
+            play("expect-setting probe 7\nexpect-setting \"saved before\" " + std::string(c.savedBefore) + "\n");
         EXPECT_EQ(second.exitCode, 0) << second.stderrText;
         EXPECT_TRUE(second.errors.empty()) << second.errors.front();
     }
@@ -151,12 +152,12 @@ TEST_F(GameOnDataDir, AllProgressIsRescuedFromAFileWhoseKeyIndexIsDamaged) {
         sqlite3_stmt* stmt = nullptr;
         ASSERT_EQ(sqlite3_open((data() / "settings.db").c_str(), &db), SQLITE_OK);
         sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &stmt, nullptr);
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-        {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
             char text[32];
             const bool isInt = sqlite3_column_type(stmt, 1) == SQLITE_INTEGER;
-            auto end = isInt ? std::to_chars(text, text + sizeof text, sqlite3_column_int64(stmt, 1)).ptr
-                             : std::to_chars(text, text + sizeof text, static_cast<float>(sqlite3_column_double(stmt, 1))).ptr;
+            auto end =
+                isInt ? std::to_chars(text, text + sizeof text, sqlite3_column_int64(stmt, 1)).ptr
+                      : std::to_chars(text, text + sizeof text, static_cast<float>(sqlite3_column_double(stmt, 1))).ptr;
             before[reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))] = std::string(text, end);
         }
         sqlite3_finalize(stmt);
@@ -190,8 +191,8 @@ TEST_F(GameOnDataDir, AStorePathThatIsNoFileOrEmptyIsSaidAndStartsFresh) {
     const std::vector<Case> cases = {
         {"a FIFO", [](const auto& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "settings.db is a FIFO",
          std::filesystem::file_type::fifo},
-        {"a folder", [](const auto& p) { std::filesystem::create_directories(p / "inside"); }, "settings.db is a folder",
-         std::filesystem::file_type::directory},
+        {"a folder", [](const auto& p) { std::filesystem::create_directories(p / "inside"); },
+         "settings.db is a folder", std::filesystem::file_type::directory},
         {"zero bytes", [](const auto& p) { writeFile(p, ""); }, "is empty (0 bytes)", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -240,7 +241,8 @@ TEST_F(GameOnDataDir, ASecondCopyIsTurnedAwayWhileTheFirstRuns) {
         GameRun second = play("setting probe int 1\n", c.args);
         EXPECT_EQ(second.exitCode, 4);
         EXPECT_NE(second.stderrText.find("in use by another running copy"), std::string::npos) << second.stderrText;
-        EXPECT_EQ(readFile(dir_ / ("run" + std::to_string(runs_) + ".jsonl")), "") << "no events: the run never started";
+        EXPECT_EQ(readFile(dir_ / ("run" + std::to_string(runs_) + ".jsonl")), "")
+            << "no events: the run never started";
     }
     EXPECT_EQ(readFile(dir_ / "first.jsonl").substr(0, firstEvents.size()), firstEvents);
     first.kill();

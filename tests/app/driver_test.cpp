@@ -98,8 +98,7 @@ TEST(DriverErrors, Operations) {
 
 TEST(DriverErrors, ExpectationsAndSettings) {
     const ErrorCase cases[] = {
-        {"frames 1\nexpect Board DemoSpinner speed 0.2", 2,
-         "expected DemoSpinner.speed of 'Board' to be 0.2, got 0.1"},
+        {"frames 1\nexpect Board DemoSpinner speed 0.2", 2, "expected DemoSpinner.speed of 'Board' to be 0.2, got 0.1"},
         {"frames 1\nexpect \"Canvas/Level Panel/Level 3\" DemoLabel text 3", 2, "to be 3, got \"3\""},
         {"frames 1\nexpect Board DemoSpinner label.text \"4\"", 2, "to be \"4\", got \"3\""},
         {"frames 1\nexpect Board DemoSpinner buddy null", 2, "to be null, got \"Canvas/Hidden\""},
@@ -420,14 +419,14 @@ TEST(DriverAct, StateReportsSceneTimeScaleListenerAndTypedSettings) {
                     "call Director DemoDirector SetTimeScale 0.5\n"
                     "state"),
               app::kExitOk);
-    EXPECT_EQ(h.one("state"), (json{{"type", "state"},
-                                    {"scene", "Start"},
-                                    {"timeScale", 0.5},
-                                    {"listenerVolume", 1},
-                                    {"listenerPaused", false},
-                                    {"settings",
-                                     {{"a", {{"type", "int"}, {"value", -4}}},
-                                      {"b", {{"type", "float"}, {"value", 0.1}}}}}}));
+    EXPECT_EQ(
+        h.one("state"),
+        (json{{"type", "state"},
+              {"scene", "Start"},
+              {"timeScale", 0.5},
+              {"listenerVolume", 1},
+              {"listenerPaused", false},
+              {"settings", {{"a", {{"type", "int"}, {"value", -4}}}, {"b", {{"type", "float"}, {"value", 0.1}}}}}}));
 }
 
 TEST(DriverAct, QuitRunsTheQuitStepsAndEndsTheScript) {

@@ -137,8 +137,8 @@ protected:
         for (const auto& [key, w] : values)
             if (!skip.count(key)) out << "expect-setting " << json(key).dump() << " " << w["value"].dump() << "\n";
         out.close();
-        ChildProcess game({SS_GAME, "--headless", "--data-dir", data().string(), "--script", (dir_ / "verify.script").string(),
-                           "--events", (dir_ / "verify.jsonl").string()},
+        ChildProcess game({SS_GAME, "--headless", "--data-dir", data().string(), "--script",
+                           (dir_ / "verify.script").string(), "--events", (dir_ / "verify.jsonl").string()},
                           dir_ / "verify.err");
         game.wait();
         EXPECT_EQ(game.status(), 0) << readFile(dir_ / "verify.err");
@@ -207,7 +207,8 @@ TEST_P(KilledGame, RestartsCleanWithEveryReturnedWrite) {
                     << ", its last returned write was " << want.dump();
             }
         for (const auto& group : run.unsaved) expectWholeOrNone(group, saved, all);
-        for (const auto& [key, v] : all) EXPECT_TRUE(saved.count(key) || underWay.count(key)) << "never written: " << key;
+        for (const auto& [key, v] : all)
+            EXPECT_TRUE(saved.count(key) || underWay.count(key)) << "never written: " << key;
         if (::testing::Test::HasFailure()) return;
         // Whichever way the writes under way went, the file now holds them for the next rounds.
         for (const auto& key : underWay)
@@ -227,8 +228,9 @@ TEST_P(KilledGame, RestartsCleanWithEveryReturnedWrite) {
 TEST(SettingsTrace, TracesEveryWriteAndLeavesTheEventStreamAsItWas) {
     TempDir dir;
     auto run = [&](const std::string& name, std::vector<std::string> extra) {
-        std::vector<std::string> args = {SS_GAME, "--headless", "--data-dir", (dir / name).string(), "--script",
-                                         TESTS_APP_DEMO_SCRIPT, "--events", (dir / (name + ".jsonl")).string()};
+        std::vector<std::string> args = {
+            SS_GAME,    "--headless",          "--data-dir", (dir / name).string(),
+            "--script", TESTS_APP_DEMO_SCRIPT, "--events",   (dir / (name + ".jsonl")).string()};
         args.insert(args.end(), extra.begin(), extra.end());
         ChildProcess game(args, dir / (name + ".err"));
         game.wait();
@@ -257,7 +259,7 @@ TEST(SettingsTrace, TracesEveryWriteAndLeavesTheEventStreamAsItWas) {
 TEST(KilledGameInAnAction, LeavesTheActionsWritesAllOrNothing) {
     struct Case {
         const char* script;
-        const char* firstKey;                   // the action's first write
+        const char* firstKey;                    // the action's first write
         std::map<std::string, json> afterwards;  // what the action writes (value as the trace shows it)
     };
     const std::vector<Case> cases = {
@@ -268,7 +270,8 @@ TEST(KilledGameInAnAction, LeavesTheActionsWritesAllOrNothing) {
     int landedRuns = 0, notLandedRuns = 0;
     for (const auto& c : cases) {
         for (int delay : delaysUs) {
-            SCOPED_TRACE(std::string(c.script) + ", killed " + std::to_string(delay) + " us after it wrote " + c.firstKey);
+            SCOPED_TRACE(std::string(c.script) + ", killed " + std::to_string(delay) + " us after it wrote " +
+                         c.firstKey);
             TempDir dir;
             {
                 ChildProcess game({SS_GAME, "--headless", "--data-dir", (dir / "data").string(), "--script",
@@ -310,7 +313,8 @@ TEST(KilledGameInAnAction, LeavesTheActionsWritesAllOrNothing) {
     RecordProperty("notLanded", notLandedRuns);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, KilledGame, ::testing::Values(Scenario{"mission.script", 13}, Scenario{"buy.script", 11}),
+INSTANTIATE_TEST_SUITE_P(Scripts, KilledGame,
+                         ::testing::Values(Scenario{"mission.script", 13}, Scenario{"buy.script", 11}),
                          [](const auto& info) {
                              const std::string name = info.param.script;
                              return name.substr(0, name.find('.'));

@@ -61,9 +61,9 @@ GameRun play(const TempDir& dir, const std::string& script) {
     const auto scriptFile = dir.path() / "leave.script";
     const auto eventsFile = dir.path() / "events.jsonl";
     std::ofstream(scriptFile) << script;
-    const std::string command = std::string("'") + SS_GAME + "' --headless --data-dir '" + (dir.path() / "data").string() +
-                                "' --script '" + scriptFile.string() + "' --events '" + eventsFile.string() +
-                                "' 2>/dev/null";
+    const std::string command = std::string("'") + SS_GAME + "' --headless --data-dir '" +
+                                (dir.path() / "data").string() + "' --script '" + scriptFile.string() + "' --events '" +
+                                eventsFile.string() + "' 2>/dev/null";
     GameRun run;
     const int status = std::system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -90,8 +90,8 @@ TEST(LeavingAMission, EveryWayOutArrivesWithTheRightCoinsWhateverHappensDuringTh
         {"fail panel Restart",
          intoMission(2) + "call \"Level Manager\" LevelManager LevelFail 0\nadvance 1.5\n" + kRefillAsked,
          "click \"HUD Canvas/Level Fail Pannel/Box/Restart Button\"", "Game Play", 1000},
-        {"complete panel Continue", intoMission(2) + kWon, "click \"HUD Canvas/Level Complete Pannel/Box/Continue Button\"",
-         "Weapon Selection", 5000},
+        {"complete panel Continue", intoMission(2) + kWon,
+         "click \"HUD Canvas/Level Complete Pannel/Box/Continue Button\"", "Weapon Selection", 5000},
         {"complete panel Next", intoMission(2) + kWon, "call \"Level Manager\" LevelManager Next", "Game Play", 5000},
         {"complete panel Home", intoMission(2) + kWon, "click \"HUD Canvas/Level Complete Pannel/Box/Home Button\"",
          "Main Menu", 5000},
@@ -101,11 +101,11 @@ TEST(LeavingAMission, EveryWayOutArrivesWithTheRightCoinsWhateverHappensDuringTh
         TempDir dir;
         const std::string target = c.target;
         const GameRun run = play(dir, c.before + c.leave +
-                                      "\nframes 20\nfocus lost\nadvance 0.3\nfocus gained\nad earn\n"
-                                      "advance 1.2\nstate\n"
-                                      "inspect \"GameManager/Overlay Canvas/Loading Panel\"\n"
-                                      "expect-setting Money " +
-                                      std::to_string(static_cast<int>(c.coins)) + "\n");
+                                          "\nframes 20\nfocus lost\nadvance 0.3\nfocus gained\nad earn\n"
+                                          "advance 1.2\nstate\n"
+                                          "inspect \"GameManager/Overlay Canvas/Loading Panel\"\n"
+                                          "expect-setting Money " +
+                                          std::to_string(static_cast<int>(c.coins)) + "\n");
         for (const json& e : run.events)
             if (e["type"] == "error") ADD_FAILURE() << e.dump();
         EXPECT_EQ(run.exitCode, 0);

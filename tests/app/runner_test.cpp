@@ -238,8 +238,8 @@ TEST(HeadlessRun, WithoutAScriptTheDemoQuitsOnItsOwn) {
                                dir / "content" / "scenes" / "Demo Two.json");
     std::ofstream(dir / "content" / "scenes" / "build.json") << R"({"scenes": ["Demo Two"]})";
     auto events = dir / "events.jsonl";
-    ASSERT_EQ(runMain({"--headless", "--data-dir", (dir / "data").string(), "--content",
-                       (dir / "content").string(), "--events", events.string()}),
+    ASSERT_EQ(runMain({"--headless", "--data-dir", (dir / "data").string(), "--content", (dir / "content").string(),
+                       "--events", events.string()}),
               app::kExitOk);
     auto lines = apptest::parseLines(readFile(events));
     ASSERT_FALSE(lines.empty());

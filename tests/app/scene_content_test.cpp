@@ -98,8 +98,9 @@ TEST_F(GameKinds, AMissionSceneMissingARequiredFieldIsRefusedAtLoad) {
             files.parseScene(doc, "Game Play", "Game Play.json");
             ADD_FAILURE() << "accepted without " << c.field;
         } catch (const engine::SceneError& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("Game Play.json: object 'Level Manager': field 'LevelManager.") +
-                                                 c.field + "' is required and left empty");
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("Game Play.json: object 'Level Manager': field 'LevelManager.") + c.field +
+                          "' is required and left empty");
         }
     }
 }

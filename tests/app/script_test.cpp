@@ -116,9 +116,9 @@ TEST(ScriptValues, NumbersAreStrictlyPlain) {
         bool ok;
         double value;
     } cases[] = {
-        {"12", true, 12},   {"-0.5", true, -0.5}, {"+3", true, 3},  {"1e3", true, 1000}, {"0.1", true, 0.1},
-        {"", false, 0},     {"1x", false, 0},     {"x1", false, 0}, {"nan", false, 0},   {"inf", false, 0},
-        {"+-1", false, 0},  {"1 2", false, 0},    {"--1", false, 0},
+        {"12", true, 12},  {"-0.5", true, -0.5}, {"+3", true, 3},   {"1e3", true, 1000}, {"0.1", true, 0.1},
+        {"", false, 0},    {"1x", false, 0},     {"x1", false, 0},  {"nan", false, 0},   {"inf", false, 0},
+        {"+-1", false, 0}, {"1 2", false, 0},    {"--1", false, 0},
     };
     for (const auto& c : cases) {
         double v = -99;
@@ -134,14 +134,10 @@ TEST(ScriptValues, ArgumentsReadAsJson) {
         Token token;
         json value;
     } cases[] = {
-        {word("12"), 12},
-        {word("true"), true},
-        {word("null"), nullptr},
-        {word("[0,90,0]"), json::array({0, 90, 0})},
-        {quoted("1000"), "1000"},
-        {quoted("true"), "true"},
-        {word("hello"), "hello"},
-        {word("Canvas/Label"), "Canvas/Label"},
+        {word("12"), 12},         {word("true"), true},
+        {word("null"), nullptr},  {word("[0,90,0]"), json::array({0, 90, 0})},
+        {quoted("1000"), "1000"}, {quoted("true"), "true"},
+        {word("hello"), "hello"}, {word("Canvas/Label"), "Canvas/Label"},
     };
     for (const auto& c : cases) EXPECT_EQ(app::valueOf(c.token), c.value) << c.token.text;
 }

@@ -31,9 +31,7 @@ void Probe::describe(engine::TypeBuilder<Probe>& t) {
 }
 
 ENGINE_DEFINE_KIND(LoudProbe)
-void LoudProbe::describe(engine::TypeBuilder<LoudProbe>& t) {
-    t.inherit<Probe>().field("volume", &LoudProbe::volume);
-}
+void LoudProbe::describe(engine::TypeBuilder<LoudProbe>& t) { t.inherit<Probe>().field("volume", &LoudProbe::volume); }
 
 void Probe::note(const char* step) {
     if (auto* j = world().services().find<Journal>()) j->add(std::string(step) + " " + object().name());

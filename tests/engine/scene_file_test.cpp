@@ -153,21 +153,28 @@ TEST_P(SceneErrors, NameFileObjectAndField) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SceneErrors,
     ::testing::Values(
-        ErrorCase{"unknown kind", R"({"objects":[{"name":"A","children":[{"name":"B","components":[{"kind":"Nope"}]}]}]})",
+        ErrorCase{"unknown kind",
+                  R"({"objects":[{"name":"A","children":[{"name":"B","components":[{"kind":"Nope"}]}]}]})",
                   "scenes/Case.json: object 'A/B': unknown component kind 'Nope'"},
-        ErrorCase{"unknown field", R"({"objects":[{"name":"A","components":[{"kind":"Probe","fields":{"lable":"x"}}]}]})",
+        ErrorCase{"unknown field",
+                  R"({"objects":[{"name":"A","components":[{"kind":"Probe","fields":{"lable":"x"}}]}]})",
                   "scenes/Case.json: object 'A': unknown field 'Probe.lable'"},
         ErrorCase{"wrong type", R"({"objects":[{"name":"A","components":[{"kind":"Probe","fields":{"count":"3"}}]}]})",
                   "scenes/Case.json: object 'A': field 'Probe.count': expected an integer, got string"},
-        ErrorCase{"fraction for int", R"({"objects":[{"name":"A","components":[{"kind":"Probe","fields":{"count":2.5}}]}]})",
+        ErrorCase{"fraction for int",
+                  R"({"objects":[{"name":"A","components":[{"kind":"Probe","fields":{"count":2.5}}]}]})",
                   "scenes/Case.json: object 'A': field 'Probe.count': expected an integer, got 2.5"},
-        ErrorCase{"bad array element", R"({"objects":[{"name":"A","components":[{"kind":"Probe","fields":{"values":[1,"x"]}}]}]})",
+        ErrorCase{"bad array element",
+                  R"({"objects":[{"name":"A","components":[{"kind":"Probe","fields":{"values":[1,"x"]}}]}]})",
                   "scenes/Case.json: object 'A': field 'Probe.values': element 1: expected a number, got string"},
-        ErrorCase{"dangling ref", R"({"objects":[{"name":"A","components":[{"kind":"Probe","fields":{"target":"A/Gone"}}]}]})",
+        ErrorCase{"dangling ref",
+                  R"({"objects":[{"name":"A","components":[{"kind":"Probe","fields":{"target":"A/Gone"}}]}]})",
                   "scenes/Case.json: object 'A': field 'Probe.target': reference 'A/Gone' resolves to nothing"},
-        ErrorCase{"ref of wrong kind", R"({"objects":[{"name":"A","components":[{"kind":"Probe","fields":{"peer":"B"}}]},{"name":"B"}]})",
+        ErrorCase{"ref of wrong kind",
+                  R"({"objects":[{"name":"A","components":[{"kind":"Probe","fields":{"peer":"B"}}]},{"name":"B"}]})",
                   "scenes/Case.json: object 'A': field 'Probe.peer': reference 'B' has no Probe"},
-        ErrorCase{"ref not a path", R"({"objects":[{"name":"A","components":[{"kind":"Probe","fields":{"target":3}}]}]})",
+        ErrorCase{"ref not a path",
+                  R"({"objects":[{"name":"A","components":[{"kind":"Probe","fields":{"target":3}}]}]})",
                   "scenes/Case.json: object 'A': field 'Probe.target': expected a reference path or null, got number"},
         ErrorCase{"unknown object key", R"({"objects":[{"name":"A","positon":[0,0,0]}]})",
                   "scenes/Case.json: object 'A': unknown key 'positon'"},
@@ -178,22 +185,28 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"missing name", R"({"objects":[{"name":"A","children":[{"tag":"x"}]}]})",
                   "scenes/Case.json: object 'A/?': field 'name': missing"},
         ErrorCase{"unknown template", R"({"objects":[{"name":"A","template":"Nope"}]})",
-                  "scenes/Case.json: object 'A': template 'Nope': " TESTS_ENGINE_CONTENT "/templates/Nope.json: cannot be read"},
+                  "scenes/Case.json: object 'A': template 'Nope': " TESTS_ENGINE_CONTENT
+                  "/templates/Nope.json: cannot be read"},
         ErrorCase{"template cycle", R"({"objects":[{"name":"A","template":"Loop"}]})",
                   "scenes/Case.json: object 'A': template 'Loop': " TESTS_ENGINE_CONTENT
                   "/templates/Loop.json: object '?': template 'Loop': " TESTS_ENGINE_CONTENT
                   "/templates/Loop.json: template instances itself"},
-        ErrorCase{"bad override target", R"({"objects":[{"template":"Crate","overrides":{"Handle":{"Probe":{"count":1}}}}]})",
+        ErrorCase{"bad override target",
+                  R"({"objects":[{"template":"Crate","overrides":{"Handle":{"Probe":{"count":1}}}}]})",
                   "scenes/Case.json: object 'Crate': override 'Handle': no such object in the template"},
-        ErrorCase{"bad override field", R"({"objects":[{"template":"Crate","overrides":{"Lid":{"LoudProbe":{"volume":"up"}}}}]})",
+        ErrorCase{"bad override field",
+                  R"({"objects":[{"template":"Crate","overrides":{"Lid":{"LoudProbe":{"volume":"up"}}}}]})",
                   "scenes/Case.json: object 'Crate/Lid': field 'LoudProbe.volume': expected an integer, got string"},
         ErrorCase{"unknown top key", R"({"object":[]})", "scenes/Case.json: unknown key 'object'"},
         // Values that once slipped through as something else.
         ErrorCase{"layer that wraps to 0", R"({"objects":[{"name":"A","layer":4294967296}]})",
                   "scenes/Case.json: object 'A': field 'layer': expected an integer from 0 to 31"},
-        ErrorCase{"int that wraps to -1", R"({"objects":[{"name":"A","components":[{"kind":"Probe","fields":{"count":18446744073709551615}}]}]})",
-                  "scenes/Case.json: object 'A': field 'Probe.count': integer out of range"},
-        ErrorCase{"float beyond range", R"({"objects":[{"name":"A","components":[{"kind":"Probe","fields":{"values":[1,-1e39]}}]}]})",
+        ErrorCase{
+            "int that wraps to -1",
+            R"({"objects":[{"name":"A","components":[{"kind":"Probe","fields":{"count":18446744073709551615}}]}]})",
+            "scenes/Case.json: object 'A': field 'Probe.count': integer out of range"},
+        ErrorCase{"float beyond range",
+                  R"({"objects":[{"name":"A","components":[{"kind":"Probe","fields":{"values":[1,-1e39]}}]}]})",
                   "scenes/Case.json: object 'A': field 'Probe.values': element 1: number out of range: -1e+39"},
         ErrorCase{"position beyond range", R"({"objects":[{"name":"A","position":[0,1e300,0]}]})",
                   "scenes/Case.json: object 'A': field 'position': number out of range: 1e+300"},
@@ -201,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "scenes/Case.json: object 'A/B/C': field 'name': expected a non-empty string without '/'"},
         ErrorCase{"twin roots", R"({"objects":[{"name":"A"},{"name":"B"},{"name":"A"}]})",
                   "scenes/Case.json: object 'A': an earlier sibling has this name"},
-        ErrorCase{"child twin of a template's child", R"({"objects":[{"template":"Crate","children":[{"name":"Lid"}]}]})",
+        ErrorCase{"child twin of a template's child",
+                  R"({"objects":[{"template":"Crate","children":[{"name":"Lid"}]}]})",
                   "scenes/Case.json: object 'Crate/Lid': an earlier sibling has this name"}),
     [](const auto& info) {
         std::string n = info.param.what;
@@ -272,8 +286,6 @@ TEST_F(Scenes, MutualReferencesAreNoCycle) {
     EXPECT_EQ(b->get<Probe>()->peer.get(), a->get<Probe>());
 }
 
-TEST_F(Scenes, BuildListNamesTheFirstScene) {
-    EXPECT_EQ(w.buildScenes(), (Lines{"First Room", "Second Room"}));
-}
+TEST_F(Scenes, BuildListNamesTheFirstScene) { EXPECT_EQ(w.buildScenes(), (Lines{"First Room", "Second Room"})); }
 
 }  // namespace

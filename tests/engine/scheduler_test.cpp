@@ -58,8 +58,8 @@ TEST_F(Scheduler, RoutineWaitsKindsAndTimeScaleZero) {
     Waiter& r = w.create("r").add<Waiter>();
     r.startRoutine(r.scaledThenReal());
     EXPECT_EQ(r.marks, (Lines{"start"}));  // runs at once up to its first wait
-    t.frames(2);                             // 0.04 s at 1/50
-    w.time().setScale(0);                    // the scaled wait stands still
+    t.frames(2);                           // 0.04 s at 1/50
+    w.time().setScale(0);                  // the scaled wait stands still
     t.frames(10);
     EXPECT_EQ(r.marks.size(), 1u);
     w.time().setScale(1);

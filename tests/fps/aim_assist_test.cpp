@@ -85,8 +85,8 @@ TEST(AimAssist, TheLookSlowsOverAVisibleEnemyForThumbsOnly) {
         k.world.input().setAxis("mouse dx", 0);
         k.world.input().setScreenAxis("look x", 0);
         const float turned = p.pc->yaw() - before;
-        const float unassisted = c.mouse ? 2 * p.pc->lookSensitivity
-                                         : 0.2f * p.pc->lookSpeed * static_cast<float>(Kit::kStep);
+        const float unassisted =
+            c.mouse ? 2 * p.pc->lookSensitivity : 0.2f * p.pc->lookSpeed * static_cast<float>(Kit::kStep);
         EXPECT_NEAR(turned, unassisted * c.expectedShare, 1e-3f);
         k.world.services().set<engine::Preferences>(nullptr);
     }

@@ -160,8 +160,8 @@ fps::ObjectPool& Kit::pool() {
 
 ::testing::AssertionResult near(Vec3 a, Vec3 b, float tolerance) {
     if (distance(a, b) <= tolerance) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") is "
-                                         << distance(a, b) << " from (" << b.x << ", " << b.y << ", " << b.z << ")";
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") is " << distance(a, b)
+                                         << " from (" << b.x << ", " << b.y << ", " << b.z << ")";
 }
 
 }  // namespace fpstest

@@ -68,13 +68,21 @@ TEST(EnemyDeathHook, EveryDeathIsReportedOnceBeforeTheBodyChanges) {
     };
     const std::vector<Case> cases = {
         {"die now", [](EnemyParts& e, Kit&) { e.body->DieNow(); }},
-        {"body damage", [](EnemyParts& e, Kit&) { e.body->ApplyDamage(150, {0, 0, 1}, {}, nullptr, true, false, nullptr, 0); }},
-        {"head zone", [](EnemyParts& e, Kit&) { e.head->get<fps::EnemyHitZone>()->ApplyDamage(25, {}, {}, nullptr, true, false); }},
-        {"two hits", [](EnemyParts& e, Kit&) {
+        {"body damage",
+         [](EnemyParts& e, Kit&) {
+             e.body->ApplyDamage(150, {0, 0, 1}, {}, nullptr, true, false, nullptr, 0);
+         }},
+        {"head zone",
+         [](EnemyParts& e, Kit&) { e.head->get<fps::EnemyHitZone>()->ApplyDamage(25, {}, {}, nullptr, true, false); }},
+        {"two hits",
+         [](EnemyParts& e, Kit&) {
              e.body->ApplyDamage(60, {}, {}, nullptr, true, false, nullptr, 0);
              e.body->ApplyDamage(60, {}, {}, nullptr, true, false, nullptr, 0);
          }},
-        {"explosion", [](EnemyParts& e, Kit&) { fps::explosionDamage(*e.root, 500, {0, 0, 0}, nullptr); }},
+        {"explosion",
+         [](EnemyParts& e, Kit&) {
+             fps::explosionDamage(*e.root, 500, {0, 0, 0}, nullptr);
+         }},
         {"kill all", [](EnemyParts&, Kit& k) { fps::killAllEnemies(k.world); }},
     };
     for (const auto& c : cases) {
@@ -126,9 +134,9 @@ TEST(PlayerHitHook, ColoursAndTheRefillOfferFollowTheHealthLeft) {
         bool offer;
     };
     const std::vector<Case> cases = {
-        {100, 40, green, false},  {100, 44.9f, green, false}, {100, 45, yellow, true},
-        {60, 30, yellow, true},   {100, 75, red, true},       {26, 1, red, true},
-        {30, 29.5f, red, true},   {10, 10, green, false},  // the killing hit: no offer, no colour
+        {100, 40, green, false}, {100, 44.9f, green, false}, {100, 45, yellow, true},
+        {60, 30, yellow, true},  {100, 75, red, true},       {26, 1, red, true},
+        {30, 29.5f, red, true},  {10, 10, green, false},  // the killing hit: no offer, no colour
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " - " << c.hit);

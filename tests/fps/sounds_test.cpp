@@ -37,7 +37,8 @@ struct Heard final : engine::audio::AudioBackend {
     void setListener(float, bool) override {}
 
     int count(const std::string& clip) const {
-        return static_cast<int>(std::count_if(starts.begin(), starts.end(), [&](const Start& s) { return s.clip == clip; }));
+        return static_cast<int>(
+            std::count_if(starts.begin(), starts.end(), [&](const Start& s) { return s.clip == clip; }));
     }
     const Start* last(const std::string& clip) const {
         for (auto it = starts.rbegin(); it != starts.rend(); ++it)
@@ -91,9 +92,10 @@ TEST_F(Sounds, SurfacesSoundLikeWhatTheyAre) {
         const char* parent;
         fps::Surface surface;
     };
-    for (const Case& c : {Case{"Wall North", nullptr, fps::Surface::Concrete}, Case{"Crate 3", nullptr, fps::Surface::Wood},
-                          Case{"Panel", "Lift Shaft Back", fps::Surface::Metal}, Case{"Mine 2", nullptr, fps::Surface::Metal},
-                          Case{"Steel door", nullptr, fps::Surface::Metal}}) {
+    for (const Case& c :
+         {Case{"Wall North", nullptr, fps::Surface::Concrete}, Case{"Crate 3", nullptr, fps::Surface::Wood},
+          Case{"Panel", "Lift Shaft Back", fps::Surface::Metal}, Case{"Mine 2", nullptr, fps::Surface::Metal},
+          Case{"Steel door", nullptr, fps::Surface::Metal}}) {
         SceneObject* parent = c.parent ? &k.world.create(c.parent) : nullptr;
         SceneObject& o = k.world.create(c.name, parent);
         EXPECT_EQ(fps::surfaceOf(o), c.surface) << c.name;

@@ -89,8 +89,8 @@ TEST_F(Touch, ThePadGivesTheFingersOffsetOverItsRadiusWithinTheUnitCircle) {
     };
     const float d = std::sqrt(0.5f);
     const Case cases[] = {
-        {0, 0, 0, 0},    {0, -100, 0, 1},  {50, 0, 0.5f, 0},   {-30, 40, -0.3f, -0.4f},
-        {0, 90, 0, -0.9f}, {0, 300, 0, -1}, {99, -99, d, d}, {-300, 300, -d, -d},
+        {0, 0, 0, 0},      {0, -100, 0, 1}, {50, 0, 0.5f, 0}, {-30, 40, -0.3f, -0.4f},
+        {0, 90, 0, -0.9f}, {0, 300, 0, -1}, {99, -99, d, d},  {-300, 300, -d, -d},
     };
     for (const Case& c : cases) {
         down(1, 200, 500);

@@ -100,26 +100,34 @@ TEST(AdServiceReports, EachVideoThatPlayedIsEarnedOnceWhateverTheNetworkReports)
     using Net = platform::SimulatedAdNetwork;
     const Case cases[] = {
         {"watched", [](Net& n) { n.finishRewarded(); }, 1, 0},
-        {"earned twice at once", [](Net& n) {
+        {"earned twice at once",
+         [](Net& n) {
              n.finishRewarded();
              n.reportEarned(n.lastEarned());
-         }, 1, 1},
-        {"earned, closed, then earned again", [](Net& n) {
+         },
+         1, 1},
+        {"earned, closed, then earned again",
+         [](Net& n) {
              n.finishRewarded();
              n.poll();
              n.reportEarned(1);
-         }, 1, 1},
-        {"closed early, earned late", [](Net& n) {
+         },
+         1, 1},
+        {"closed early, earned late",
+         [](Net& n) {
              n.closeShowing();
              n.poll();
              n.reportEarned(1);
-         }, 1, 0},
+         },
+         1, 0},
         {"closed early", [](Net& n) { n.closeShowing(); }, 0, 0},
-        {"earned for a video that never played", [](Net& n) {
+        {"earned for a video that never played",
+         [](Net& n) {
              n.closeShowing();
              n.reportEarned(2);
              n.reportEarned(0);
-         }, 0, 2},
+         },
+         0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,7 +146,8 @@ TEST(AdServiceReports, EachVideoThatPlayedIsEarnedOnceWhateverTheNetworkReports)
         EXPECT_EQ(got, c.earned);
         int ignored = 0;
         for (auto& line : kit.logs.lines())
-            ignored += line.level == engine::LogLevel::Info && line.message.starts_with("AdsPlugin: ignoring an earned report");
+            ignored += line.level == engine::LogLevel::Info &&
+                       line.message.starts_with("AdsPlugin: ignoring an earned report");
         EXPECT_EQ(ignored, c.ignored);
         EXPECT_TRUE(kit.errorLines().empty());
     }
@@ -193,10 +202,18 @@ TEST_F(AdService, EachBannerKindHasItsUnitSizeAndPosition) {
     const Case cases[] = {
         {&P::requestBannerAd, &P::showBannerAd, &P::hideBannerAd, "standard", {400, 45}, AdPosition::Top},
         {&P::requestBigBannerAd, &P::showBigBannerAd, &P::hideBigBannerAd, "big", {300, 250}, AdPosition::TopRight},
-        {&P::requestExtraBigBannerAdLeft, &P::showExtraBigBannerAdLeft, &P::hideExtraBigBannerAdLeft,
-         "extra big left", {300, 250}, AdPosition::BottomRight},
-        {&P::requestExtraBigBannerAdRight, &P::showExtraBigBannerAdRight, &P::hideExtraBigBannerAdRight,
-         "extra big right", {300, 250}, AdPosition::BottomRight},
+        {&P::requestExtraBigBannerAdLeft,
+         &P::showExtraBigBannerAdLeft,
+         &P::hideExtraBigBannerAdLeft,
+         "extra big left",
+         {300, 250},
+         AdPosition::BottomRight},
+        {&P::requestExtraBigBannerAdRight,
+         &P::showExtraBigBannerAdRight,
+         &P::hideExtraBigBannerAdRight,
+         "extra big right",
+         {300, 250},
+         AdPosition::BottomRight},
     };
     for (const Case& c : cases) {
         (plugin().*c.show)();  // nothing to show before a request

@@ -22,8 +22,8 @@
 
 namespace gametest {
 
-using analytics::Events;
 using analytics::bare;
+using analytics::Events;
 using analytics::group;
 using analytics::withParam;
 

@@ -29,7 +29,8 @@ TEST(GameManagerStart, EveryStartWritesEnergyAndAudioLevelsWhateverTheLastRunLef
     };
     const Case cases[] = {
         {"empty store", [](platform::SettingsStore&) {}},
-        {"earlier run", [](platform::SettingsStore& s) {
+        {"earlier run",
+         [](platform::SettingsStore& s) {
              s.setInt("TotalEnergy", 3);
              s.setFloat("Music Intensity", 0.1f);
              s.setFloat("Sound Intensity", 0);
@@ -130,8 +131,9 @@ TEST(GameManagerUnlock, RaisesByOneFlushesThenLogsTheNewCount) {
         std::optional<std::int32_t> stored;
         std::int32_t after;
     };
-    const Case cases[] = {{std::nullopt, 1}, {7, 8}, {std::numeric_limits<std::int32_t>::max(),
-                                                       std::numeric_limits<std::int32_t>::max()}};
+    const Case cases[] = {{std::nullopt, 1},
+                          {7, 8},
+                          {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max()}};
     for (const Case& c : cases) {
         JournalStore store;
         if (c.stored) store.inner.setInt("UnlockedLevel", *c.stored);
@@ -211,7 +213,8 @@ TEST(GameManagerTampered, StoredValuesTheGameNeverWritesReadSoundly) {
         ASSERT_EQ(lines.size(), c.repaired ? 1u : 0u);
         if (c.repaired) {
             EXPECT_EQ(lines[0].level, engine::LogLevel::Info);
-            EXPECT_TRUE(lines[0].message.find(std::string("\"") + c.key + "\"") != std::string::npos) << lines[0].message;
+            EXPECT_TRUE(lines[0].message.find(std::string("\"") + c.key + "\"") != std::string::npos)
+                << lines[0].message;
         }
         // Nothing written: the same keys, and the key still holds what was put there.
         EXPECT_EQ(k.store.all().size(), keysBefore);
@@ -240,7 +243,8 @@ TEST(GameManagerTampered, NoWriteLeavesABalanceBelowZeroOrARatingOutsideItsRange
     struct Case {
         float rating, stored;
     };
-    for (const Case& c : {Case{150, 100}, Case{-3, 0}, Case{std::numeric_limits<float>::quiet_NaN(), 0}, Case{62.5f, 62.5f}}) {
+    for (const Case& c :
+         {Case{150, 100}, Case{-3, 0}, Case{std::numeric_limits<float>::quiet_NaN(), 0}, Case{62.5f, 62.5f}}) {
         gm.UpdatingRating(c.rating);
         EXPECT_EQ(storedFloat(k.store, "Level Rating0"), c.stored) << c.rating;
     }
@@ -297,8 +301,9 @@ TEST(GameManagerQuit, QuittingSendsTheThreeExitEventsWithTheMissionNumber) {
         k.analytics.clear();
         k.world.quit();
         std::string exit = std::string("GameExit") + c.n;
-        EXPECT_EQ(k.analytics.events(), (gametest::Events{gametest::group(exit), gametest::withParam("GameExit", "GameExit", c.n),
-                                                          gametest::bare(exit)}));
+        EXPECT_EQ(k.analytics.events(),
+                  (gametest::Events{gametest::group(exit), gametest::withParam("GameExit", "GameExit", c.n),
+                                    gametest::bare(exit)}));
         EXPECT_FALSE(k.store.lookup("GameExit"));
     }
 }

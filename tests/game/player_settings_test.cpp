@@ -64,8 +64,10 @@ TEST(PlayerPreferences, TheGameStateObjectOffersWhatTheStoreHoldsFromItsStart) {
 }
 
 TEST(PlayerPreferences, TheHeadphoneSettingReachesTheAudioAtTheStart) {
-    for (auto [stored, expected] : {std::pair{0, engine::audio::Hrtf::Auto}, {1, engine::audio::Hrtf::Off},
-                                    {2, engine::audio::Hrtf::On}, {7, engine::audio::Hrtf::Auto}}) {
+    for (auto [stored, expected] : {std::pair{0, engine::audio::Hrtf::Auto},
+                                    {1, engine::audio::Hrtf::Off},
+                                    {2, engine::audio::Hrtf::On},
+                                    {7, engine::audio::Hrtf::Auto}}) {
         gametest::GameKit k;
         k.store.setInt(keys::Headphones, stored);
         k.start();

@@ -73,9 +73,9 @@ TEST_F(Rewards, HealthFirstThenDoubleRewardOneVideoEach) {
     EXPECT_EQ(mission.grants, std::vector<std::string>{"health"});
     EXPECT_FALSE(gm().healthRewardCheck);
     EXPECT_TRUE(gm().doubleRewardCheck);
-    EXPECT_EQ(k.analytics.events(), (Events{group("RefillEnergyLevel5"),
-                                            withParam("RefillEnergyLevel", "RefillEnergyLevel", "5"),
-                                            bare("RefillEnergyLevel5")}));
+    EXPECT_EQ(k.analytics.events(),
+              (Events{group("RefillEnergyLevel5"), withParam("RefillEnergyLevel", "RefillEnergyLevel", "5"),
+                      bare("RefillEnergyLevel5")}));
 
     k.analytics.clear();
     watchVideo();

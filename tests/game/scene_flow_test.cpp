@@ -136,7 +136,8 @@ TEST(Splash, TheDependencyCheckOnlyWritesALineWhenNotAvailable) {
         client.worker.join();
         k.frames(1);
         std::vector<std::string> expected;
-        if (status != S::Available) expected.push_back("Could not resolve all analytics dependencies: OutboxUnwritable");
+        if (status != S::Available)
+            expected.push_back("Could not resolve all analytics dependencies: OutboxUnwritable");
         EXPECT_EQ(k.errorLines(), expected);
         // The start-up goes on either way.
         EXPECT_TRUE(k.world.findFirst<game::Splash>()->isCallPending("LoadMainMenu"));

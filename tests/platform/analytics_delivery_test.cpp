@@ -225,7 +225,8 @@ TEST(AnalyticsDelivery, EventsSentWithoutConsentStayOnTheDevice) {
 // An address that is not http(s), or a settings file that cannot be used: one line, nothing
 // sent, and the outbox goes on as without a collector.
 TEST(AnalyticsDelivery, ABadCollectorAddressIsOneLineAndNothingIsSent) {
-    for (const char* address : {"ftp://127.0.0.1/events", "127.0.0.1:8080", "file:///etc/passwd", "http://", "https//x"}) {
+    for (const char* address :
+         {"ftp://127.0.0.1/events", "127.0.0.1:8080", "file:///etc/passwd", "http://", "https//x"}) {
         SCOPED_TRACE(address);
         TempDir dir;
         Said said;
@@ -266,13 +267,15 @@ TEST(AnalyticsDelivery, TheSettingsFileNamesTheCollectorOrIsRefusedWithOneLine) 
         TempDir dir;
         platform::testing::writeFile(dir / AnalyticsUpload::kConfigFileName, c.text);
         std::vector<std::string> lines;
-        AnalyticsUpload u = platform::readAnalyticsUpload(dir.path(), [&](const std::string& l) { lines.push_back(l); });
+        AnalyticsUpload u =
+            platform::readAnalyticsUpload(dir.path(), [&](const std::string& l) { lines.push_back(l); });
         EXPECT_EQ(u.collector, c.collector ? c.collector : "");
         EXPECT_EQ(lines.size(), c.collector ? 0u : 1u);
     }
     TempDir none;
     std::vector<std::string> lines;
-    EXPECT_EQ(platform::readAnalyticsUpload(none.path(), [&](const std::string& l) { lines.push_back(l); }).collector, "");
+    EXPECT_EQ(platform::readAnalyticsUpload(none.path(), [&](const std::string& l) { lines.push_back(l); }).collector,
+              "");
     EXPECT_TRUE(lines.empty());
 }
 

@@ -81,7 +81,8 @@ public:
                 const unsigned char* t = sqlite3_column_text(st, c);
                 return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
             };
-            while (sqlite3_step(st) == SQLITE_ROW) out.push_back({text(0), text(1), text(2), text(3), sqlite3_column_int64(st, 4)});
+            while (sqlite3_step(st) == SQLITE_ROW)
+                out.push_back({text(0), text(1), text(2), text(3), sqlite3_column_int64(st, 4)});
         }
         sqlite3_finalize(st);
         sqlite3_close(db);
@@ -109,8 +110,9 @@ public:
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof a;
-        if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 16) != 0 ||
-            ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0 || ::pipe2(stop_, O_CLOEXEC) != 0)
+        if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::listen(listen_, 16) != 0 || ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0 ||
+            ::pipe2(stop_, O_CLOEXEC) != 0)
             throw std::runtime_error("the stand-in collector cannot listen");
         port_ = ntohs(a.sin_port);
         thread_ = std::thread([this] { serve(); });
@@ -152,7 +154,8 @@ private:
             if (end != std::string::npos) {
                 std::size_t length = 0;
                 for (const char* h : {"Content-Length:", "content-length:"})
-                    if (auto at = data.find(h); at != std::string::npos && at < end) length = std::stoul(data.substr(at + 15));
+                    if (auto at = data.find(h); at != std::string::npos && at < end)
+                        length = std::stoul(data.substr(at + 15));
                 if (data.size() >= end + 4 + length) return data;
             }
             pollfd p[2] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
@@ -171,7 +174,8 @@ private:
         }
     }
     static std::string reply(const std::string& status, const std::string& body) {
-        return "HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+        return "HTTP/1.1 " + status +
+               "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
                "\r\nConnection: close\r\n\r\n" + body;
     }
     void forward(const std::string& request) {
@@ -205,12 +209,22 @@ private:
             }
             arrived_.notify_all();
             switch (mode_) {
-                case Mode::Status500: sendAll(fd, reply("500 Internal Server Error", "{}")); break;
-                case Mode::NotJson: sendAll(fd, reply("200 OK", "thanks")); break;
-                case Mode::WrongCount: sendAll(fd, reply("200 OK", "{\"received\":1}")); break;
-                case Mode::HugeReply: sendAll(fd, reply("200 OK", std::string(1 << 20, ' '))); break;
+                case Mode::Status500:
+                    sendAll(fd, reply("500 Internal Server Error", "{}"));
+                    break;
+                case Mode::NotJson:
+                    sendAll(fd, reply("200 OK", "thanks"));
+                    break;
+                case Mode::WrongCount:
+                    sendAll(fd, reply("200 OK", "{\"received\":1}"));
+                    break;
+                case Mode::HugeReply:
+                    sendAll(fd, reply("200 OK", std::string(1 << 20, ' ')));
+                    break;
                 case Mode::Hang:
-                case Mode::StoreThenHang: held_.push_back(fd); continue;
+                case Mode::StoreThenHang:
+                    held_.push_back(fd);
+                    continue;
             }
             ::close(fd);
         }

@@ -92,9 +92,16 @@ TEST_P(SettingsContract, AbsentKeysReadTheGivenDefault) {
 
 TEST_P(SettingsContract, ValuesRoundTripExactly) {
     const std::vector<std::int32_t> ints = {0, 1, -1, 123456, kIntMin, kIntMax};
-    const std::vector<float> floats = {0.0f, -0.0f, 0.1f, -123.456f, 3.0f, std::numeric_limits<float>::min(),
-                                       std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(),
-                                       kInf, -kInf};
+    const std::vector<float> floats = {0.0f,
+                                       -0.0f,
+                                       0.1f,
+                                       -123.456f,
+                                       3.0f,
+                                       std::numeric_limits<float>::min(),
+                                       std::numeric_limits<float>::denorm_min(),
+                                       std::numeric_limits<float>::max(),
+                                       kInf,
+                                       -kInf};
     for (std::size_t i = 0; i < ints.size(); ++i) store().setInt("int" + std::to_string(i), ints[i]);
     for (std::size_t i = 0; i < floats.size(); ++i) store().setFloat("float" + std::to_string(i), floats[i]);
     store().flush();
@@ -124,8 +131,9 @@ TEST_P(SettingsContract, OverwritingReplacesValueAndType) {
     store().setFloat("sensitivity", 1.5f);
     store().setInt("sensitivity", 8);
 
-    EXPECT_EQ(reopened().all(), (std::map<std::string, StoredValue>{
-                                    {"volume", intValue(-4)}, {"level", floatValue(0.5f)}, {"sensitivity", intValue(8)}}));
+    EXPECT_EQ(reopened().all(),
+              (std::map<std::string, StoredValue>{
+                  {"volume", intValue(-4)}, {"level", floatValue(0.5f)}, {"sensitivity", intValue(8)}}));
 }
 
 TEST_P(SettingsContract, ReadingAcrossTypesConverts) {
@@ -209,8 +217,9 @@ TEST_P(SettingsContract, ATransactionReadsItsOwnWritesAndIsSavedWholeAtItsEnd) {
     }
     EXPECT_EQ(saved, (std::vector<std::string>{"Gun4Unlocked", "Money"})) << "in the order of the last writes";
     store().setSavedObserver(nullptr);
-    EXPECT_EQ(reopened().all(), (std::map<std::string, StoredValue>{
-                                    {"before", intValue(1)}, {"Gun4Unlocked", intValue(2)}, {"Money", floatValue(250.0f)}}));
+    EXPECT_EQ(reopened().all(),
+              (std::map<std::string, StoredValue>{
+                  {"before", intValue(1)}, {"Gun4Unlocked", intValue(2)}, {"Money", floatValue(250.0f)}}));
 }
 
 TEST(MemorySettingsStore, KeepsNaN) {
@@ -583,7 +592,8 @@ TEST_F(SqliteSettings, UnusableDataDirectoryFallsBackToMemory) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (std::filesystem::exists(readOnly)) std::filesystem::permissions(readOnly, std::filesystem::perms::owner_all);
+        if (std::filesystem::exists(readOnly))
+            std::filesystem::permissions(readOnly, std::filesystem::perms::owner_all);
         std::filesystem::remove_all(readOnly);
         std::filesystem::create_directories(readOnly);
         std::string saved;

@@ -21,7 +21,8 @@ inline to_chars_result shortest(char* first, char* last, T v, int maxDigits) {
     int n = 0;
     for (int digits = 1; digits <= maxDigits; ++digits) {
         n = std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
-        T back = sizeof(T) == sizeof(float) ? static_cast<T>(std::strtof(buf, nullptr)) : static_cast<T>(std::strtod(buf, nullptr));
+        T back = sizeof(T) == sizeof(float) ? static_cast<T>(std::strtof(buf, nullptr))
+                                            : static_cast<T>(std::strtod(buf, nullptr));
         if (back == v) break;
     }
     if (n < 0 || n > last - first) return {last, errc::value_too_large};
@@ -31,7 +32,8 @@ inline to_chars_result shortest(char* first, char* last, T v, int maxDigits) {
 
 inline from_chars_result parse(const char* first, const char* last, double& value, chars_format fmt) {
     // from_chars takes no leading blanks, '+' or "0x"; strtod would.
-    if (first == last || *first == ' ' || *first == '\t' || *first == '+' || *first == '\n') return {first, errc::invalid_argument};
+    if (first == last || *first == ' ' || *first == '\t' || *first == '+' || *first == '\n')
+        return {first, errc::invalid_argument};
     std::string text(first, last);
     const char* digits = text.c_str() + (text[0] == '-' ? 1 : 0);
     if (fmt != chars_format::hex && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
@@ -52,7 +54,9 @@ inline from_chars_result parse(const char* first, const char* last, double& valu
 }  // namespace ss_web_detail
 
 inline to_chars_result to_chars(char* first, char* last, float v) { return ss_web_detail::shortest(first, last, v, 9); }
-inline to_chars_result to_chars(char* first, char* last, double v) { return ss_web_detail::shortest(first, last, v, 17); }
+inline to_chars_result to_chars(char* first, char* last, double v) {
+    return ss_web_detail::shortest(first, last, v, 17);
+}
 
 inline from_chars_result from_chars(const char* first, const char* last, double& value,
                                     chars_format fmt = chars_format::general) {

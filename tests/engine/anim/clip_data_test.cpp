@@ -35,18 +35,23 @@ TEST(ClipData, MalformedClipsNameTheClipAndKey) {
         {R"({"length": 1, "loop": 1})", "Door: loop: expected a boolean"},
         {R"({"length": 1, "tracks": [{"property": "colour", "keys": [[0, [0,0,0]]]}]})",
          "Door: tracks[0].property: unknown property 'colour'"},
-        {R"({"length": 1, "tracks": [{"property": "position", "keys": []}]})", "tracks[0].keys: a track needs at least one key"},
+        {R"({"length": 1, "tracks": [{"property": "position", "keys": []}]})",
+         "tracks[0].keys: a track needs at least one key"},
         {R"({"length": 1, "tracks": [{"property": "position", "keys": [[0.5, [0,0,0]], [0.2, [1,1,1]]]}]})",
          "tracks[0].keys[1]: key times must not decrease"},
-        {R"({"length": 1, "tracks": [{"property": "scale", "keys": [[0, [1, 1]]]}]})", "tracks[0].keys[0]: expected [x, y, z]"},
-        {R"({"length": 1, "tracks": [{"property": "active", "keys": [[0, 1]]}]})", "tracks[0].keys[0]: expected a boolean"},
+        {R"({"length": 1, "tracks": [{"property": "scale", "keys": [[0, [1, 1]]]}]})",
+         "tracks[0].keys[0]: expected [x, y, z]"},
+        {R"({"length": 1, "tracks": [{"property": "active", "keys": [[0, 1]]}]})",
+         "tracks[0].keys[0]: expected a boolean"},
         {R"({"length": 1, "events": [{"time": 1.5, "operation": "Go"}]})", "events[0].time: outside the clip"},
         {R"({"length": 1, "events": [{"time": -0.1, "operation": "Go"}]})", "events[0].time: outside the clip"},
         {R"({"length": 1, "events": [{"time": 0.5}]})", "events[0]: 'operation' missing"},
         {R"({"length": 1, "events": [{"time": 0.5, "operation": "Go", "arg": true}]})",
          "events[0].arg: expected a number or a string, got boolean"},
     };
-    for (const auto& c : cases) EXPECT_NE(parseError(Clip::parse, c.json).find(c.message), std::string::npos) << c.json << "\n -> " << parseError(Clip::parse, c.json);
+    for (const auto& c : cases)
+        EXPECT_NE(parseError(Clip::parse, c.json).find(c.message), std::string::npos)
+            << c.json << "\n -> " << parseError(Clip::parse, c.json);
 }
 
 TEST(ClipData, MalformedControllersNameTheControllerAndKey) {
@@ -55,10 +60,12 @@ TEST(ClipData, MalformedControllersNameTheControllerAndKey) {
         {R"({"states": [{"name": "A"}, {"name": "A"}]})", "states[1].name: state 'A' twice"},
         {R"({"states": [{"name": "*"}]})", "cannot name a state"},
         {R"({"states": [{"name": "A"}], "defaultState": "B"})", "defaultState: no state 'B'"},
-        {R"({"parameters": {"speed": 1.5}, "states": [{"name": "A"}]})", "parameters.speed: expected a boolean or an integer"},
+        {R"({"parameters": {"speed": 1.5}, "states": [{"name": "A"}]})",
+         "parameters.speed: expected a boolean or an integer"},
         {R"({"states": [{"name": "A", "clip": 3}]})", "state 'A': expected a clip name or an inline clip"},
         {R"({"states": [{"name": "A", "clip": {"length": -1}}]})", "state 'A': length: must be above 0"},
-        {R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "B", "exitTime": true}]})", "transitions[0].to: no state 'B'"},
+        {R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "B", "exitTime": true}]})",
+         "transitions[0].to: no state 'B'"},
         {R"({"states": [{"name": "A"}, {"name": "B"}], "transitions": [{"from": "A", "to": "B"}]})",
          "transitions[0]: needs a \"when\" condition or \"exitTime\": true"},
         {R"({"states": [{"name": "A"}], "transitions": [{"to": "A", "when": [{"parameter": "x", "equals": 1}]}]})",
@@ -70,7 +77,9 @@ TEST(ClipData, MalformedControllersNameTheControllerAndKey) {
         {R"({"parameters": {"n": 0}, "states": [{"name": "A"}], "transitions": [{"to": "A", "when": [{"parameter": "n", "less": 1, "greater": 0}]}]})",
          "expected exactly one of"},
     };
-    for (const auto& c : cases) EXPECT_NE(parseError(Controller::parse, c.json).find(c.message), std::string::npos) << c.json << "\n -> " << parseError(Controller::parse, c.json);
+    for (const auto& c : cases)
+        EXPECT_NE(parseError(Controller::parse, c.json).find(c.message), std::string::npos)
+            << c.json << "\n -> " << parseError(Controller::parse, c.json);
 }
 
 TEST(ClipData, VectorKeysInterpolateLinearlyAndHoldAtTheEnds) {
@@ -83,8 +92,8 @@ TEST(ClipData, VectorKeysInterpolateLinearlyAndHoldAtTheEnds) {
         double t;
         Vec3 want;
     } samples[] = {
-        {0, {0, 0, 0}},       {0.5, {0, 0, 0}},  {1.0, {5, -2, 1}}, {1.25, {7.5, -3, 1.5}},
-        {1.5, {20, 0, 0}},    {2.0, {25, 0, 0}}, {3.0, {30, 0, 0}},  // two keys at 1.5: a jump
+        {0, {0, 0, 0}},    {0.5, {0, 0, 0}},  {1.0, {5, -2, 1}}, {1.25, {7.5, -3, 1.5}},
+        {1.5, {20, 0, 0}}, {2.0, {25, 0, 0}}, {3.0, {30, 0, 0}},  // two keys at 1.5: a jump
     };
     for (const auto& s : samples) {
         Vec3 v = pos.vectorAt(s.t);
@@ -93,7 +102,8 @@ TEST(ClipData, VectorKeysInterpolateLinearlyAndHoldAtTheEnds) {
         EXPECT_NEAR(v.z, s.want.z, 1e-5) << s.t;
     }
     const auto& active = c.tracks[1];
-    const std::pair<double, bool> flags[] = {{0, false}, {0.99, false}, {1, true}, {1.99, true}, {2, false}, {3, false}};
+    const std::pair<double, bool> flags[] = {{0, false},   {0.99, false}, {1, true},
+                                             {1.99, true}, {2, false},    {3, false}};
     for (auto [t, want] : flags) EXPECT_EQ(active.flagAt(t), want) << t;
 }
 

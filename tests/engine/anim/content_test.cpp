@@ -114,8 +114,8 @@ TEST_F(Content, FieldValuesAreCheckedWithoutAWorld) {
         if (c.ok) {
             EXPECT_NO_THROW(set()) << c.kind << "." << c.field << " = " << c.value;
             EXPECT_EQ(kind.field(c.field)->get(*scratch), nlohmann::json::parse(c.value).is_number()
-                                                               ? nlohmann::json("unscaled")
-                                                               : nlohmann::json::parse(c.value));
+                                                              ? nlohmann::json("unscaled")
+                                                              : nlohmann::json::parse(c.value));
         } else {
             EXPECT_THROW(set(), engine::FieldError) << c.kind << "." << c.field << " = " << c.value;
         }

@@ -19,16 +19,11 @@ TEST(EventTiming, FireOnceOnTheFrameThatReachesTheirTime) {
         float scale, speed;
         std::int64_t frame;  // 0 = never
     } cases[] = {
-        {Kind::Animation, UpdateMode::Scaled, 1, 1, 50},
-        {Kind::Animator, UpdateMode::Scaled, 1, 1, 50},
-        {Kind::Animation, UpdateMode::Scaled, 0, 1, 0},
-        {Kind::Animator, UpdateMode::Scaled, 0, 1, 0},
-        {Kind::Animation, UpdateMode::Unscaled, 0, 1, 50},
-        {Kind::Animator, UpdateMode::Unscaled, 0, 1, 50},
-        {Kind::Animation, UpdateMode::Scaled, 0.5f, 1, 100},
-        {Kind::Animation, UpdateMode::Unscaled, 0.5f, 1, 50},
-        {Kind::Animator, UpdateMode::Scaled, 1, 2, 25},
-        {Kind::Animation, UpdateMode::Scaled, 1, 0, 0},
+        {Kind::Animation, UpdateMode::Scaled, 1, 1, 50},     {Kind::Animator, UpdateMode::Scaled, 1, 1, 50},
+        {Kind::Animation, UpdateMode::Scaled, 0, 1, 0},      {Kind::Animator, UpdateMode::Scaled, 0, 1, 0},
+        {Kind::Animation, UpdateMode::Unscaled, 0, 1, 50},   {Kind::Animator, UpdateMode::Unscaled, 0, 1, 50},
+        {Kind::Animation, UpdateMode::Scaled, 0.5f, 1, 100}, {Kind::Animation, UpdateMode::Unscaled, 0.5f, 1, 50},
+        {Kind::Animator, UpdateMode::Scaled, 1, 2, 25},      {Kind::Animation, UpdateMode::Scaled, 1, 0, 0},
     };
     std::string controllerJson = std::string(R"({"states": [{"name": "Only", "clip": )") + kOneSecondEvent + "}]}";
     for (const auto& c : cases) {
@@ -126,11 +121,8 @@ TEST_F(Events, AnEventThatEndsItsOwnPlaybackStopsTheRestOfThatFrame) {
         const char* operation;
         bool objectLives, objectActive, playing;
     } cases[] = {
-        {"Destroy", false, false, false},
-        {"Hide", true, false, false},
-        {"StopPlayer", true, true, false},
-        {"Restart", true, true, true},
-        {"Wipe", false, false, false},
+        {"Destroy", false, false, false}, {"Hide", true, false, false},  {"StopPlayer", true, true, false},
+        {"Restart", true, true, true},    {"Wipe", false, false, false},
     };
     for (const auto& c : cases) {
         t.journal.lines.clear();

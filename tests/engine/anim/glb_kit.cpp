@@ -19,10 +19,8 @@ int Glb::accessor(const std::vector<float>& values, const char* type, int count)
     bin.resize(offset + values.size() * 4);
     std::memcpy(bin.data() + offset, values.data(), values.size() * 4);
     doc["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", offset}, {"byteLength", values.size() * 4}});
-    doc["accessors"].push_back({{"bufferView", doc["bufferViews"].size() - 1},
-                                {"componentType", 5126},
-                                {"count", count},
-                                {"type", type}});
+    doc["accessors"].push_back(
+        {{"bufferView", doc["bufferViews"].size() - 1}, {"componentType", 5126}, {"count", count}, {"type", type}});
     return static_cast<int>(doc["accessors"].size() - 1);
 }
 
@@ -71,7 +69,9 @@ void Glb::write(const std::filesystem::path& file) const {
 
 Glb armModel(int jointCount) {
     Glb g;
-    g.doc = {{"asset", {{"version", "2.0"}}}, {"scene", 0}, {"accessors", nlohmann::json::array()},
+    g.doc = {{"asset", {{"version", "2.0"}}},
+             {"scene", 0},
+             {"accessors", nlohmann::json::array()},
              {"bufferViews", nlohmann::json::array()}};
     // A quad from y 0 to 2 at x 1: the bottom pair on the arm, the top pair on the hand.
     int pos = g.accessor({1, 0, 0, 1, 0, 1, 1, 2, 0, 1, 2, 1}, "VEC3", 4);
@@ -98,8 +98,8 @@ Glb armModel(int jointCount) {
         ibm.insert(ibm.end(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, y, 0, 1});
         jointList.push_back(j == 0 ? 2 : 0);
     }
-    g.doc["skins"] = {{{"name", "rig"}, {"joints", jointList},
-                       {"inverseBindMatrices", g.accessor(ibm, "MAT4", jointCount)}}};
+    g.doc["skins"] = {
+        {{"name", "rig"}, {"joints", jointList}, {"inverseBindMatrices", g.accessor(ibm, "MAT4", jointCount)}}};
     float h = std::sqrt(0.5f);
     int t1 = g.accessor({0, 1}, "SCALAR", 2);
     int r1 = g.accessor({0, 0, 0, 1, 0, 0, h, h}, "VEC4", 2);
@@ -107,15 +107,16 @@ Glb armModel(int jointCount) {
     int p2 = g.accessor({0, 0, 0, 2, 0, 0}, "VEC3", 2);
     int t3 = g.accessor({0.5f}, "SCALAR", 1);
     int p3 = g.accessor({3, 0, 0}, "VEC3", 1);
-    g.doc["animations"] = {
-        {{"name", "swing"},
-         {"samplers", {{{"input", t1}, {"output", r1}, {"interpolation", "LINEAR"}},
-                       {{"input", t2}, {"output", p2}, {"interpolation", "STEP"}}}},
-         {"channels", {{{"sampler", 0}, {"target", {{"node", 0}, {"path", "rotation"}}}},
-                       {{"sampler", 1}, {"target", {{"node", 2}, {"path", "translation"}}}}}}},
-        {{"name", "still"},
-         {"samplers", {{{"input", t3}, {"output", p3}}}},
-         {"channels", {{{"sampler", 0}, {"target", {{"node", 2}, {"path", "translation"}}}}}}}};
+    g.doc["animations"] = {{{"name", "swing"},
+                            {"samplers",
+                             {{{"input", t1}, {"output", r1}, {"interpolation", "LINEAR"}},
+                              {{"input", t2}, {"output", p2}, {"interpolation", "STEP"}}}},
+                            {"channels",
+                             {{{"sampler", 0}, {"target", {{"node", 0}, {"path", "rotation"}}}},
+                              {{"sampler", 1}, {"target", {{"node", 2}, {"path", "translation"}}}}}}},
+                           {{"name", "still"},
+                            {"samplers", {{{"input", t3}, {"output", p3}}}},
+                            {"channels", {{{"sampler", 0}, {"target", {{"node", 2}, {"path", "translation"}}}}}}}};
     return g;
 }
 

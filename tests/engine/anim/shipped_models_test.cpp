@@ -28,9 +28,10 @@ TEST(ShippedModels, ReadAndKeepToTheirBudgets) {
             ++characters;
             EXPECT_LE(m.triangles, 3000);
             EXPECT_LE(joints, 40u);
-            std::vector<std::string> want = {"idle", "walk", "run", "aim", "fire", "hit",
-                                             "death1", "death2", "death3", "crouch"};
-            if (name == "hostage") want = {"idle", "walk", "run", "hit", "death1", "death2", "death3", "crouch", "kneel"};
+            std::vector<std::string> want = {"idle", "walk",   "run",    "aim",    "fire",
+                                             "hit",  "death1", "death2", "death3", "crouch"};
+            if (name == "hostage")
+                want = {"idle", "walk", "run", "hit", "death1", "death2", "death3", "crouch", "kneel"};
             for (const auto& clip : want) EXPECT_NE(m.clip(clip), nullptr) << "clip " << clip;
             if (name != "hostage") {
                 EXPECT_GE(m.node("muzzle"), 0) << "shots leave from the gun's muzzle";

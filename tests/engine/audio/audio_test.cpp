@@ -121,7 +121,8 @@ TEST_F(Audio, ListenerVolumeStaysBetweenZeroAndOne) {
         float set;
         float reads;
     };
-    for (Case c : {Case{0.25f, 0.25f}, Case{1.5f, 1}, Case{-0.5f, 0}, Case{std::numeric_limits<float>::quiet_NaN(), 0}}) {
+    for (Case c :
+         {Case{0.25f, 0.25f}, Case{1.5f, 1}, Case{-0.5f, 0}, Case{std::numeric_limits<float>::quiet_NaN(), 0}}) {
         audio.setListenerVolume(c.set);
         EXPECT_EQ(audio.listenerVolume(), c.reads) << c.set;
     }

@@ -16,9 +16,7 @@ namespace {
 
 const std::filesystem::path kSounds = SS_SOUNDS_DIR;
 
-std::vector<float> samples(const std::string& clip) {
-    return engine::audio::readWavSamples(kSounds / (clip + ".wav"));
-}
+std::vector<float> samples(const std::string& clip) { return engine::audio::readWavSamples(kSounds / (clip + ".wav")); }
 
 TEST(ShippedClips, AllTogetherStayWithinSixMegabytes) {
     std::uintmax_t bytes = 0;
@@ -44,7 +42,8 @@ TEST(ShippedClips, LoopsStartAndEndAtAZeroCrossing) {
         const std::size_t edge = 22050 / 100;  // 10 ms
         float steepest = 0;
         for (std::size_t i = 1; i < edge; ++i) steepest = std::max(steepest, std::fabs(s[i] - s[i - 1]));
-        for (std::size_t i = s.size() - edge; i < s.size(); ++i) steepest = std::max(steepest, std::fabs(s[i] - s[i - 1]));
+        for (std::size_t i = s.size() - edge; i < s.size(); ++i)
+            steepest = std::max(steepest, std::fabs(s[i] - s[i - 1]));
         EXPECT_LE(first - last, 1.5f * steepest + 1e-4f) << clip << ": a jump at the loop point";
     }
 }
@@ -112,7 +111,8 @@ double spectralDistance(const std::vector<double>& a, const std::vector<double>&
 // Each gun class sounds like itself: every pair of shots lies apart by several dB a band
 // on average, however loud each file is.
 TEST(ShippedClips, EachGunsShotHasASpectrumOfItsOwn) {
-    const char* guns[] = {"shot_pistol", "shot_suppressed", "shot_shotgun", "shot_smg", "shot_rifle", "shot_sniper", "gunshot"};
+    const char* guns[] = {"shot_pistol", "shot_suppressed", "shot_shotgun", "shot_smg",
+                          "shot_rifle",  "shot_sniper",     "gunshot"};
     std::map<std::string, std::vector<double>> spectra;
     for (const char* g : guns) spectra[g] = bands(samples(g));
     for (const char* a : guns)

@@ -37,7 +37,8 @@ struct Device final : engine::audio::AudioBackend {
         return (clip.back() - '0') / 10.0 + (clip.starts_with("music") ? 10 : 0);
     }
     using AudioBackend::start;
-    void start(VoiceId v, std::string_view clip, bool, float, float gain, double, const engine::audio::Placement& w) override {
+    void start(VoiceId v, std::string_view clip, bool, float, float gain, double,
+               const engine::audio::Placement& w) override {
         voices[v] = {std::string(clip), gain, w};
         note();
     }

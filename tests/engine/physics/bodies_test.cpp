@@ -30,8 +30,8 @@ TEST_F(Bodies, TheWorldStepsOnlyInFixedStepsOfScaledTime) {
         int frames;
         int fixedSteps;
     };
-    for (const Case& c : std::vector<Case>{{0.02, 1, 10, 10}, {0.01, 1, 20, 10}, {0.02, 0.5f, 20, 10},
-                                           {0.05, 1, 4, 10}, {0.02, 0, 50, 0}}) {
+    for (const Case& c : std::vector<Case>{
+             {0.02, 1, 10, 10}, {0.01, 1, 20, 10}, {0.02, 0.5f, 20, 10}, {0.05, 1, 4, 10}, {0.02, 0, 50, 0}}) {
         SCOPED_TRACE(testing::Message() << "dt " << c.dt << " scale " << c.scale);
         Sandbox s;
         auto& rb = s.sphere("ball", {0, 10, 0}, 0.1f).object().add<RigidBody>();
@@ -57,11 +57,11 @@ TEST_F(Bodies, ABoxDroppedOnTheFloorComesToRestOnIt) {
 TEST_F(Bodies, AnExplosionPushesAwayFromItsCentreFallingOffToNothingAtItsRadius) {
     struct Case {
         const char* name;
-        Vec3 at;                 // the ball object's position
-        Vec3 center{};           // its collider's centre
+        Vec3 at;        // the ball object's position
+        Vec3 center{};  // its collider's centre
         float upwards = 0;
         ForceMode mode = ForceMode::Impulse;
-        Vec3 velocity;           // right after the push (after one step for Force)
+        Vec3 velocity;  // right after the push (after one step for Force)
     };
     const float r2 = std::sqrt(0.5f);
     const std::vector<Case> cases = {

@@ -40,7 +40,11 @@ TEST_F(PhysicsTest, StaticCollidersOfferWorldTrianglesWoundOutwardMatchingWhatBo
              b.object().setRotation(Quat::euler(0, 90, 0));
              return b;
          },
-         {5, 0, 0}, {3, -0.5f, -1}, {7, 0.5f, 1}, 1e-4f, 0.5f},
+         {5, 0, 0},
+         {3, -0.5f, -1},
+         {7, 0.5f, 1},
+         1e-4f,
+         0.5f},
         {"box scaled with an offset centre",
          [](Sandbox& s) -> Collider& {
              auto& b = s.box("b", {0, 0, 0});
@@ -48,14 +52,22 @@ TEST_F(PhysicsTest, StaticCollidersOfferWorldTrianglesWoundOutwardMatchingWhatBo
              b.object().setLocalScale({2, 1, 1});
              return b;
          },
-         {2, 0, 0}, {1, -0.5f, -0.5f}, {3, 0.5f, 0.5f}, 1e-4f, 0.5f},
+         {2, 0, 0},
+         {1, -0.5f, -0.5f},
+         {3, 0.5f, 0.5f},
+         1e-4f,
+         0.5f},
         {"sphere under uneven scale stays round",
          [](Sandbox& s) -> Collider& {
              auto& c = s.sphere("s", {0, 2, 0}, 0.5f);
              c.object().setLocalScale({1, 3, 1});
              return c;
          },
-         {0, 2, 0}, {-1.5f, 0.5f, -1.5f}, {1.5f, 3.5f, 1.5f}, 1e-3f, 3.5f},
+         {0, 2, 0},
+         {-1.5f, 0.5f, -1.5f},
+         {1.5f, 3.5f, 1.5f},
+         1e-3f,
+         3.5f},
         {"capsule, caps included in its height",
          [](Sandbox& s) -> Collider& {
              auto& c = s.object("c", {0, 1, 0}).add<CapsuleCollider>();
@@ -63,7 +75,11 @@ TEST_F(PhysicsTest, StaticCollidersOfferWorldTrianglesWoundOutwardMatchingWhatBo
              c.setHeight(3);
              return c;
          },
-         {0, 1, 0}, {-0.5f, -0.5f, -0.5f}, {0.5f, 2.5f, 0.5f}, 1e-3f, 2.5f},
+         {0, 1, 0},
+         {-0.5f, -0.5f, -0.5f},
+         {0.5f, 2.5f, 0.5f},
+         1e-3f,
+         2.5f},
         {"mesh mirrored by its scale keeps facing out",
          [](Sandbox& s) -> Collider& {
              auto& m = s.object("m", {0, 0, 0}).add<MeshCollider>();
@@ -72,7 +88,11 @@ TEST_F(PhysicsTest, StaticCollidersOfferWorldTrianglesWoundOutwardMatchingWhatBo
              m.object().setLocalScale({-1, 1, 1});
              return m;
          },
-         {-0.2f, 0.2f, 0.2f}, {-1, 0, 0}, {0, 1, 1}, 1e-5f, 0.6f},
+         {-0.2f, 0.2f, 0.2f},
+         {-1, 0, 0},
+         {0, 1, 1},
+         1e-5f,
+         0.6f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -167,8 +167,7 @@ TEST_F(PhysicsTest, AMoveReachesEveryColliderBelowItAndOnlyWhatMovedChanges) {
     EXPECT_EQ(hitAt({-12, 0, 0}), "leaf");
     row[2]->object().setPosition({16, 0, 8});
     steps(1);
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(hitAt({10.0f + 3 * i, 0, 0}), "still " + std::to_string(i)) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(hitAt({10.0f + 3 * i, 0, 0}), "still " + std::to_string(i)) << i;
     EXPECT_NEAR(physics.raycast({16, 0, 0}, {0, 0, 1}, 30)->distance, 7.5f, 1e-4f);
 }
 

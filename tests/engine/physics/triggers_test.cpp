@@ -35,8 +35,8 @@ class Disarm : public engine::Script {
 protected:
     void onTriggerEnter(SceneObject&) override {
         auto* contact = PhysicsWorld::of(world()).currentContact();
-        world().services().get<Journal>().lines.push_back(
-            "contact " + contact->trigger->object().name() + " " + contact->other->object().name());
+        world().services().get<Journal>().lines.push_back("contact " + contact->trigger->object().name() + " " +
+                                                          contact->other->object().name());
         object().get<SphereCollider>()->setEnabled(false);
     }
 };
@@ -91,14 +91,17 @@ TEST_F(Triggers, AColliderTakenAwayInsideTheVolumeLeavesAtOnceAndOnlyOnce) {
         bool atFrameEnd = false;  // destruction waits for the end of the frame
     };
     const std::vector<Case> cases = {
-        {"walker's collider disabled", [](ZoneScene& t) { t.walker.get<BoxCollider>()->setEnabled(false); },
+        {"walker's collider disabled",
+         [](ZoneScene& t) { t.walker.get<BoxCollider>()->setEnabled(false); },
          [](ZoneScene& t) { t.walker.get<BoxCollider>()->setEnabled(true); },
          {"leave zone walker", "leave walker zone"}},
-        {"walker deactivated", [](ZoneScene& t) { t.walker.setActive(false); },
+        {"walker deactivated",
+         [](ZoneScene& t) { t.walker.setActive(false); },
          [](ZoneScene& t) { t.walker.setActive(true); },
          // Its collider goes first, while its listener is still there to hear it.
          {"leave zone walker", "leave walker zone"}},
-        {"trigger disabled", [](ZoneScene& t) { t.zone.get<SphereCollider>()->setEnabled(false); },
+        {"trigger disabled",
+         [](ZoneScene& t) { t.zone.get<SphereCollider>()->setEnabled(false); },
          [](ZoneScene& t) { t.zone.get<SphereCollider>()->setEnabled(true); },
          {"leave zone walker", "leave walker zone"}},
         // A destroyed object hears nothing more; the trigger does.

@@ -246,9 +246,11 @@ TEST_F(Events, FocusAndBackgroundEventsReportWhereThePlayerIsLast) {
         {"a phone in the background", {appEvent(SDL_APP_DIDENTERBACKGROUND)}, false},
         {"a phone back in front", {appEvent(SDL_APP_DIDENTERFOREGROUND)}, true},
         {"lost then gained in one frame",
-         {windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)}, true},
+         {windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)},
+         true},
         {"back in front then unfocused",
-         {appEvent(SDL_APP_DIDENTERFOREGROUND), windowEvent(SDL_WINDOWEVENT_FOCUS_LOST)}, false},
+         {appEvent(SDL_APP_DIDENTERFOREGROUND), windowEvent(SDL_WINDOWEVENT_FOCUS_LOST)},
+         false},
         {"a resize says nothing of focus", {windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED)}, std::nullopt},
     };
     for (const Case& c : cases) {

@@ -38,10 +38,8 @@ TEST_F(Buttons, ClickCallsTheOperationByNameWithItsArgument) {
         {"float", call("Root", "NoteFloat", 2.5), "NoteFloat 2.5"},
         {"int to float", call("Root", "NoteFloat", 3), "NoteFloat 3"},
         {"string", call("Root", "NoteText", "9"), "NoteText 9"},
-        {"object", call("Root", "NoteObject", {{"object", "Root/Other"}}),
-         "NoteObject Root/Other"},
-        {"relative object", call("Root", "NoteObject", {{"object", "../../Other"}}),
-         "NoteObject Root/Other"},
+        {"object", call("Root", "NoteObject", {{"object", "Root/Other"}}), "NoteObject Root/Other"},
+        {"relative object", call("Root", "NoteObject", {{"object", "../../Other"}}), "NoteObject Root/Other"},
         {"object operation without one", call("Root", "NoteObject"), "NoteObject none"},
         {"target relative to the button", call("../..", "Note"), "Note"},
     };
@@ -56,7 +54,8 @@ TEST_F(Buttons, ClickCallsTheOperationByNameWithItsArgument) {
 
 TEST_F(Buttons, SceneTargetsRunInOrderThenListenersAndOnlyListenersCanBeRemoved) {
     setField(btn, "onClick",
-             {call("Root", "Note"), {{"target", "Root/Other"}, {"kind", "SceneObject"}, {"operation", "SetActive"}, {"arg", 0}}});
+             {call("Root", "Note"),
+              {{"target", "Root/Other"}, {"kind", "SceneObject"}, {"operation", "SetActive"}, {"arg", 0}}});
     Lines heard;
     auto first = btn.addListener([&] { heard.push_back("first"); });
     btn.addListener([&] { heard.push_back("second, saw other " + std::to_string(other.activeSelf())); });
@@ -99,8 +98,11 @@ TEST_F(Buttons, BrokenTargetsAreReportedAtCreationAndAtTheClickWithoutStoppingTh
     late.setActive(false);
     auto& lateBtn = late.add<Button>();
     setField(lateBtn, "onClick",
-             {call("Root", "Nothing"), call("Root/Gone", "Note"), call("Root", "NoteInt", "x"),
-              call("Root", "NoteInt", 2.5), {{"target", "Root"}, {"kind", "Ghost"}, {"operation", "Boo"}},
+             {call("Root", "Nothing"),
+              call("Root/Gone", "Note"),
+              call("Root", "NoteInt", "x"),
+              call("Root", "NoteInt", 2.5),
+              {{"target", "Root"}, {"kind", "Ghost"}, {"operation", "Boo"}},
               call("Root", "Note")});
     late.setActive(true);  // creation checks the targets
     const Lines created = {

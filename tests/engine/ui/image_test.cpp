@@ -78,7 +78,8 @@ TEST(PictureCatalogFile, LoadsSizesAndRejectsMalformedEntries) {
     auto file = dir / "catalog.json";
     auto write = [&](const std::string& text) { std::ofstream(file) << text; };
 
-    write(R"({"pictures": {"star": {"width": 32, "height": 30, "file": "star.png"}, "dot": {"width": 1, "height": 1}}})");
+    write(
+        R"({"pictures": {"star": {"width": 32, "height": 30, "file": "star.png"}, "dot": {"width": 1, "height": 1}}})");
     PictureCatalog good = PictureCatalog::load(file);
     ASSERT_EQ(good.size(), 2u);
     EXPECT_EQ(good.find("star")->width, 32);

@@ -20,7 +20,12 @@ TEST(RectLayoutWithin, AnchorsPivotPositionAndSizeDelta) {
         {"top-left corner", {0, 0}, {0, 0}, {0, 0}, {15, 5}, {50, 30}, {25, 25, 50, 30}},
         {"bottom-right corner, pivot there", {1, 1}, {1, 1}, {1, 1}, {-5, -5}, {40, 20}, {365, 195, 40, 20}},
         {"stretched with a margin", {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-20, -10}, {20, 25, 380, 190}},
-        {"stretched wider than the parent, pivot left", {0, 0}, {1, 0}, {0, 0}, {-30, 0}, {100, 40},
+        {"stretched wider than the parent, pivot left",
+         {0, 0},
+         {1, 0},
+         {0, 0},
+         {-30, 0},
+         {100, 40},
          {-20, 20, 500, 40}},
         {"pivot moves with the size", {.5f, 0}, {.5f, 0}, {0, 1}, {0, 50}, {60, 40}, {210, 30, 60, 40}},
     };
@@ -68,7 +73,7 @@ TEST_F(Layout, StretchedStripWidthDependsOnTheScreenWhileAFixedOneDoesNot) {
     SceneObject& root = w.create("Map");
     auto& canvas = root.add<Canvas>();
     canvas.referenceResolution = {1280, 720};
-    canvas.matchHeight = 1;  // height decides the scale, so a wider phone shows more canvas
+    canvas.matchHeight = 1;                           // height decides the scale, so a wider phone shows more canvas
     SceneObject& holder = w.create("Holder", &root);  // no layout: passes the canvas area on
     SceneObject& strip = w.create("Strip", &holder);
     auto& stretched = strip.add<RectLayout>();

@@ -80,7 +80,8 @@ TEST_F(Scenes, MalformedFieldsFailTheLoadNamingFileObjectAndField) {
             EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
         }
     }
-    json alignment = {{"objects", {{{"name", "T"}, {"components", {{{"kind", "Label"}, {"fields", {{"alignment", "top"}}}}}}}}}};
+    json alignment = {
+        {"objects", {{{"name", "T"}, {"components", {{{"kind", "Label"}, {"fields", {{"alignment", "top"}}}}}}}}}};
     EXPECT_THROW(files.parseScene(alignment, "Inline", "Inline.json"), engine::SceneError);
 }
 
@@ -88,7 +89,8 @@ TEST_F(Scenes, TargetsThatCannotRunAreReportedWhenTheSceneLoads) {
     load("Miswired");
     auto e = errors();
     ASSERT_EQ(e.size(), 3u);
-    EXPECT_NE(e[0].find("'Menu/Quit': Button.onClick target 0 (Recorder.Nothing on 'Menu')"), std::string::npos) << e[0];
+    EXPECT_NE(e[0].find("'Menu/Quit': Button.onClick target 0 (Recorder.Nothing on 'Menu')"), std::string::npos)
+        << e[0];
     EXPECT_NE(e[1].find("no object 'Menu/Gone'"), std::string::npos) << e[1];
     EXPECT_NE(e[2].find("Recorder.NoteInt takes an int, the target passes a string"), std::string::npos) << e[2];
 }

@@ -40,9 +40,8 @@ TEST_F(Sliders, ValueKeepsToTheRangeAndWholeNumbers) {
         float set, value;
     };
     const Case cases[] = {
-        {0, 1, false, 0.25f, 0.25f}, {0, 10, true, 3.4f, 3},   {0, 10, true, 3.5f, 4},
-        {10, 0, false, 12, 10},      {10, 0, false, 4, 4},     {-1, 1, false, -5, -1},
-        {2, 2, false, 7, 2},
+        {0, 1, false, 0.25f, 0.25f}, {0, 10, true, 3.4f, 3}, {0, 10, true, 3.5f, 4}, {10, 0, false, 12, 10},
+        {10, 0, false, 4, 4},        {-1, 1, false, -5, -1}, {2, 2, false, 7, 2},
     };
     for (const Case& c : cases) {
         setField(slider, "minValue", c.min);
@@ -60,7 +59,7 @@ TEST_F(Sliders, SceneFieldOrderDoesNotClampAValueAgainstTheDefaultRange) {
     EXPECT_FLOAT_EQ(slider.normalizedValue(), 0.7f);
     setField(slider, "maxValue", 5);
     EXPECT_EQ(slider.type().field("value")->get(slider), 5);  // inspection shows the value in range
-    EXPECT_TRUE(heard.empty());  // values from the scene raise nothing
+    EXPECT_TRUE(heard.empty());                               // values from the scene raise nothing
 }
 
 TEST_F(Sliders, ARangeChangeThatMovesTheValueRaisesTheEvent) {

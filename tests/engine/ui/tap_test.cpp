@@ -64,14 +64,14 @@ TEST_F(Taps, GoToTheTopMostInteractableControlUnderThePoint) {
     };
     const Case cases[] = {
         {{50, 50}, "A"},
-        {{150, 50}, "B"},   // higher sorting order beats hierarchy order
-        {{75, 250}, "D"},   // the later sibling lies on top
+        {{150, 50}, "B"},  // higher sorting order beats hierarchy order
+        {{75, 250}, "D"},  // the later sibling lies on top
         {{25, 250}, "C"},
-        {{420, 20}, "E"},   // a picture on the button hands the tap to it
-        {{550, 80}, "E"},   // text without raycastTarget lets the tap through
+        {{420, 20}, "E"},                                           // a picture on the button hands the tap to it
+        {{550, 80}, "E"},                                           // text without raycastTarget lets the tap through
         {{750, 50}, "the Button on 'Back/L' is not interactable"},  // covers U and swallows the tap
         {{1000, 600}, "nothing takes taps at (1000, 600)"},
-        {{400, 50}, "E"},  // left and top edges belong to a rectangle,
+        {{400, 50}, "E"},                                // left and top edges belong to a rectangle,
         {{300, 50}, "nothing takes taps at (300, 50)"},  // right and bottom ones do not
     };
     for (const Case& c : cases) EXPECT_EQ(tap(c.point), c.outcome) << c.point.x << ", " << c.point.y;

@@ -37,7 +37,8 @@ struct Picture {
     int w = 0, h = 0;
     std::vector<std::uint8_t> rgb;
     Rgb at(int x, int y) const {
-        const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 3];
+        const std::uint8_t* p =
+            &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 3];
         return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
     }
     // Pixels of the region (fractions of the picture) that pass the test.
@@ -66,9 +67,9 @@ protected:
         dir_ = pattern;
         std::ostringstream cmd;
         cmd << "cd '" << dir_.string() << "' && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" << SS_GAME_EXE
-            << "' --windowed --width " << kWidth << " --height " << kHeight << " --data-dir '" << (dir_ / "data").string()
-            << "' --content '" << SS_CONTENT_DIR << "' --script '" << SS_ART_SCRIPT << "' --events '"
-            << (dir_ / "events.jsonl").string() << "' 2>'" << (dir_ / "stderr").string() << "'";
+            << "' --windowed --width " << kWidth << " --height " << kHeight << " --data-dir '"
+            << (dir_ / "data").string() << "' --content '" << SS_CONTENT_DIR << "' --script '" << SS_ART_SCRIPT
+            << "' --events '" << (dir_ / "events.jsonl").string() << "' 2>'" << (dir_ / "stderr").string() << "'";
         int status = std::system(cmd.str().c_str());
         int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         std::ifstream errs(dir_ / "stderr");
@@ -157,7 +158,8 @@ TEST_F(ArtShots, EveryGunOfTheWeaponScreenIsItsRender) {
         EXPECT_GT(dark.back(), 500) << "gun " << g << " draws a gun";
     }
     // Ten different outlines: no two neighbours cover the same area.
-    for (int g = 1; g < 10; ++g) EXPECT_NE(dark[static_cast<std::size_t>(g)], dark[static_cast<std::size_t>(g - 1)]) << g;
+    for (int g = 1; g < 10; ++g)
+        EXPECT_NE(dark[static_cast<std::size_t>(g)], dark[static_cast<std::size_t>(g - 1)]) << g;
 }
 
 TEST_F(ArtShots, TheMissionShowsTheDrawnGunAndASoldierDiesOnScreen) {

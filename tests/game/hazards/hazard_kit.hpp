@@ -24,8 +24,12 @@ struct RecordingFramework : game::hazards::FpsLinks, game::MissionFramework {
 
     void explosionEffect(engine::Vec3) override { calls.push_back("explosion"); }
     bool note(const std::set<std::string>& set, const char* what, engine::SceneObject& o, float amount);
-    bool damageEnemyBody(engine::SceneObject& o, float a, engine::Vec3) override { return note(enemyBodies, "body", o, a); }
-    bool damageEnemyHitZone(engine::SceneObject& o, float a, engine::Vec3) override { return note(enemyZones, "zone", o, a); }
+    bool damageEnemyBody(engine::SceneObject& o, float a, engine::Vec3) override {
+        return note(enemyBodies, "body", o, a);
+    }
+    bool damageEnemyHitZone(engine::SceneObject& o, float a, engine::Vec3) override {
+        return note(enemyZones, "zone", o, a);
+    }
     bool damagePlayer(engine::SceneObject& o, float a) override { return note(players, "player", o, a); }
     bool damageBreakableProp(engine::SceneObject& o, float a) override { return note(breakables, "breakable", o, a); }
     bool damageExplosiveProp(engine::SceneObject& o, float a) override { return note(explosives, "explosive", o, a); }
@@ -36,7 +40,9 @@ struct RecordingFramework : game::hazards::FpsLinks, game::MissionFramework {
         calls.push_back("owned " + w.object().name() + (owned ? " true" : " false"));
     }
 
-    void handOverWeapon(engine::SceneObject&, int slot) override { calls.push_back("hand over " + std::to_string(slot)); }
+    void handOverWeapon(engine::SceneObject&, int slot) override {
+        calls.push_back("hand over " + std::to_string(slot));
+    }
     int huntPlayerWithAllEnemies() override { return 0; }
     void killAllEnemies() override {
         calls.push_back("kill all");

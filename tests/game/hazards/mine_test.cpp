@@ -146,7 +146,7 @@ TEST(Mine, PlayerHearsTheBeepThenTakesTheBlastAfterTheDelay) {
 TEST(Mine, DamageReachesOneAndAHalfRadiiButForceOnlyOne) {
     Mines k;
     auto& m = k.mine("Mine", {0, 0, 0});
-    engine::SceneObject& far = k.enemy("Far", {2.8f, 0.8f, 0});    // 1.4 × radius
+    engine::SceneObject& far = k.enemy("Far", {2.8f, 0.8f, 0});  // 1.4 × radius
     engine::SceneObject& near = k.enemy("Near", {0, 0.8f, 1.0f});
     engine::SceneObject& hidden = k.enemy("Hidden", {-2.5f, 0.8f, 0});
     k.box("Wall", {-1.3f, 1, 0}, {0.2f, 3, 3});
@@ -232,7 +232,8 @@ TEST(Mine, SpawnChanceRemovesAboutThatShare) {
         Mines k;
         k.world.random().reseed(42);
         const int n = 200;
-        for (int i = 0; i < n; ++i) k.mine("Mine " + std::to_string(i), {float(i % 20) * 3, 0, float(i / 20) * 3}, chance);
+        for (int i = 0; i < n; ++i)
+            k.mine("Mine " + std::to_string(i), {float(i % 20) * 3, 0, float(i / 20) * 3}, chance);
         k.step(2);
         int left = 0;
         for (int i = 0; i < n; ++i) left += k.world.findPath("Mine " + std::to_string(i)) != nullptr;

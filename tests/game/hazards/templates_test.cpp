@@ -25,7 +25,9 @@ public:
     static constexpr const char* kKind = "MeshRenderer";
     static const engine::TypeInfo& registerKind(engine::TypeRegistry& r) { return r.add<MeshRendererStandIn>(); }
     static void describe(engine::TypeBuilder<MeshRendererStandIn>& t) {
-        t.field("mesh", &MeshRendererStandIn::mesh).field("color", &MeshRendererStandIn::color).field("unlit", &MeshRendererStandIn::unlit);
+        t.field("mesh", &MeshRendererStandIn::mesh)
+            .field("color", &MeshRendererStandIn::color)
+            .field("unlit", &MeshRendererStandIn::unlit);
     }
     std::string mesh;
     engine::Color color;

@@ -57,8 +57,8 @@ struct ZoneCase {
 
 TEST(Trap, RoleByExactNameOnlyInTheHostageMission) {
     const ZoneCase cases[] = {
-        {"Trigger", 17, true, false},  {"Hostage", 17, false, true}, {"trigger", 17, false, false},
-        {"Hostage ", 17, false, false}, {"Trap", 17, false, false},  {"Trigger", 16, false, false},
+        {"Trigger", 17, true, false},   {"Hostage", 17, false, true}, {"trigger", 17, false, false},
+        {"Hostage ", 17, false, false}, {"Trap", 17, false, false},   {"Trigger", 16, false, false},
         {"Hostage", 3, false, false},
     };
     for (const auto& c : cases) {

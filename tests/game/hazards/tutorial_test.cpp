@@ -111,8 +111,8 @@ TEST(FtuPanel, RaisedWhilePlayingAndClosedByItsRealTimeClip) {
     engine::SceneObject& panel = k.world.create("Laser Hint", &canvasObj);
     panel.setActive(false);
     auto& clip = panel.add<engine::anim::Animation>();
-    clip.setClip(std::make_shared<engine::anim::Clip>(engine::anim::Clip::parse(
-        {{"length", 2.0}, {"events", {{{"time", 2.0}, {"operation", "End"}}}}}, "Hint")));
+    clip.setClip(std::make_shared<engine::anim::Clip>(
+        engine::anim::Clip::parse({{"length", 2.0}, {"events", {{{"time", 2.0}, {"operation", "End"}}}}}, "Hint")));
     clip.updateMode = engine::anim::UpdateMode::Unscaled;
     auto& ftu = panel.add<FtuTrigger>();
     panel.setActive(true);

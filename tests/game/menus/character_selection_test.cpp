@@ -21,8 +21,11 @@ struct Characters : ::testing::Test {
     State state() {
         auto& m = k.get<engine::ui::Image>("Canvas/Male Choice");
         auto& f = k.get<engine::ui::Image>("Canvas/Female Choice");
-        return {k.shown("Canvas/Male Character"), k.shown("Canvas/Female Character"), m.shownPicture(),
-                f.shownPicture(), k.get<engine::ui::RectLayout>("Canvas/Male Choice").sizeDelta,
+        return {k.shown("Canvas/Male Character"),
+                k.shown("Canvas/Female Character"),
+                m.shownPicture(),
+                f.shownPicture(),
+                k.get<engine::ui::RectLayout>("Canvas/Male Choice").sizeDelta,
                 k.get<engine::ui::RectLayout>("Canvas/Female Choice").sizeDelta};
     }
 };

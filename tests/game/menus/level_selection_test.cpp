@@ -21,14 +21,14 @@ int shinyStars(MenuKit& k, int mission) {
 float stripX(MenuKit& k) { return k.get<engine::ui::RectLayout>("Canvas/Map/Level Strip").anchoredPosition.x; }
 
 TEST(LevelStars, ThresholdsAreInclusiveAtTheBottom) {
-    const std::pair<float, int> cases[] = {{100, 3}, {75, 3},    {74.99f, 2}, {50, 2}, {49.99f, 1},
+    const std::pair<float, int> cases[] = {{100, 3}, {75, 3},     {74.99f, 2}, {50, 2}, {49.99f, 1},
                                            {25, 1},  {24.99f, 0}, {0, 0},      {-5, 0}};
     for (auto [rating, stars] : cases) EXPECT_EQ(game::starsForRating(rating), stars) << rating;
 }
 
 TEST(LevelStrip, ScrollsOneLthOfTheOverhangPerUnlockedMission) {
-    const std::pair<int, float> cases[] = {{1, 0},     {2, -100},    {5, -400},   {17, -1600},
-                                           {18, -2000}, {20, -2000}, {40, -2000}, {0, 0},     {-3, 0}};
+    const std::pair<int, float> cases[] = {{1, 0},      {2, -100},   {5, -400}, {17, -1600}, {18, -2000},
+                                           {20, -2000}, {40, -2000}, {0, 0},    {-3, 0}};
     for (auto [unlocked, x] : cases) EXPECT_EQ(game::stripScrollX(3280, 1280, 20, unlocked), x) << unlocked;
     // Single precision, in the order difference, division, product: 1000 / 3 * 2 rounds as float.
     EXPECT_EQ(game::stripScrollX(2280, 1280, 3, 3), -((1000.0f / 3.0f) * 2.0f));
@@ -120,7 +120,8 @@ TEST(LevelSelection, ANumberThatIsNotAMissionLoadsNothing) {
     const std::vector<std::string> bad = {"", "two", "3a", " 3", "-1", "20", "2147483647", "99999999999"};
     for (const std::string& lvl : bad) k.get<game::LevelSelection>("Screen").LevelClick(lvl);
     std::vector<std::string> said;
-    for (const std::string& lvl : bad) said.push_back("LevelSelection.LevelClick: '" + lvl + "' is not a mission on this map");
+    for (const std::string& lvl : bad)
+        said.push_back("LevelSelection.LevelClick: '" + lvl + "' is not a mission on this map");
     EXPECT_EQ(k.errors(), said);
     k.advance(1.5);
     EXPECT_EQ(k.scenesAsked, std::vector<std::string>{});
@@ -140,9 +141,10 @@ TEST(LevelSelection, ALockedMissionCannotBeClickedAndAnOpenOneCanOnceItsChapterI
 }
 
 TEST(LevelSelection, AChapterButtonReplacesTheChooserWithItsPage) {
-    const std::pair<int, const char*> cases[] = {
-        {1, "Canvas/Chapter 1 Levels"}, {2, "Canvas/Chapter 2 Levels"}, {0, "Canvas/Chapter 2 Levels"},
-        {7, "Canvas/Chapter 2 Levels"}};
+    const std::pair<int, const char*> cases[] = {{1, "Canvas/Chapter 1 Levels"},
+                                                 {2, "Canvas/Chapter 2 Levels"},
+                                                 {0, "Canvas/Chapter 2 Levels"},
+                                                 {7, "Canvas/Chapter 2 Levels"}};
     for (auto [lvl, page] : cases) {
         MenuKit k;
         k.open("Level Selection");
@@ -150,8 +152,8 @@ TEST(LevelSelection, AChapterButtonReplacesTheChooserWithItsPage) {
         k.get<game::LevelSelection>("Screen").ChapterClick(lvl);
         EXPECT_FALSE(k.shown("Canvas/Chapters"));
         EXPECT_TRUE(k.shown(page)) << lvl;
-        const char* other = std::string(page) == "Canvas/Chapter 1 Levels" ? "Canvas/Chapter 2 Levels"
-                                                                           : "Canvas/Chapter 1 Levels";
+        const char* other =
+            std::string(page) == "Canvas/Chapter 1 Levels" ? "Canvas/Chapter 2 Levels" : "Canvas/Chapter 1 Levels";
         EXPECT_FALSE(k.shown(other)) << lvl;
     }
     // The layout leads back from a page to the chooser.

@@ -32,8 +32,12 @@ TEST(TamperedProgress, EveryScreenShowsABalanceBelowZeroOrNotANumberAsNoCoins) {
         const char* afterCollect;  // the main menu's collect button: 500 more
     };
     const Case cases[] = {
-        {-50, "0", "500"},         {kNaN, "0", "500"},          {kInf, "0", "500"},
-        {-kInf, "0", "500"},       {1e30f, "1E+30", "1E+30"},    {250, "250", "750"},
+        {-50, "0", "500"},
+        {kNaN, "0", "500"},
+        {kInf, "0", "500"},
+        {-kInf, "0", "500"},
+        {1e30f, "1E+30", "1E+30"},
+        {250, "250", "750"},
         {std::numeric_limits<float>::max(), "3.402823E+38", "3.402823E+38"},
     };
     for (const Case& c : cases) {
@@ -137,9 +141,9 @@ TEST(TamperedProgress, OnlyTheValueTwoOwnsAGun) {
         bool select, buy, hint;
     };
     const Case cases[] = {
-        {1, 3, false, false, true}, {1, 0, false, false, true}, {1, -1, false, false, true},
-        {1, kIntMax, false, false, true}, {1, 2, true, false, false},
-        {4, 3, false, true, false}, {4, -2, false, true, false}, {4, 2, true, false, false},
+        {1, 3, false, false, true},       {1, 0, false, false, true}, {1, -1, false, false, true},
+        {1, kIntMax, false, false, true}, {1, 2, true, false, false}, {4, 3, false, true, false},
+        {4, -2, false, true, false},      {4, 2, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("gun " + std::to_string(c.gun) + " key " + std::to_string(c.stored));

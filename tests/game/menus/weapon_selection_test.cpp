@@ -26,8 +26,8 @@ struct Weapons : ::testing::Test {
         bool operator==(const Shown&) const = default;
     };
     Shown shown() {
-        return {k().shown("Canvas/Buy Button"),   k().shown("Canvas/Select Button"),
-                k().shown("Canvas/Unlock Text"),  k().shown("Canvas/Display/Locked Image"),
+        return {k().shown("Canvas/Buy Button"),      k().shown("Canvas/Select Button"),
+                k().shown("Canvas/Unlock Text"),     k().shown("Canvas/Display/Locked Image"),
                 k().shown("Canvas/Previous Button"), k().shown("Canvas/Next Button")};
     }
     int shownGun() {
@@ -46,7 +46,9 @@ struct Weapons : ::testing::Test {
     void browseTo(int gun) {
         while (screen().gunNo < gun) k().click("Canvas/Next Button");
     }
-    float fill(const std::string& stat) { return k().get<engine::ui::Image>("Canvas/Stats/" + stat + "/Bar/Fill").fillAmount(); }
+    float fill(const std::string& stat) {
+        return k().get<engine::ui::Image>("Canvas/Stats/" + stat + "/Bar/Fill").fillAmount();
+    }
 };
 
 std::ostream& operator<<(std::ostream& o, const Weapons::Shown& s) {

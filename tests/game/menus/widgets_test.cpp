@@ -194,9 +194,19 @@ TEST(MenuWidgets, EachScreenStartsUpAtItsOwnSteps) {
     };
     const Case cases[] = {
         {"Main Menu", Creation, Creation, Creation, Never, Creation, {"group:MainMenu", "MainMenu"}},
-        {"Character Selection", FirstFrame, FirstFrame, FirstFrame, Never, FirstFrame,
+        {"Character Selection",
+         FirstFrame,
+         FirstFrame,
+         FirstFrame,
+         Never,
+         FirstFrame,
          {"group:CharacterSelection", "CharacterSelection"}},
-        {"Level Selection", FirstFrame, FirstFrame, FirstFrame, FirstFrame, FirstFrame,
+        {"Level Selection",
+         FirstFrame,
+         FirstFrame,
+         FirstFrame,
+         FirstFrame,
+         FirstFrame,
          {"group:CampaignSelection", "CampaignSelection"}},
         {"Weapon Selection", FirstFrame, Creation, FirstFrame, FirstFrame, Never, {}},
     };
@@ -211,7 +221,7 @@ TEST(MenuWidgets, EachScreenStartsUpAtItsOwnSteps) {
             std::vector<std::string> out;
             for (const AnalyticsEvent& e : k.analytics.events())
                 out.push_back(e.name == platform::AnalyticsClient::kEventJoinGroup ? "group:" + e.params.at(0).second
-                                                                                    : e.name);
+                                                                                   : e.name);
             return out;
         };
         auto check = [&](At step) {

@@ -156,8 +156,8 @@ TEST(LevelComplete, DoubleRewardForAVideoPaysTheRewardAgainAndFreezesAfterATenth
     EXPECT_EQ(k.text("HUD/Coins"), "7000");
     EXPECT_FALSE(k.shown("Panels/Complete Panel/Double Reward Button"));
     EXPECT_FALSE(k.gm().doubleRewardCheck);
-    EXPECT_EQ(k.events(), (Events{withParam("VideoForDoubleReward", "VideoForDoubleReward", "5"),
-                                  bare("VideoForDoubleReward5")}));
+    EXPECT_EQ(k.events(),
+              (Events{withParam("VideoForDoubleReward", "VideoForDoubleReward", "5"), bare("VideoForDoubleReward5")}));
     EXPECT_EQ(k.scale(), 1);
     k.frames(1);
     EXPECT_EQ(k.scale(), 0);

@@ -9,7 +9,8 @@ TEST(Countdown, FormatCapsSecondsAtFiftyNine) {
         float timeLeft;
         const char* shown;
     };
-    const Case cases[] = {{119.7f, "1:59"}, {125.7f, "2:06"}, {0.3f, "0:00"}, {59.5f, "0:59"}, {60, "1:00"}, {9.5f, "0:10"}};
+    const Case cases[] = {{119.7f, "1:59"}, {125.7f, "2:06"}, {0.3f, "0:00"},
+                          {59.5f, "0:59"},  {60, "1:00"},     {9.5f, "0:10"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         MissionKit k;

@@ -36,9 +36,9 @@ TEST(LevelFail, AdviceByMissionStageAndGun) {
         const char* picture;
     };
     const Case cases[] = {
-        {0, 0, "advice 0", false, "scene-gun"}, {3, 0, "advice 0", true, "shotgun"},
-        {4, 1, "advice 0", false, "scene-gun"}, {7, 0, "advice 1", true, "shotgun"},
-        {7, 1, "advice 1", false, "scene-gun"}, {12, 2, "advice 2", true, "mp5"},
+        {0, 0, "advice 0", false, "scene-gun"},  {3, 0, "advice 0", true, "shotgun"},
+        {4, 1, "advice 0", false, "scene-gun"},  {7, 0, "advice 1", true, "shotgun"},
+        {7, 1, "advice 1", false, "scene-gun"},  {12, 2, "advice 2", true, "mp5"},
         {12, 3, "advice 2", false, "scene-gun"}, {17, 2, "advice 3", false, "akm"},
         {17, 4, "advice 3", false, "scene-gun"}, {18, 3, "advice 3", true, "akm"},
         {19, 4, "advice 3", false, "scene-gun"}, {20, 0, "scene advice", true, "scene-gun"},
@@ -124,12 +124,15 @@ TEST(Navigation, NothingTheMissionLeftPendingFreezesTheLoad) {
         const char* scene;
     };
     const Case cases[] = {
-        {"the mission panel half a second from due", [](MissionKit& k) {
+        {"the mission panel half a second from due",
+         [](MissionKit& k) {
              k.play(0);  // the first tutorial: the mission panel 16 s in
              k.advance(15.5);
              k.lm().Pause();
-         }, "Home", "Main Menu"},
-        {"the pause that shows a double reward's coins", [](MissionKit& k) {
+         },
+         "Home", "Main Menu"},
+        {"the pause that shows a double reward's coins",
+         [](MissionKit& k) {
              k.play(4);
              k.lm().LevelComplete(0);
              k.advance(2);
@@ -138,13 +141,16 @@ TEST(Navigation, NothingTheMissionLeftPendingFreezesTheLoad) {
              ASSERT_TRUE(k.ads.finishRewarded());
              k.frames(1);  // paid; the game runs a tenth of a second to show the coins
              ASSERT_EQ(k.scale(), 1);
-         }, "Continue", "Weapon Selection"},
-        {"the complete panel still to come", [](MissionKit& k) {
+         },
+         "Continue", "Weapon Selection"},
+        {"the complete panel still to come",
+         [](MissionKit& k) {
              k.play(4);
              k.lm().LevelComplete(0);
              k.advance(1.5);
              k.lm().Pause();
-         }, "Restart", "Game Play"},
+         },
+         "Restart", "Game Play"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -26,8 +26,8 @@
 
 namespace missiontest {
 
-using gametest::analytics::Events;
 using gametest::analytics::bare;
+using gametest::analytics::Events;
 using gametest::analytics::group;
 using gametest::analytics::withParam;
 // The three events of a mission moment ("Start", "Success", "Fail") for mission number n.

@@ -112,7 +112,7 @@ TEST(MissionStart, TutorialsShowOncePerInstallationInTheirOrder) {
     };
     const Play plays[] = {
         {1, nullptr, 2, 0},  // stage 0: the second mission's tutorial is not due yet
-        {0, "FTU 1", 16, 1},  {0, nullptr, 2, 1},  {1, "FTU 2", 11.15, 2}, {1, nullptr, 2, 2},
+        {0, "FTU 1", 16, 1},    {0, nullptr, 2, 1}, {1, "FTU 2", 11.15, 2},   {1, nullptr, 2, 2},
         {3, "Mine FTU", 10, 2}, {3, nullptr, 2, 2}, {10, "Laser FTU", 10, 2}, {10, nullptr, 2, 2},
     };
     MissionKit k;
@@ -146,7 +146,7 @@ TEST(MissionStart, SuggestionPanelByGunNumber) {
         std::optional<int> text;
     };
     const Case cases[] = {
-        {3, 0, {}}, {4, 0, 1},  {4, 1, {}}, {9, 0, 1},  {10, 2, 2}, {14, 3, {}}, {15, 3, 3},
+        {3, 0, {}}, {4, 0, 1},   {4, 1, {}}, {9, 0, 1},  {10, 2, 2},  {14, 3, {}}, {15, 3, 3},
         {16, 3, 3}, {17, 0, {}}, {18, 3, 3}, {19, 3, 3}, {19, 4, {}}, {20, 0, {}},
     };
     for (const Case& c : cases) {

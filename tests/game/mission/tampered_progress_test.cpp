@@ -22,9 +22,9 @@ TEST(TamperedMission, ATutorialStageOutsideZeroToTwoReadsAsTheNearestStage) {
         std::int32_t after;
     };
     const Case cases[] = {
-        {7, 0, nullptr, 2, 7},      {kIntMax, 1, nullptr, 2, kIntMax},  // every tutorial shown
-        {3, 1, nullptr, 2, 3},      {-1, 0, "FTU 1", 16, 1},             // none shown yet
-        {-1, 1, nullptr, 2, -1},    {std::numeric_limits<std::int32_t>::min(), 0, "FTU 1", 16, 1},
+        {7, 0, nullptr, 2, 7},   {kIntMax, 1, nullptr, 2, kIntMax},  // every tutorial shown
+        {3, 1, nullptr, 2, 3},   {-1, 0, "FTU 1", 16, 1},            // none shown yet
+        {-1, 1, nullptr, 2, -1}, {std::numeric_limits<std::int32_t>::min(), 0, "FTU 1", 16, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("stage " + std::to_string(c.stage) + " mission " + std::to_string(c.mission));
@@ -67,8 +67,8 @@ TEST(TamperedMission, TheRewardIsPaidOnABalanceThatReadsAsNoCoinsAndShownWithout
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const Case cases[] = {{-50, "3000", 3000}, {nan, "3000", 3000}, {inf, "3000", 3000}, {-inf, "3000", 3000},
-                          {1e30f, "1E+30", 1e30f}};
+    const Case cases[] = {
+        {-50, "3000", 3000}, {nan, "3000", 3000}, {inf, "3000", 3000}, {-inf, "3000", 3000}, {1e30f, "1E+30", 1e30f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         MissionKit k;

@@ -13,7 +13,8 @@ using missiontest::Events;
 using missiontest::MissionKit;
 using missiontest::withParam;
 
-const Events kDoubled5 = {withParam("VideoForDoubleReward", "VideoForDoubleReward", "5"), bare("VideoForDoubleReward5")};
+const Events kDoubled5 = {withParam("VideoForDoubleReward", "VideoForDoubleReward", "5"),
+                          bare("VideoForDoubleReward5")};
 
 // Mission index 4 won (1000 + 500 × 4 paid on the starting 1000) and its panel up.
 void winMissionFour(MissionKit& k) {

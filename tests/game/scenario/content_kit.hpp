@@ -29,7 +29,6 @@ struct RecordingFramework : game::MissionFramework {
     void refillPlayerHealth() override {}
 };
 
-
 struct ContentKit : gametest::GameKit {
     ContentKit() {
         game::registerCutSceneKinds(world.types());

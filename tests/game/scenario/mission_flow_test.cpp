@@ -20,7 +20,8 @@ using scenariotest::ContentKit;
 std::vector<std::string> groups(const ContentKit& k) {
     std::vector<std::string> out;
     for (const auto& e : k.analytics.events())
-        if (e.name == platform::AnalyticsClient::kEventJoinGroup && !e.params.empty()) out.push_back(e.params[0].second);
+        if (e.name == platform::AnalyticsClient::kEventJoinGroup && !e.params.empty())
+            out.push_back(e.params[0].second);
     return out;
 }
 
@@ -28,7 +29,8 @@ int eventsNaming(const ContentKit& k, const std::string& text) {
     int n = 0;
     for (const auto& e : k.analytics.events()) {
         bool hit = e.name.find(text) != std::string::npos;
-        for (const auto& [name, value] : e.params) hit = hit || name.find(text) != std::string::npos || value.find(text) != std::string::npos;
+        for (const auto& [name, value] : e.params)
+            hit = hit || name.find(text) != std::string::npos || value.find(text) != std::string::npos;
         n += hit;
     }
     return n;

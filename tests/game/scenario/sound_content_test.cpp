@@ -42,8 +42,10 @@ TEST(ShippedSound, EveryGunHasAShotOfItsOwnAndEveryClipIsAFile) {
     std::set<std::string> playing;
     const nlohmann::json books = k.audio.describe();
     for (auto& s : books["sources"]) playing.insert(s["clip"].get<std::string>());
-    for (const char* c : {"music", "music_calm", "music_alert"}) EXPECT_TRUE(playing.contains(c)) << c << " in " << books.dump();
-    for (const auto& line : k.logs.lines()) EXPECT_EQ(line.message.find("cannot be played"), std::string::npos) << line.message;
+    for (const char* c : {"music", "music_calm", "music_alert"})
+        EXPECT_TRUE(playing.contains(c)) << c << " in " << books.dump();
+    for (const auto& line : k.logs.lines())
+        EXPECT_EQ(line.message.find("cannot be played"), std::string::npos) << line.message;
 }
 
 }  // namespace

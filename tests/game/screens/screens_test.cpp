@@ -98,9 +98,9 @@ protected:
         dir_ = pattern;
         std::ostringstream cmd;
         cmd << "cd '" << dir_.string() << "' && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" << SS_GAME_EXE
-            << "' --windowed --width " << kWidth << " --height " << kHeight << " --data-dir '" << (dir_ / "data").string()
-            << "' --content '" << SS_CONTENT_DIR << "' --script '" << SS_SCREENS_SCRIPT << "' --events '"
-            << (dir_ / "events.jsonl").string() << "' 2>'" << (dir_ / "stderr").string() << "'";
+            << "' --windowed --width " << kWidth << " --height " << kHeight << " --data-dir '"
+            << (dir_ / "data").string() << "' --content '" << SS_CONTENT_DIR << "' --script '" << SS_SCREENS_SCRIPT
+            << "' --events '" << (dir_ / "events.jsonl").string() << "' 2>'" << (dir_ / "stderr").string() << "'";
         int status = std::system(cmd.str().c_str());
         int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         std::ifstream errs(dir_ / "stderr");
@@ -197,7 +197,8 @@ protected:
                 ADD_FAILURE() << s.file << ": " << prefix << " was not inspected";
                 return {};
             }
-            if (it->second.at("components").contains("RectLayout")) r = within(r, it->second.at("components").at("RectLayout"));
+            if (it->second.at("components").contains("RectLayout"))
+                r = within(r, it->second.at("components").at("RectLayout"));
         }
         if (scale == 0) ADD_FAILURE() << s.file << ": no canvas above " << path;
         return {r.x * scale, r.y * scale, r.w * scale, r.h * scale};
@@ -309,8 +310,8 @@ TEST_F(Screens, EveryScreenWasShotAtTheWindowSize) {
         EXPECT_EQ(s.picture.w, kWidth) << s.file;
         EXPECT_EQ(s.picture.h, kHeight) << s.file;
     }
-    EXPECT_EQ(files, (std::vector<std::string>{"splash.png", "main_menu.png", "level_map.png", "level_strip.png", "weapon.png",
-                                               "mission.png"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"splash.png", "main_menu.png", "level_map.png", "level_strip.png",
+                                               "weapon.png", "mission.png"}));
 }
 
 TEST_F(Screens, SplashShowsItsTitleOnItsBackground) {

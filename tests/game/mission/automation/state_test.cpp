@@ -33,9 +33,13 @@ TEST(MissionState, ControllerFieldsAndTheCountdownWhileAMissionRuns) {
     k.countdown().timeLeft = 42.5f;
     k.lm().LevelFail(1);
     const nlohmann::json s = stateAfter(k, "state");
-    EXPECT_EQ(s["levelManager"], (nlohmann::json{{"currentLevel", 15}, {"levelcompleteFlag", false},
-                                                 {"levelFailFlag", true}, {"enemiesKilled", 1},
-                                                 {"noOfEnemiesIns", 1}, {"detectedFlag", true}, {"bombFlag", true}}));
+    EXPECT_EQ(s["levelManager"], (nlohmann::json{{"currentLevel", 15},
+                                                 {"levelcompleteFlag", false},
+                                                 {"levelFailFlag", true},
+                                                 {"enemiesKilled", 1},
+                                                 {"noOfEnemiesIns", 1},
+                                                 {"detectedFlag", true},
+                                                 {"bombFlag", true}}));
     EXPECT_EQ(s["countdown"], (nlohmann::json{{"timeLeft", 42.5}, {"stop", true}}));
 }
 
