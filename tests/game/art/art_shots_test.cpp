@@ -4,8 +4,6 @@
 // plays its death, and a scoped gun looks through its scope.
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -20,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/offscreen_play.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,27 +28,8 @@ using nlohmann::json;
 constexpr int kWidth = 640;
 constexpr int kHeight = 360;
 
-struct Rgb {
-    float r = 0, g = 0, b = 0;
-    float max() const { return std::max({r, g, b}); }
-};
-
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<std::uint8_t> rgb;
-    Rgb at(int x, int y) const {
-        const std::uint8_t* p =
-            &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 3];
-        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
-    }
-    // Pixels of the region (fractions of the picture) that pass the test.
-    int count(float x0, float y0, float x1, float y1, const std::function<bool(Rgb)>& test) const {
-        int n = 0;
-        for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); ++y)
-            for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); ++x) n += test(at(x, y));
-        return n;
-    }
-};
+using offscreentest::Picture;
+using offscreentest::Rgb;
 
 // Skin and cloth under light, which no placeholder has: warm, with red above green above blue.
 bool skin(Rgb c) { return c.r > 0.45f && c.r > c.g + 0.08f && c.g > c.b + 0.04f; }
@@ -59,30 +40,12 @@ bool black(Rgb c) { return c.max() < 0.06f; }
 class ArtShots : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/ss-art-shots-XXXXXX";
-        if (!mkdtemp(pattern)) {
-            failure_ = "no temporary directory";
-            return;
-        }
-        dir_ = pattern;
-        std::ostringstream cmd;
-        cmd << "cd '" << dir_.string() << "' && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" << SS_GAME_EXE
-            << "' --windowed --width " << kWidth << " --height " << kHeight << " --data-dir '"
-            << (dir_ / "data").string() << "' --content '" << SS_CONTENT_DIR << "' --script '" << SS_ART_SCRIPT
-            << "' --events '" << (dir_ / "events.jsonl").string() << "' 2>'" << (dir_ / "stderr").string() << "'";
-        int status = std::system(cmd.str().c_str());
-        int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream errs(dir_ / "stderr");
-        std::string errText((std::istreambuf_iterator<char>(errs)), std::istreambuf_iterator<char>());
-        if (rc == 3) {  // the game's word for "no window can be opened here"
-            skip_ = "no GL context can be made here: " + errText;
-            return;
-        }
-        std::ifstream events(dir_ / "events.jsonl");
-        std::string line;
-        while (std::getline(events, line)) {
-            json e = json::parse(line);
-            if (e.at("type") == "error") failure_ += "script error: " + line + "\n";
+        offscreentest::OffscreenPlay play =
+            offscreentest::playOffscreen("ss-art-shots", SS_GAME_EXE, SS_CONTENT_DIR, SS_ART_SCRIPT, kWidth, kHeight);
+        dir_ = play.dir;
+        skip_ = play.noWindow;
+        failure_ = play.failures;
+        for (const json& e : play.events) {
             if (e.at("type") == "log" && e.at("level") == "error") {
                 std::string m = e.at("message");
                 // The mission's own progress lines come at error level; anything from a model is a fault.
@@ -91,31 +54,13 @@ protected:
             }
             if (e.at("type") == "get") gets_.push_back(e);
             if (e.at("type") == "screenshot") {
-                std::string file = e.at("file");
-                int w = 0, h = 0, n = 0;
-                std::string path = (dir_ / file).string();
-                std::uint8_t* data = stbi_load(path.c_str(), &w, &h, &n, 3);
-                if (!data) {
-                    failure_ += "cannot read " + file + "\n";
-                    continue;
-                }
-                Picture& p = shots_[file];
-                p.w = w;
-                p.h = h;
-                p.rgb.assign(data, data + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
-                stbi_image_free(data);
+                const std::string file = e.at("file");
+                if (!offscreentest::readPicture(dir_ / file, shots_[file])) failure_ += "cannot read " + file + "\n";
             }
         }
-        if (rc != 0) failure_ += "the game exited with " + std::to_string(rc) + ": " + errText;
     }
 
-    static void TearDownTestSuite() {
-        if (dir_.empty()) return;
-        if (testing::UnitTest::GetInstance()->Failed())
-            std::cerr << "screenshots kept in " << dir_ << "\n";
-        else
-            fs::remove_all(dir_);
-    }
+    static void TearDownTestSuite() { offscreentest::keepIfFailed(dir_); }
 
     void SetUp() override {
         if (!skip_.empty()) GTEST_SKIP() << skip_;

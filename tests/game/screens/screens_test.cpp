@@ -4,8 +4,6 @@
 // draws its world.
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/offscreen_play.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -33,19 +33,8 @@ struct Box {
     float x = 0, y = 0, w = 0, h = 0;
 };
 
-struct Rgb {
-    float r = 0, g = 0, b = 0;
-};
-
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<std::uint8_t> rgb;
-    Rgb at(int x, int y) const {
-        const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
-        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
-    }
-    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
-};
+using offscreentest::Picture;
+using offscreentest::Rgb;
 
 // One screenshot and the objects inspected after it, by path.
 struct Shot {
@@ -90,31 +79,12 @@ float canvasScale(const json& canvas, float w, float h) {
 class Screens : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/ss-screens-XXXXXX";
-        if (!mkdtemp(pattern)) {
-            failure_ = "no temporary directory";
-            return;
-        }
-        dir_ = pattern;
-        std::ostringstream cmd;
-        cmd << "cd '" << dir_.string() << "' && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" << SS_GAME_EXE
-            << "' --windowed --width " << kWidth << " --height " << kHeight << " --data-dir '"
-            << (dir_ / "data").string() << "' --content '" << SS_CONTENT_DIR << "' --script '" << SS_SCREENS_SCRIPT
-            << "' --events '" << (dir_ / "events.jsonl").string() << "' 2>'" << (dir_ / "stderr").string() << "'";
-        int status = std::system(cmd.str().c_str());
-        int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream errs(dir_ / "stderr");
-        std::string errText((std::istreambuf_iterator<char>(errs)), std::istreambuf_iterator<char>());
-        // 3 is the game's own word for "no window can be opened here".
-        if (rc == 3) {
-            skip_ = "no GL context can be made here: " + errText;
-            return;
-        }
-        std::ifstream events(dir_ / "events.jsonl");
-        std::string line;
-        while (std::getline(events, line)) {
-            json e = json::parse(line);
-            if (e.at("type") == "error") failure_ += "script error: " + line + "\n";
+        offscreentest::OffscreenPlay play =
+            offscreentest::playOffscreen("ss-screens", SS_GAME_EXE, SS_CONTENT_DIR, SS_SCREENS_SCRIPT, kWidth, kHeight);
+        dir_ = play.dir;
+        skip_ = play.noWindow;
+        failure_ = play.failures;
+        for (const json& e : play.events) {
             if (e.at("type") == "screenshot") {
                 Shot s;
                 s.file = e.at("file");
@@ -125,30 +95,11 @@ protected:
                 shots_.back().objects[e.at("path")] = e;
             }
         }
-        if (rc != 0) failure_ += "the game exited with " + std::to_string(rc) + ": " + errText;
-        for (Shot& s : shots_) {
-            int w = 0, h = 0, n = 0;
-            std::string file = (dir_ / s.file).string();
-            std::uint8_t* data = stbi_load(file.c_str(), &w, &h, &n, 3);
-            if (!data) {
-                failure_ += "cannot read " + s.file + "\n";
-                continue;
-            }
-            s.picture.w = w;
-            s.picture.h = h;
-            s.picture.rgb.assign(data, data + static_cast<std::size_t>(w) * h * 3);
-            stbi_image_free(data);
-        }
+        for (Shot& s : shots_)
+            if (!offscreentest::readPicture(dir_ / s.file, s.picture)) failure_ += "cannot read " + s.file + "\n";
     }
 
-    static void TearDownTestSuite() {
-        // A failed run keeps its pictures for a look; a passing one leaves nothing behind.
-        if (dir_.empty()) return;
-        if (testing::UnitTest::GetInstance()->Failed())
-            std::cerr << "screenshots kept in " << dir_ << "\n";
-        else
-            fs::remove_all(dir_);
-    }
+    static void TearDownTestSuite() { offscreentest::keepIfFailed(dir_); }
 
     void SetUp() override {
         if (!skip_.empty()) GTEST_SKIP() << skip_;
