@@ -448,7 +448,10 @@ void SceneFiles::parseComponent(ComponentSpec& cs, const json& cj, Context& ctx,
     if (!fields) return;
     if (!fields->is_object()) fail(ctx.file, objPath, "component " + cs.kind->name() + ": 'fields' must be an object");
     std::unique_ptr<Component>& scratch = ctx.scratch[cs.kind];
-    for (auto& [name, value] : fields->items()) {
+    for (auto& item : fields->items()) {
+        // Named, not bound: a lambda may not capture a structured binding in every compiler.
+        const std::string& name = item.key();
+        const json& value = item.value();
         auto where = [&] { return "field '" + cs.kind->name() + "." + name + "': "; };
         const FieldInfo* f = cs.kind->field(name);
         if (!f) fail(ctx.file, objPath, "unknown field '" + cs.kind->name() + "." + name + "'");
