@@ -50,7 +50,8 @@ json enemiesJson(engine::World& world) {
     for (fps::EnemyBodyReceiver* body : fps::findEnemyBodies(world)) {
         auto* ai = body->object().get<fps::EnemyAI>();
         out.push_back({{"path", body->object().path()},
-                       {"state", ai ? ai->state : std::string(body->dead ? "Dead" : "None")},
+                       {"state", ai ? std::string(fps::enemyStateName(ai->current()))
+                                    : std::string(body->dead ? "Dead" : "None")},
                        {"hitPoints", engine::detail::floatJson(body->hitPoints)},
                        {"huntPlayer", ai && ai->huntPlayer}});
     }

@@ -9,7 +9,8 @@
 //   }
 //
 // Field types: bool, int, float, double, std::string, Vec3, Quat (Euler degrees in files),
-// Color, enums (as int), Ref<SceneObject>, Ref<any component>, std::vector of these.
+// Color, enums (by name where EnumNames gives them, else as int), Ref<SceneObject>,
+// Ref<any component>, std::vector of these.
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -168,11 +169,41 @@ struct Codec<std::vector<T>> {
 };
 
 template <class T>
-requires std::is_enum_v<T>
-struct Codec<T> {
+concept NamedEnum = std::is_enum_v<T> && requires {
+    EnumNames<T>::names;
+};
+
+template <class T>
+requires(std::is_enum_v<T> && !NamedEnum<T>) struct Codec<T> {
     static std::string name() { return "int"; }
     static nlohmann::json get(const T& v) { return static_cast<int>(v); }
     static void set(T& v, const nlohmann::json& j, RefResolver&) { v = static_cast<T>(readInt(j)); }
+};
+
+// An enum with names (EnumNames) reads and writes them: scene files and the automation driver
+// see "Hunt", not 2.
+template <NamedEnum T>
+struct Codec<T> {
+    static std::string name() {
+        std::string list;
+        for (const auto& [value, text] : EnumNames<T>::names)
+            list += (list.empty() ? "\"" : ", \"") + std::string(text) + "\"";
+        return "one of " + list;
+    }
+    static nlohmann::json get(const T& v) {
+        for (const auto& [value, text] : EnumNames<T>::names)
+            if (value == v) return std::string(text);
+        return static_cast<int>(v);
+    }
+    static void set(T& v, const nlohmann::json& j, RefResolver&) {
+        if (j.is_string())
+            for (const auto& [value, text] : EnumNames<T>::names)
+                if (text == j.get_ref<const std::string&>()) {
+                    v = value;
+                    return;
+                }
+        throw FieldError("expected " + name() + ", got " + j.dump());
+    }
 };
 
 template <class T>

@@ -76,6 +76,13 @@ public:
     virtual SceneObject* resolve(std::string_view path) = 0;
 };
 
+// The names an enum's values read and write as, in scene files and to the automation driver:
+//   template <> struct engine::EnumNames<Mood> {
+//       static constexpr std::pair<Mood, std::string_view> names[] = {{Mood::Calm, "Calm"}, ...};
+//   };
+template <class T>
+struct EnumNames;
+
 struct FieldInfo {
     std::string name;
     std::string typeName;  // "int", "float", "string", "ref Text", "array of float" ...

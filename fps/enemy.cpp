@@ -181,16 +181,8 @@ void EnemyHitZone::damageByName(float amount) { ApplyDamage(amount, {}, object()
 // --- AI ---------------------------------------------------------------------------
 
 const char* enemyStateName(EnemyState s) {
-    switch (s) {
-        case EnemyState::Idle:
-            return "Idle";
-        case EnemyState::Patrol:
-            return "Patrol";
-        case EnemyState::Hunt:
-            return "Hunt";
-        case EnemyState::Dead:
-            return "Dead";
-    }
+    for (const auto& [value, text] : engine::EnumNames<EnemyState>::names)
+        if (value == s) return text.data();
     return "?";
 }
 
@@ -206,7 +198,7 @@ void EnemyAI::describe(engine::TypeBuilder<EnemyAI>& t) {
         .field("fieldOfView", &EnemyAI::fieldOfView)
         .field("eyeHeight", &EnemyAI::eyeHeight)
         .field("senseInterval", &EnemyAI::senseInterval)
-        .field("state", &EnemyAI::state);
+        .field("state", &EnemyAI::state_);
 }
 
 void EnemyAI::onActivate() {
@@ -229,8 +221,6 @@ void EnemyAI::setState(EnemyState s) {
     // The moment a guard takes up the hunt he shouts it, from where he stands.
     if (s == EnemyState::Hunt && state_ != EnemyState::Hunt) soundOn(object(), "guard_alert", 1, 1, kMouth);
     state_ = s;
-    const char* name = enemyStateName(s);
-    if (state != name) state = name;
 }
 
 void EnemyAI::onFrame() {

@@ -9,6 +9,8 @@
 // and a death clip chosen by the killing blow, after which the body stays.
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/component.hpp"
@@ -95,9 +97,6 @@ public:
     float fieldOfView = 110;  // degrees, the whole cone
     float eyeHeight = 1.6f;
     float senseInterval = 0.2f;  // seconds between looks
-    // Read only: "Idle", "Patrol", "Hunt" or "Dead".
-    std::string state = "Idle";
-
     EnemyState current() const { return state_; }
     // The player in view at the last look.
     bool seesPlayer() const { return seesPlayer_; }
@@ -157,3 +156,12 @@ private:
 };
 
 }  // namespace fps
+
+// The state reads and writes by name ("state": "Hunt").
+template <>
+struct engine::EnumNames<fps::EnemyState> {
+    static constexpr std::pair<fps::EnemyState, std::string_view> names[] = {{fps::EnemyState::Idle, "Idle"},
+                                                                             {fps::EnemyState::Patrol, "Patrol"},
+                                                                             {fps::EnemyState::Hunt, "Hunt"},
+                                                                             {fps::EnemyState::Dead, "Dead"}};
+};

@@ -49,7 +49,18 @@ TEST_F(GameKinds, HostileValuesInTheGamesKindsFailNamingFileObjectAndField) {
          "Case.json: object 'Canvas': field 'Canvas.sortingOrder': integer out of range"},
         {R"({"objects":[{"name":"Hud"},{"name":"Hud","children":[{"name":"Bar"}]}]})",
          "Case.json: object 'Hud': an earlier sibling has this name"},
+        // A named enum reads by name only.
+        {R"({"objects":[{"name":"Guard","components":[{"kind":"EnemyAI","fields":{"state":"Asleep"}}]}]})",
+         "Case.json: object 'Guard': field 'EnemyAI.state': expected one of \"Idle\", \"Patrol\", \"Hunt\", "
+         "\"Dead\", got \"Asleep\""},
+        {R"({"objects":[{"name":"Guard","components":[{"kind":"EnemyAI","fields":{"state":2}}]}]})",
+         "Case.json: object 'Guard': field 'EnemyAI.state': expected one of \"Idle\", \"Patrol\", \"Hunt\", "
+         "\"Dead\", got 2"},
     };
+    ASSERT_NO_THROW(files.parseScene(
+        nlohmann::json::parse(
+            R"({"objects":[{"name":"Guard","components":[{"kind":"EnemyAI","fields":{"state":"Patrol"}}]}]})"),
+        "Case", "Case.json"));
     for (const auto& c : cases) {
         try {
             files.parseScene(nlohmann::json::parse(c.json), "Case", "Case.json");

@@ -43,7 +43,7 @@ TEST(EnemySight, TheGuardNoticesOnlyWhatItCanSee) {
         k.frames(30);
         EXPECT_EQ(p.pc->crouching, c.crouch);
         EXPECT_EQ(e.ai->huntPlayer, c.noticed);
-        EXPECT_EQ(e.ai->state, c.noticed ? "Hunt" : "Idle");
+        EXPECT_STREQ(fps::enemyStateName(e.ai->current()), c.noticed ? "Hunt" : "Idle");
     }
 }
 
@@ -60,7 +60,7 @@ TEST(EnemyHunt, AHunterWalksRoundAWallAndStopsToShootWithinItsRange) {
     e.attack->attackRange = 8;
     e.ai->huntPlayer = true;
     k.frames(2);
-    EXPECT_EQ(e.ai->state, "Hunt");
+    EXPECT_STREQ(fps::enemyStateName(e.ai->current()), "Hunt");
     EXPECT_EQ(e.agent->speed, 5);
     float widest = 0;
     ASSERT_TRUE(k.until(
@@ -96,7 +96,7 @@ TEST(EnemyHunt, AtArmsLengthTheAttackIsAStrikeAndHuntersStopWhenThePlayerDies) {
     EXPECT_TRUE(p.pc->dead) << "four strikes of 30";
     EXPECT_TRUE(p.pc->lastHitMelee);
     EXPECT_EQ(e.attack->shotsFired, 4);
-    EXPECT_EQ(e.ai->state, "Idle");
+    EXPECT_STREQ(fps::enemyStateName(e.ai->current()), "Idle");
 }
 
 TEST(EnemyPatrol, AGuardWalksItsRoundAndWaitsAtEachPoint) {
@@ -110,7 +110,7 @@ TEST(EnemyPatrol, AGuardWalksItsRoundAndWaitsAtEachPoint) {
     e.ai->patrolPoints = {a.ref(), b.ref()};
     e.ai->patrolWait = 1;
     k.frames(2);
-    EXPECT_EQ(e.ai->state, "Patrol");
+    EXPECT_STREQ(fps::enemyStateName(e.ai->current()), "Patrol");
     EXPECT_EQ(e.agent->speed, e.ai->walkSpeed);
     ASSERT_TRUE(k.until([&] { return distance(e.root->position(), a.position()) < 0.35f; }, 500));
     ASSERT_TRUE(k.until([&] { return distance(e.root->position(), b.position()) < 0.35f; }, 800));

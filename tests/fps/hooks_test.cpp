@@ -28,7 +28,8 @@ public:
         ++deaths;
         for (auto* ai : fps::findEnemyAIs(world())) {
             auto* capsule = ai->object().get<engine::physics::CapsuleCollider>();
-            seen.push_back(ai->object().name() + " " + ai->state + (capsule->enabled() ? " solid" : " gone"));
+            seen.push_back(ai->object().name() + " " + fps::enemyStateName(ai->current()) +
+                           (capsule->enabled() ? " solid" : " gone"));
         }
         if (onDeath) onDeath();
     }
@@ -96,7 +97,7 @@ TEST(EnemyDeathHook, EveryDeathIsReportedOnceBeforeTheBodyChanges) {
         c.kill(e, k);
         EXPECT_EQ(witness.seen, Lines{"Guard Idle solid"});
         EXPECT_TRUE(e.body->dead);
-        EXPECT_EQ(e.ai->state, "Dead");
+        EXPECT_STREQ(fps::enemyStateName(e.ai->current()), "Dead");
         // A dead body takes no more deaths.
         e.body->DieNow();
         e.body->ApplyDamage(100, {}, {}, nullptr, true, false, nullptr, 0);
