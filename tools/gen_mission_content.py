@@ -387,8 +387,7 @@ def game_play_canvas():
                          comp("LevelFade", {"fadeObject": root + "Fade", "fadeTime": 2}),
                          comp("MissionHud", {"player": "Player", "countdown": LM, "crosshair": root + "Crosshair",
                                              "ammoText": root + "Ammo Text", "hitMarker": root + "Hit Marker",
-                                             "damageFlash": root + "Damage Flash", "alert": root + "Detected Alert",
-                                             "countdownText": root + "Countdown Text"})],
+                                             "damageFlash": root + "Damage Flash", "alert": root + "Detected Alert"})],
                children=children)
 
 

@@ -138,7 +138,10 @@ void LevelSelection::scrollToChapter(int chapter) {
     // the chapter's first mission where the strip's first one sits.
     const std::size_t first = static_cast<std::size_t>(std::max(0, chapter - 1)) * kMissionsPerChapter;
     const auto newest = static_cast<std::size_t>(std::max(0, unlockedButtons() - 1));
-    if (newest >= first && newest < first + kMissionsPerChapter) return;
+    if (newest >= first && newest < first + kMissionsPerChapter) {
+        focusUnlockedLevelOnStart();  // back on the newest, wherever another page left the strip
+        return;
+    }
     if (!levelsParent || first >= levels.size() || !levels[first] || !levels.front()) return;
     const auto* firstButton = levels[first]->get<engine::ui::RectLayout>();
     const auto* startButton = levels.front()->get<engine::ui::RectLayout>();

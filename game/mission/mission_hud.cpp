@@ -23,7 +23,6 @@ void MissionHud::describe(engine::TypeBuilder<MissionHud>& t) {
         .field("hitMarker", &MissionHud::hitMarker)
         .field("damageFlash", &MissionHud::damageFlash)
         .field("alert", &MissionHud::alert)
-        .field("countdownText", &MissionHud::countdownText)
         .field("lowTimeSeconds", &MissionHud::lowTimeSeconds)
         .field("alertSeconds", &MissionHud::alertSeconds);
 }
@@ -86,7 +85,7 @@ void MissionHud::onLateFrame() {
     alerted_ = detected;
     setActive(alert.get(), now < alertUntil_);
 
-    if (countdownText && countdown) {
+    if (engine::ui::Label* countdownText = countdown ? countdown->text.get() : nullptr) {
         const bool low = !countdown->stop && countdown->timeLeft <= lowTimeSeconds;
         // A beat a second, so the last seconds are seen without looking at the digits.
         const bool beat = low && std::fmod(now, 1.0) < 0.5;

@@ -30,8 +30,7 @@ public:
     engine::Ref<engine::SceneObject> hitMarker;
     engine::Ref<engine::ui::Image> damageFlash;
     engine::Ref<engine::SceneObject> alert;
-    engine::Ref<engine::ui::Label> countdownText;
-    float lowTimeSeconds = 30;  // the countdown turns red from here
+    float lowTimeSeconds = 30;  // the countdown's own label turns red from here
     float alertSeconds = 3;     // real seconds the alert stays up
 
     // "12 / 30", "RELOADING" or nothing without a gun.

@@ -48,6 +48,26 @@ TEST(AimAssist, FindsOnlyAnEnemyInSightNearTheCrosshair) {
     }
 }
 
+// A player on a floor with the aim assist at `strength`; place enemies and walls, then
+// face() settles the scene and turns the player to look straight down +z.
+struct AssistedPlayer {
+    Kit k;
+    engine::Preferences prefs;
+    fpstest::PlayerParts p;
+    explicit AssistedPlayer(float strength) {
+        prefs.aimAssist = strength;
+        k.world.services().set<engine::Preferences>(&prefs);
+        k.floor();
+        p = k.player({0, 0, 0});
+    }
+    ~AssistedPlayer() { k.world.services().set<engine::Preferences>(nullptr); }
+    float face() {
+        k.frames(2);
+        p.pc->lookAt(p.pc->eyePosition() + Vec3{0, 0, 1});
+        return p.pc->yaw();
+    }
+};
+
 // A thumb's drag over an enemy turns the view less than the same drag over nothing, by the
 // assist's strength; the mouse turns the same either way.
 TEST(AimAssist, TheLookSlowsOverAVisibleEnemyForThumbsOnly) {
@@ -67,16 +87,11 @@ TEST(AimAssist, TheLookSlowsOverAVisibleEnemyForThumbsOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Kit k;
-        engine::Preferences prefs;
-        prefs.aimAssist = c.strength;
-        k.world.services().set<engine::Preferences>(&prefs);
-        k.floor();
-        fpstest::PlayerParts p = k.player({0, 0, 0});
+        AssistedPlayer a(c.strength);
+        Kit& k = a.k;
+        fpstest::PlayerParts& p = a.p;
         if (c.enemyAhead) k.enemy("Guard", {0, 0, 15}, 180);
-        k.frames(2);
-        p.pc->lookAt(p.pc->eyePosition() + Vec3{0, 0, 1});
-        const float before = p.pc->yaw();
+        const float before = a.face();
         if (c.mouse)
             k.world.input().setAxis("mouse dx", 2);
         else
@@ -88,7 +103,6 @@ TEST(AimAssist, TheLookSlowsOverAVisibleEnemyForThumbsOnly) {
         const float unassisted =
             c.mouse ? 2 * p.pc->lookSensitivity : 0.2f * p.pc->lookSpeed * static_cast<float>(Kit::kStep);
         EXPECT_NEAR(turned, unassisted * c.expectedShare, 1e-3f);
-        k.world.services().set<engine::Preferences>(nullptr);
     }
 }
 
@@ -111,17 +125,12 @@ TEST(AimAssist, AThumbsScopePullsTowardTheNearestVisibleEnemy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Kit k;
-        engine::Preferences prefs;
-        prefs.aimAssist = c.strength;
-        k.world.services().set<engine::Preferences>(&prefs);
-        k.floor();
-        fpstest::PlayerParts p = k.player({0, 0, 0});
+        AssistedPlayer a(c.strength);
+        Kit& k = a.k;
+        fpstest::PlayerParts& p = a.p;
         k.enemy("Guard", {2, 0, 15}, 180);  // about 7.6 degrees to the right
         if (c.wall) k.box("Wall", {1, 1.5f, 7}, {6, 3, 0.5f});
-        k.frames(2);
-        p.pc->lookAt(p.pc->eyePosition() + Vec3{0, 0, 1});
-        const float before = p.pc->yaw();
+        const float before = a.face();
         if (c.byThumb)
             k.world.input().setScreenKey("mouse1", true);
         else
@@ -133,7 +142,6 @@ TEST(AimAssist, AThumbsScopePullsTowardTheNearestVisibleEnemy) {
             EXPECT_NEAR(turned, engine::degrees(std::atan2(2.0f, 15.0f)), 1.0f) << "onto the enemy";
         else
             EXPECT_NEAR(turned, 0, 1e-4f);
-        k.world.services().set<engine::Preferences>(nullptr);
     }
 }
 

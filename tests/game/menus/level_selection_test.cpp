@@ -218,6 +218,17 @@ TEST(LevelSelection, AChapterPageShowsItsOwnMissionsAndTheArrowsCoverNone) {
         EXPECT_EQ(stripX(k), c.x);
         if (c.firstShown >= 0 && c.firstShown < c.unlocked) k.click(levelPath(c.firstShown));
     }
+    {
+        // Chapter 2's page, then back to chapter 1's: the newest mission shows again.
+        MenuKit k;
+        k.store.setInt("UnlockedLevel", 2);
+        k.open("Level Selection");
+        k.click("Canvas/Chapters/Chapter 2 Button");
+        k.click("Canvas/Chapter 2 Levels/Chapters Button");
+        k.click("Canvas/Chapters/Chapter 1 Button");
+        EXPECT_EQ(stripX(k), -107.5f);
+        k.click(levelPath(1));
+    }
     MenuKit k;
     k.store.setInt("UnlockedLevel", 20);
     k.open("Level Selection");
