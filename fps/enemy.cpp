@@ -53,19 +53,17 @@ void EnemyBodyReceiver::describe(engine::TypeBuilder<EnemyBodyReceiver>& t) {
         .operation("ApplyDamage", &EnemyBodyReceiver::damageByName);
 }
 
-void EnemyBodyReceiver::ApplyDamage(float amount, Vec3 attackDirection, Vec3 /*attackerPosition*/,
-                                    SceneObject* /*attacker*/, bool isPlayer, bool isExplosion, SceneObject* hitBody,
-                                    float force) {
+void EnemyBodyReceiver::ApplyDamage(const Damage& blow) {
     if (dead) return;
-    hitPoints -= amount;
+    hitPoints -= blow.amount;
     // A hurt enemy knows where the player is.
-    if (isPlayer || isExplosion)
+    if (blow.byPlayer || blow.explosion)
         if (auto* ai = object().get<EnemyAI>()) ai->huntPlayer = true;
-    if (hitBody && force != 0)
-        if (auto* rb = hitBody->get<engine::physics::RigidBody>(); rb && rb->moves())
-            rb->addForce(attackDirection.normalized() * force, engine::physics::ForceMode::Impulse);
-    lastBlow_ = attackDirection;
-    lastBlowExplosion_ = isExplosion;
+    if (blow.struck && blow.force != 0)
+        if (auto* rb = blow.struck->get<engine::physics::RigidBody>(); rb && rb->moves())
+            rb->addForce(blow.direction.normalized() * blow.force, engine::physics::ForceMode::Impulse);
+    lastBlow_ = blow.direction;
+    lastBlowExplosion_ = blow.explosion;
     if (hitPoints <= 0) {
         die();
         return;
@@ -79,9 +77,7 @@ void EnemyBodyReceiver::DieNow() {
     die();
 }
 
-void EnemyBodyReceiver::damageByName(float amount) {
-    ApplyDamage(amount, {}, object().position(), nullptr, false, false, nullptr, 0);
-}
+void EnemyBodyReceiver::damageByName(float amount) { ApplyDamage({.amount = amount, .from = object().position()}); }
 
 void EnemyBodyReceiver::die() {
     if (dead) return;
@@ -169,14 +165,17 @@ EnemyBodyReceiver* EnemyHitZone::receiver() {
     return body.get();
 }
 
-void EnemyHitZone::ApplyDamage(float amount, Vec3 attackDirection, Vec3 attackerPosition, SceneObject* attacker,
-                               bool isPlayer, bool isExplosion) {
-    if (auto* b = receiver())
-        b->ApplyDamage(amount * multiplier, attackDirection, attackerPosition, attacker, isPlayer, isExplosion,
-                       &object(), 0);
+void EnemyHitZone::ApplyDamage(const Damage& blow) {
+    if (auto* b = receiver()) {
+        Damage passed = blow;
+        passed.amount *= multiplier;
+        passed.struck = &object();
+        passed.force = 0;
+        b->ApplyDamage(passed);
+    }
 }
 
-void EnemyHitZone::damageByName(float amount) { ApplyDamage(amount, {}, object().position(), nullptr, false, false); }
+void EnemyHitZone::damageByName(float amount) { ApplyDamage({.amount = amount, .from = object().position()}); }
 
 // --- AI ---------------------------------------------------------------------------
 
@@ -378,9 +377,9 @@ void EnemyAttack::onFrame() {
     soundOn(object(), dist <= meleeRange ? "impact_body" : "gunshot", 1, 1, kMouth);
     if (auto* model = object().get<engine::anim::Model>()) model->PlayOnce("fire");
     if (dist <= meleeRange)
-        player->ApplyDamage(meleeDamage, &object(), true);
+        applyDamage(player->object(), {.amount = meleeDamage, .attacker = &object(), .melee = true});
     else if (world().random().value() < accuracy)
-        player->ApplyDamage(damage, &object(), false);
+        applyDamage(player->object(), {.amount = damage, .attacker = &object()});
 }
 
 }  // namespace fps

@@ -17,6 +17,7 @@
 #include "engine/handle.hpp"
 #include "engine/math.hpp"
 #include "engine/routine.hpp"
+#include "fps/damage.hpp"
 #include "fps/sounds.hpp"
 
 namespace engine {
@@ -41,11 +42,9 @@ public:
     std::string deadBody;
     bool dead = false;  // set by code
 
-    // The full damage operation. A hit from the player or an explosion sets the enemy
-    // hunting; hit points at or below 0 kill it.
-    void ApplyDamage(float amount, engine::Vec3 attackDirection, engine::Vec3 attackerPosition,
-                     engine::SceneObject* attacker, bool isPlayer, bool isExplosion, engine::SceneObject* hitBody,
-                     float force);
+    // A hit from the player or an explosion sets the enemy hunting; hit points at or below
+    // 0 kill it. Blows come here through fps::applyDamage.
+    void ApplyDamage(const Damage& blow);
     // Dies at once, whatever its hit points.
     void DieNow();
 
@@ -69,8 +68,8 @@ public:
     // The receiver this zone feeds; empty: the nearest one on this object or above it.
     engine::Ref<EnemyBodyReceiver> body;
 
-    void ApplyDamage(float amount, engine::Vec3 attackDirection, engine::Vec3 attackerPosition,
-                     engine::SceneObject* attacker, bool isPlayer, bool isExplosion);
+    // Passes the blow on to the body, times the multiplier (the body is not pushed).
+    void ApplyDamage(const Damage& blow);
     EnemyBodyReceiver* receiver();
 
 private:

@@ -86,39 +86,6 @@ WeaponEffects* weaponEffects(World& world) {
 
 ObjectPool* objectPool(World& world) { return world.findFirst<ObjectPool>(); }
 
-bool damageProp(SceneObject& target, float amount) {
-    if (auto* p = target.get<BreakableProp>()) {
-        p->ApplyDamage(amount);
-        return true;
-    }
-    if (auto* p = target.get<ExplosiveProp>()) {
-        p->ApplyDamage(amount);
-        return true;
-    }
-    if (auto* p = target.get<HangingProp>()) {
-        p->ApplyDamage(amount);
-        return true;
-    }
-    return false;
-}
-
-bool explosionDamage(SceneObject& target, float amount, engine::Vec3 origin, SceneObject* source) {
-    const engine::Vec3 dir = (target.position() - origin).normalized();
-    if (auto* body = target.get<EnemyBodyReceiver>()) {
-        body->ApplyDamage(amount, dir, origin, source, false, true, nullptr, 0);
-        return true;
-    }
-    if (auto* zone = target.get<EnemyHitZone>()) {
-        zone->ApplyDamage(amount, dir, origin, source, false, true);
-        return true;
-    }
-    if (auto* player = target.get<PlayerController>()) {
-        player->ApplyDamage(amount, source, false);
-        return true;
-    }
-    return damageProp(target, amount);
-}
-
 void returnDecals(SceneObject& object) {
     ObjectPool* pool = objectPool(object.world());
     for (BulletHole* hole : object.getAllInChildren<BulletHole>(true)) {

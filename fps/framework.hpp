@@ -37,13 +37,7 @@ CameraController* mainCameraController(engine::World& world);
 WeaponEffects* weaponEffects(engine::World& world);
 ObjectPool* objectPool(engine::World& world);
 
-// --- Damage by what an object carries ---------------------------------------------
-// An explosion's damage, dealt to whatever receiver `target` carries: a hit zone or body
-// receiver (explosion, not by the player), the player (not melee), or a prop (breakable,
-// explosive, hanging, in that order). False when it carries none.
-bool explosionDamage(engine::SceneObject& target, float amount, engine::Vec3 origin, engine::SceneObject* source);
-// A prop's damage operation: the first of breakable, explosive, hanging that it carries.
-bool damageProp(engine::SceneObject& target, float amount);
+// Damage: fps/damage.hpp (applyDamage).
 
 // Bullet holes under `object` (active or not) go back to the pool, inactive.
 void returnDecals(engine::SceneObject& object);

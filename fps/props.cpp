@@ -7,6 +7,7 @@
 #include "engine/physics/collider.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body.hpp"
+#include "fps/damage.hpp"
 #include "fps/enemy.hpp"
 #include "fps/framework.hpp"
 #include "fps/layers.hpp"
@@ -59,14 +60,16 @@ Receiver receiverOf(SceneObject& o) {
 }
 
 void hurt(const Receiver& r, float amount, Vec3 origin, SceneObject* source, bool explosion) {
-    if (r.body) {
-        Vec3 dir = (r.body->object().position() - origin).normalized();
-        r.body->ApplyDamage(amount, dir, origin, source, false, explosion, nullptr, 0);
-    } else if (r.player) {
-        r.player->ApplyDamage(amount, source, false);
-    } else if (r.prop) {
-        damageProp(*r.prop, amount);
-    }
+    if (r.body)
+        applyDamage(r.body->object(), {.amount = amount,
+                                       .direction = (r.body->object().position() - origin).normalized(),
+                                       .from = origin,
+                                       .attacker = source,
+                                       .explosion = explosion});
+    else if (r.player)
+        applyDamage(r.player->object(), {.amount = amount, .attacker = source});
+    else if (r.prop)
+        applyDamage(*r.prop, {.amount = amount, .from = origin, .attacker = source, .explosion = explosion});
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "engine/physics/collider.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body.hpp"
-#include "fps/enemy.hpp"
+#include "fps/damage.hpp"
 #include "fps/framework.hpp"
 #include "fps/layers.hpp"
 #include "fps/player_controller.hpp"
@@ -118,20 +118,21 @@ void Gun::shoot(PlayerController& shooter) {
     if (!o) return;
     if (auto* fx = shooter.weaponEffects.get()) fx->ImpactEffect(hit->point, hit->normal);
     soundAt(world(), impactClip(surfaceOf(*o)), hit->point, 0.8f);
-    if (auto* zone = o->get<EnemyHitZone>()) {
+    const Damage blow{.amount = damage,
+                      .direction = dir,
+                      .from = from,
+                      .attacker = &shooter.object(),
+                      .byPlayer = true,
+                      .struck = o,
+                      .force = impactForce};
+    if (damageTakerOf(*o) == DamageTaker::Enemy) {
         ++enemyHits;
-        zone->ApplyDamage(damage, dir, from, &shooter.object(), true, false);
+        applyDamage(*o, blow);
         return;
     }
-    for (SceneObject* up = o; up; up = up->parent())
-        if (auto* body = up->get<EnemyBodyReceiver>()) {
-            ++enemyHits;
-            body->ApplyDamage(damage, dir, from, &shooter.object(), true, false, o, impactForce);
-            return;
-        }
     // A hole first: a prop that breaks under this shot takes its holes with it.
     if (auto* pool = objectPool(world())) pool->placeDecal(*o, hit->point, hit->normal);
-    damageProp(*o, damage);
+    applyDamage(*o, blow);
     if (auto* rb = hit->collider ? hit->collider->attachedRigidBody() : nullptr; rb && rb->moves())
         rb->addForce(dir * impactForce, engine::physics::ForceMode::Impulse);
 }

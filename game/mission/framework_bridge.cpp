@@ -4,6 +4,7 @@
 
 #include "engine/scene_object.hpp"
 #include "engine/world.hpp"
+#include "fps/damage.hpp"
 #include "fps/enemy.hpp"
 #include "fps/framework.hpp"
 #include "fps/player_controller.hpp"
@@ -19,6 +20,10 @@ namespace {
 engine::Vec3 awayFrom(engine::SceneObject& o, engine::Vec3 origin) {
     const engine::Vec3 d = o.position() - origin;
     return d.length() > 0 ? d.normalized() : engine::Vec3{0, 0, 0};
+}
+
+fps::Damage blast(engine::SceneObject& o, float amount, engine::Vec3 origin) {
+    return {.amount = amount, .direction = awayFrom(o, origin), .from = origin, .explosion = true};
 }
 
 }  // namespace
@@ -42,45 +47,49 @@ void FrameworkBridge::explosionEffect(engine::Vec3 at) {
     if (effects) effects->ExplosionEffect(at);
 }
 
+// The mine names which receiver it means; each takes the blast by the framework's one rule.
 bool FrameworkBridge::damageEnemyBody(engine::SceneObject& o, float amount, engine::Vec3 attackerPosition) {
-    auto* body = o.get<fps::EnemyBodyReceiver>();
-    if (!body) return false;
-    body->ApplyDamage(amount, awayFrom(o, attackerPosition), attackerPosition, nullptr, false, true, nullptr, 0);
+    if (!o.get<fps::EnemyBodyReceiver>()) return false;
+    fps::applyDamage(o, blast(o, amount, attackerPosition));
     return true;
 }
 
 bool FrameworkBridge::damageEnemyHitZone(engine::SceneObject& o, float amount, engine::Vec3 attackerPosition) {
-    auto* zone = o.get<fps::EnemyHitZone>();
-    if (!zone) return false;
-    zone->ApplyDamage(amount, awayFrom(o, attackerPosition), attackerPosition, nullptr, false, true);
+    if (!o.get<fps::EnemyHitZone>()) return false;
+    fps::applyDamage(o, blast(o, amount, attackerPosition));
     return true;
 }
 
 bool FrameworkBridge::damagePlayer(engine::SceneObject& o, float amount) {
-    auto* player = o.get<fps::PlayerController>();
-    if (!player) return false;
-    player->ApplyDamage(amount, nullptr, false);
+    if (!o.get<fps::PlayerController>()) return false;
+    fps::applyDamage(o, {.amount = amount});
     return true;
 }
 
 bool FrameworkBridge::damageBreakableProp(engine::SceneObject& o, float amount) {
-    auto* prop = o.get<fps::BreakableProp>();
-    if (!prop) return false;
-    prop->ApplyDamage(amount);
+    if (!o.get<fps::BreakableProp>()) return false;
+    fps::applyDamage(o, {.amount = amount});
     return true;
 }
 
 bool FrameworkBridge::damageExplosiveProp(engine::SceneObject& o, float amount) {
+    // A prop that is also breakable takes a blow as breakable: go to the explosive itself.
     auto* prop = o.get<fps::ExplosiveProp>();
     if (!prop) return false;
-    prop->ApplyDamage(amount);
+    if (o.get<fps::BreakableProp>())
+        prop->ApplyDamage(amount);
+    else
+        fps::applyDamage(o, {.amount = amount});
     return true;
 }
 
 bool FrameworkBridge::damageHangingProp(engine::SceneObject& o, float amount) {
     auto* prop = o.get<fps::HangingProp>();
     if (!prop) return false;
-    prop->ApplyDamage(amount);
+    if (o.get<fps::BreakableProp>() || o.get<fps::ExplosiveProp>())
+        prop->ApplyDamage(amount);
+    else
+        fps::applyDamage(o, {.amount = amount});
     return true;
 }
 

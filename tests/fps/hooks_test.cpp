@@ -7,6 +7,7 @@
 #include "engine/physics/character_motor.hpp"
 #include "fps/layers.hpp"
 #include "fps/mission_hooks.hpp"
+#include "fps/damage.hpp"
 #include "tests/fps/fps_kit.hpp"
 
 using namespace fpstest;
@@ -71,19 +72,15 @@ TEST(EnemyDeathHook, EveryDeathIsReportedOnceBeforeTheBodyChanges) {
         {"die now", [](EnemyParts& e, Kit&) { e.body->DieNow(); }},
         {"body damage",
          [](EnemyParts& e, Kit&) {
-             e.body->ApplyDamage(150, {0, 0, 1}, {}, nullptr, true, false, nullptr, 0);
+             fps::applyDamage(*e.root, {.amount = 150, .direction = {0, 0, 1}, .byPlayer = true});
          }},
-        {"head zone",
-         [](EnemyParts& e, Kit&) { e.head->get<fps::EnemyHitZone>()->ApplyDamage(25, {}, {}, nullptr, true, false); }},
+        {"head zone", [](EnemyParts& e, Kit&) { fps::applyDamage(*e.head, {.amount = 25, .byPlayer = true}); }},
         {"two hits",
          [](EnemyParts& e, Kit&) {
-             e.body->ApplyDamage(60, {}, {}, nullptr, true, false, nullptr, 0);
-             e.body->ApplyDamage(60, {}, {}, nullptr, true, false, nullptr, 0);
+             fps::applyDamage(*e.root, {.amount = 60, .byPlayer = true});
+             fps::applyDamage(*e.root, {.amount = 60, .byPlayer = true});
          }},
-        {"explosion",
-         [](EnemyParts& e, Kit&) {
-             fps::explosionDamage(*e.root, 500, {0, 0, 0}, nullptr);
-         }},
+        {"explosion", [](EnemyParts& e, Kit&) { fps::applyDamage(*e.root, {.amount = 500, .explosion = true}); }},
         {"kill all", [](EnemyParts&, Kit& k) { fps::killAllEnemies(k.world); }},
     };
     for (const auto& c : cases) {
@@ -100,7 +97,7 @@ TEST(EnemyDeathHook, EveryDeathIsReportedOnceBeforeTheBodyChanges) {
         EXPECT_STREQ(fps::enemyStateName(e.ai->current()), "Dead");
         // A dead body takes no more deaths.
         e.body->DieNow();
-        e.body->ApplyDamage(100, {}, {}, nullptr, true, false, nullptr, 0);
+        fps::applyDamage(*e.root, {.amount = 100, .byPlayer = true});
         EXPECT_EQ(witness.seen.size(), 1u);
     }
 }

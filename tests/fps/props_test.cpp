@@ -1,6 +1,7 @@
 // Props, explosions, arrows and the weapon effects reached through the main camera.
 
 #include "fps/layers.hpp"
+#include "fps/damage.hpp"
 #include "tests/fps/fps_kit.hpp"
 
 using namespace fpstest;
@@ -93,11 +94,11 @@ TEST(Props, TheFirstReceiverAPropCarriesTakesItsDamage) {
     both.add<fps::BreakableProp>().hitPoints = 10;
     both.add<fps::ExplosiveProp>().hitPoints = 10;
     SceneObject& plain = k.box("Plain", {3, 0.5f, 0}, {1, 1, 1});
-    EXPECT_TRUE(fps::damageProp(both, 15));
+    EXPECT_EQ(fps::applyDamage(both, {.amount = 15}), fps::DamageTaker::Prop);
     EXPECT_TRUE(both.get<fps::BreakableProp>()->broken);
     EXPECT_FALSE(both.get<fps::ExplosiveProp>()->exploded);
-    EXPECT_FALSE(fps::damageProp(plain, 15));
-    EXPECT_FALSE(fps::explosionDamage(plain, 15, {}, nullptr));
+    EXPECT_EQ(fps::applyDamage(plain, {.amount = 15}), fps::DamageTaker::None);
+    EXPECT_EQ(fps::applyDamage(plain, {.amount = 15, .explosion = true}), fps::DamageTaker::None);
 }
 
 TEST(HangingProp, AHitDropsItOntoTheEnemyBelow) {
@@ -112,7 +113,7 @@ TEST(HangingProp, AHitDropsItOntoTheEnemyBelow) {
     auto& hanging = lamp.add<fps::HangingProp>();
     k.frames(20);
     EXPECT_NEAR(lamp.position().y, 4, 1e-4f) << "hangs until hit";
-    EXPECT_TRUE(fps::damageProp(lamp, 1));
+    EXPECT_EQ(fps::applyDamage(lamp, {.amount = 1}), fps::DamageTaker::Prop);
     EXPECT_TRUE(hanging.dropped);
     ASSERT_TRUE(k.until([&] { return e.body->dead; }, 100));
     EXPECT_EQ(k.hooks(), std::vector<std::string>{"EnemyDead"});
@@ -144,6 +145,61 @@ TEST(Arrows, ADroppedArrowFallsFreeAsSomethingToPickUp) {
     EXPECT_TRUE(arrow.falling);
     k.frames(10);
     EXPECT_LT(a.position().y, 1.4f);
+}
+
+}  // namespace
+
+namespace {
+
+// One rule for every blow, whatever dealt it: a hit zone first (times its multiplier), then
+// the enemy or player the object belongs to, then a prop on the object itself.
+TEST(Damage, EveryBlowFindsItsTakerByOneRule) {
+    struct Case {
+        const char* name;
+        const char* target;  // "head", "body", "arm" (a bare child of the enemy), "player", "eye", "crate", "rock"
+        fps::DamageTaker taker;
+        float enemyLoses, playerLoses;
+        bool crateBroken;
+    };
+    const std::vector<Case> cases = {
+        {"a head zone multiplies", "head", fps::DamageTaker::Enemy, 40, 0, false},
+        {"the body itself", "body", fps::DamageTaker::Enemy, 10, 0, false},
+        {"a bare part of the enemy feeds its body", "arm", fps::DamageTaker::Enemy, 10, 0, false},
+        {"the player", "player", fps::DamageTaker::Player, 0, 10, false},
+        {"a part of the player", "eye", fps::DamageTaker::Player, 0, 10, false},
+        {"a prop", "crate", fps::DamageTaker::Prop, 0, 0, true},
+        {"nothing that takes damage", "rock", fps::DamageTaker::None, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Kit k;
+        k.floor();
+        PlayerParts p = k.player({0, 0, -10});
+        EnemyParts e = k.enemy("Guard", {0, 0, 10});
+        e.head->get<fps::EnemyHitZone>()->multiplier = 4;
+        SceneObject& arm = k.world.create("Arm", e.root);
+        SceneObject& crate = k.box("Crate", {5, 0.5f, 0}, {1, 1, 1});
+        crate.add<fps::BreakableProp>().hitPoints = 5;
+        SceneObject& rock = k.box("Rock", {-5, 0.5f, 0}, {1, 1, 1});
+        const std::string t = c.target;
+        SceneObject& target = t == "head"     ? *e.head
+                              : t == "body"   ? *e.root
+                              : t == "arm"    ? arm
+                              : t == "player" ? *p.root
+                              : t == "eye"    ? *p.eye
+                              : t == "crate"  ? crate
+                                              : rock;
+        const float enemyBefore = e.body->hitPoints, playerBefore = p.pc->hitPoints;
+        EXPECT_EQ(fps::damageTakerOf(target), c.taker);
+        EXPECT_EQ(fps::applyDamage(target, {.amount = 10, .attacker = e.root, .melee = true}), c.taker);
+        EXPECT_FLOAT_EQ(enemyBefore - e.body->hitPoints, c.enemyLoses);
+        EXPECT_FLOAT_EQ(playerBefore - p.pc->hitPoints, c.playerLoses);
+        EXPECT_EQ(crate.get<fps::BreakableProp>()->broken, c.crateBroken);
+        if (c.playerLoses > 0) {
+            EXPECT_EQ(p.pc->lastAttacker.get(), e.root) << "the attacker and the kind of blow reach the player";
+            EXPECT_TRUE(p.pc->lastHitMelee);
+        }
+    }
 }
 
 }  // namespace
