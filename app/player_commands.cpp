@@ -53,7 +53,8 @@ json enemiesJson(engine::World& world) {
                        {"state", ai ? std::string(fps::enemyStateName(ai->current()))
                                     : std::string(body->dead ? "Dead" : "None")},
                        {"hitPoints", engine::detail::floatJson(body->hitPoints)},
-                       {"huntPlayer", ai && ai->huntPlayer}});
+                       {"huntPlayer", ai && ai->huntPlayer},
+                       {"awareness", engine::detail::floatJson(ai ? ai->awareness : 0.0f)}});
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include "engine/anim/model.hpp"
 #include "engine/describe.hpp"
 #include "engine/nav/nav_agent.hpp"
+#include "engine/nav/navigation_system.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body.hpp"
@@ -56,9 +57,12 @@ void EnemyBodyReceiver::describe(engine::TypeBuilder<EnemyBodyReceiver>& t) {
 void EnemyBodyReceiver::ApplyDamage(const Damage& blow) {
     if (dead) return;
     hitPoints -= blow.amount;
-    // A hurt enemy knows where the player is.
-    if (blow.byPlayer || blow.explosion)
-        if (auto* ai = object().get<EnemyAI>()) ai->huntPlayer = true;
+    // A hurt enemy hunts, heading for where the blow came from; comrades who see him hit do too.
+    if (blow.byPlayer || blow.explosion) {
+        auto* ai = object().get<EnemyAI>();
+        if (ai) ai->alert(blow.from);
+        comradeHit(world(), object().position(), blow.from, ai);
+    }
     if (blow.struck && blow.force != 0)
         if (auto* rb = blow.struck->get<engine::physics::RigidBody>(); rb && rb->moves())
             rb->addForce(blow.direction.normalized() * blow.force, engine::physics::ForceMode::Impulse);
@@ -112,18 +116,20 @@ void EnemyBodyReceiver::die() {
         m.loop = false;
         m.clipName = deathClip(o, lastBlow_, lastBlowExplosion_);
         corpse.setActive(true);
+        noteBody(world(), corpse);
         o.setActive(false);
         world().destroy(o, removeAfter);
         return;
     }
     startRoutine(fall());
+    noteBody(world(), object());
     world().destroy(object(), removeAfter);
 }
 
 bool EnemyBodyReceiver::leaveDeadBody() {
     if (deadBody.empty()) return false;
     try {
-        world().instantiate(deadBody, object().parent(), object().position(), object().rotation());
+        noteBody(world(), world().instantiate(deadBody, object().parent(), object().position(), object().rotation()));
     } catch (const std::exception& e) {
         // A missing body template must not keep the enemy standing.
         world().log().error("EnemyBodyReceiver on " + object().name() + ": " + e.what() + "; the body falls instead");
@@ -192,18 +198,41 @@ void EnemyAI::describe(engine::TypeBuilder<EnemyAI>& t) {
         .field("runSpeed", &EnemyAI::runSpeed)
         .field("walkSpeed", &EnemyAI::walkSpeed)
         .field("patrolPoints", &EnemyAI::patrolPoints)
+        .field("patrolRoute", &EnemyAI::patrolRoute)
         .field("patrolWait", &EnemyAI::patrolWait)
         .field("sightRange", &EnemyAI::sightRange)
         .field("fieldOfView", &EnemyAI::fieldOfView)
         .field("eyeHeight", &EnemyAI::eyeHeight)
         .field("senseInterval", &EnemyAI::senseInterval)
+        .field("loseTime", &EnemyAI::loseTime)
+        .field("searchTime", &EnemyAI::searchTime)
+        .field("awareness", &EnemyAI::awareness)
         .field("state", &EnemyAI::state_);
 }
+
+namespace {
+
+// How fast a clear view fills the meter: half a fill a reaction time at the edge of sight,
+// four close up.
+constexpr float kEdgeRate = 0.5f;
+constexpr float kCloseRate = 3.5f;
+constexpr float kForgetRate = 0.25f;      // meter lost per second out of sight
+constexpr float kHeardAwareness = 0.35f;  // a noise makes a guard this wary at least
+constexpr float kTurnTime = 0.8f;         // a suspicious guard stares before he walks to look
+constexpr float kInvestigateTime = 12;    // and gives up walking after this long
+constexpr float kSearchTurn = 75;         // degrees a second, looking round
+
+}  // namespace
 
 void EnemyAI::onActivate() {
     // Looks spread over the interval, so a crowd doesn't look all in one frame.
     senseClock_ = world().random().range(0.0f, std::max(0.0f, senseInterval));
     setState(state_);
+    Senses::of(world()).enlist(*this);
+}
+
+void EnemyAI::onDeactivate() {
+    if (Senses* senses = Senses::find(world())) senses->dismiss(*this);
 }
 
 Vec3 EnemyAI::eye() const { return object().position() + Vec3{0, eyeHeight, 0}; }
@@ -213,34 +242,199 @@ PlayerController* EnemyAI::target() { return player_.get(); }
 void EnemyAI::stop() {
     stopped_ = true;
     seesPlayer_ = false;
+    awareness = 0;
     setState(EnemyState::Dead);
 }
 
 void EnemyAI::setState(EnemyState s) {
     // The moment a guard takes up the hunt he shouts it, from where he stands.
     if (s == EnemyState::Hunt && state_ != EnemyState::Hunt) soundOn(object(), "guard_alert", 1, 1, kMouth);
+    if (s != state_) {
+        stateTime_ = 0;
+        arrived_ = false;
+    }
     state_ = s;
+}
+
+StealthTuning* EnemyAI::tuning() {
+    if (!tuningLooked_) {
+        tuningLooked_ = true;
+        for (SceneObject* o = object().parent(); o; o = o->parent())
+            if (auto* t = o->get<StealthTuning>()) {
+                tuning_ = engine::Ref<StealthTuning>(t);
+                break;
+            }
+    }
+    return tuning_.get();
+}
+
+float EnemyAI::viewRange() {
+    StealthTuning* t = tuning();
+    return t ? t->sightRange : sightRange;
+}
+
+float EnemyAI::hearingScale() {
+    StealthTuning* t = tuning();
+    return t ? std::max(0.0f, t->hearing) : 1.0f;
+}
+
+bool EnemyAI::takedownsAllowed() {
+    StealthTuning* t = tuning();
+    return !t || t->takedowns;
+}
+
+void EnemyAI::alert(Vec3 lead) {
+    if (stopped_) return;
+    lastKnown_ = lead;
+    lostFor_ = 0;
+    awareness = 1;
+    if (huntPlayer) return;
+    huntPlayer = true;
+    sensesHunt_ = true;
+    shoutPending_ = true;  // his comrades in earshot hear it next frame
+}
+
+void EnemyAI::suspect(Vec3 point) {
+    if (stopped_ || huntPlayer) return;
+    interest_ = point;
+    if (state_ != EnemyState::Suspicious) setState(EnemyState::Suspicious);
+}
+
+void EnemyAI::hear(const Noise& noise) {
+    if (stopped_) return;
+    switch (noise.kind) {
+        case NoiseKind::Gunshot:
+        case NoiseKind::Shout:
+            alert(noise.lead);
+            break;
+        case NoiseKind::Footstep:
+        case NoiseKind::Impact:
+            if (huntPlayer) break;
+            awareness = std::max(awareness, kHeardAwareness);
+            suspect(noise.lead);
+            break;
+    }
+}
+
+bool EnemyAI::canSee(Vec3 point, float range) {
+    const Vec3 from = eye();
+    const Vec3 d = point - from;
+    if (d.length() > range) return false;
+    const Vec3 ahead = flat(object().forward()).normalized();
+    const Vec3 toward = flat(d).normalized();
+    if (toward.length() > 0 && degrees(std::acos(std::clamp(dot(ahead, toward), -1.0f, 1.0f))) > fieldOfView * 0.5f)
+        return false;
+    return !engine::physics::PhysicsWorld::of(world()).linecast(from, point, kSightMask);
+}
+
+std::size_t EnemyAI::routeSize() const {
+    if (!patrolRoute.empty()) return routeRefused_ ? 0 : patrolRoute.size();
+    return patrolPoints.size();
+}
+
+bool EnemyAI::hasRoute() const { return routeSize() > 0; }
+
+bool EnemyAI::routePoint(std::size_t i, Vec3& out) const {
+    const std::size_t n = routeSize();
+    if (n == 0) return false;
+    if (!patrolRoute.empty()) {
+        out = patrolRoute[i % n];
+        return true;
+    }
+    SceneObject* p = patrolPoints[i % n].get();
+    if (!p) return false;
+    out = p->position();
+    return true;
+}
+
+void EnemyAI::settle() {
+    settled_ = true;
+    post_ = object().position();
+    postRotation_ = object().rotation();
+    if (patrolRoute.empty()) return;
+    auto point = [](Vec3 v) {
+        auto num = [](float f) { return engine::detail::floatJson(f).dump(); };
+        return "[" + num(v.x) + ", " + num(v.y) + ", " + num(v.z) + "]";
+    };
+    std::string why;
+    auto* nav = world().services().find<engine::NavigationSystem>();
+    if (patrolRoute.size() < 2) {
+        why = "its patrol route has " + std::to_string(patrolRoute.size()) + " point, two are needed";
+    } else if (!nav) {
+        why = "there is no navigation mesh to walk its route on";
+    } else {
+        const engine::NavMesh& mesh = nav->mesh();
+        const engine::NavLocation at = mesh.locate(post_);
+        if (!at) {
+            why = "its post " + point(post_) + " is off the navigation mesh";
+        } else {
+            for (std::size_t i = 0; i < patrolRoute.size() && why.empty(); ++i)
+                if (mesh.plan(at, patrolRoute[i]).status != engine::NavPathStatus::Complete)
+                    why = "point " + std::to_string(i + 1) + " " + point(patrolRoute[i]) +
+                          " of its route cannot be reached";
+        }
+    }
+    if (why.empty()) return;
+    routeRefused_ = true;
+    // The mission is the root that tunes its guards, else the top of the guard's tree.
+    const SceneObject* mission = &object();
+    while (mission->parent()) mission = mission->parent();
+    if (StealthTuning* t = tuning()) mission = &t->object();
+    world().log().info("mission '" + mission->name() + "', guard '" + object().name() + "' holds its post: " + why);
+}
+
+void EnemyAI::startSearch(Vec3 at) {
+    interest_ = at;
+    setState(EnemyState::Search);
+    if (auto* a = agent()) a->resetPath();
 }
 
 void EnemyAI::onFrame() {
     if (stopped_) return;
     const float dt = time().dt();
     if (dt <= 0) return;
+    if (!settled_) settle();
     senseClock_ -= dt;
-    const bool lookNow = senseClock_ <= 0;
+    // A look that finds the frame's budget spent waits for the next frame.
+    const bool lookNow = senseClock_ <= 0 && Senses::of(world()).takeLook();
     if (lookNow) senseClock_ = std::max(senseClock_ + senseInterval, 0.0f);
     // Told to hunt, it knows where the player is at once.
     if (!player_ && (lookNow || huntPlayer)) player_ = engine::Ref<PlayerController>(findPlayer(world()));
-    if (lookNow)
+    if (lookNow) {
         if (auto* p = player_.get()) look(*p);
+        lookForBodies();
+    }
+    if (shoutPending_) {
+        shoutPending_ = false;
+        makeNoise(world(), {.at = eye(), .radius = kShoutRadius, .kind = NoiseKind::Shout, .lead = lastKnown_});
+    }
     PlayerController* p = player_.get();
     if (!p) seesPlayer_ = false;
     auto* agent = this->agent();
+    // A hunt of his own making ends once he has lost the player long enough.
+    if (huntPlayer && sensesHunt_ && p && !p->dead) {
+        if (seesPlayer_) {
+            lastKnown_ = p->object().position();
+            lostFor_ = 0;
+        } else if ((lostFor_ += dt) >= loseTime) {
+            huntPlayer = false;
+            sensesHunt_ = false;
+            awareness = std::min(awareness, 0.99f);
+            startSearch(lastKnown_);
+        }
+    }
     const EnemyState before = state_;
     if (huntPlayer && p && !p->dead) {
         setState(EnemyState::Hunt);
+        awareness = 1;
         if (agent) hunt(*p, *agent);
-    } else if (!patrolPoints.empty()) {
+    } else if (state_ == EnemyState::Suspicious) {
+        investigate(agent, dt);
+    } else if (state_ == EnemyState::Search) {
+        search(agent, dt);
+    } else if (state_ == EnemyState::Return) {
+        goBack(agent);
+    } else if (hasRoute()) {
         setState(EnemyState::Patrol);
         if (agent) {
             if (before == EnemyState::Hunt) agent->resetPath();
@@ -252,6 +446,70 @@ void EnemyAI::onFrame() {
     }
     if (stride_.step(object().position())) footstep(world(), object().position(), kSightMask, 0.6f);
     showState(dt);
+}
+
+void EnemyAI::investigate(engine::NavAgent* agent, float dt) {
+    stateTime_ += dt;
+    if (stateTime_ < kTurnTime || !agent) {
+        if (agent) agent->isStopped = true;
+        faceTowards(interest_);
+        if (!agent && stateTime_ >= kTurnTime + searchTime) setState(EnemyState::Return);
+        return;
+    }
+    agent->speed = walkSpeed;
+    agent->isStopped = false;
+    agent->setDestination(interest_);
+    const bool there = distance(flat(object().position()), flat(interest_)) < 1.5f ||
+                       (!agent->pathPending() && agent->hasPath() && agent->remainingDistance() <= 1.0f);
+    const bool noWay = !agent->pathPending() && !agent->hasPath() && stateTime_ > kTurnTime + 0.5f;
+    if (there || noWay || stateTime_ > kInvestigateTime) startSearch(interest_);
+}
+
+void EnemyAI::search(engine::NavAgent* agent, float dt) {
+    stateTime_ += dt;
+    if (!arrived_ && agent) {
+        agent->speed = walkSpeed;
+        agent->isStopped = false;
+        agent->setDestination(interest_);
+        const bool there = distance(flat(object().position()), flat(interest_)) < 1.2f ||
+                           (!agent->pathPending() && agent->hasPath() && agent->remainingDistance() <= 0.8f);
+        const bool noWay = !agent->pathPending() && !agent->hasPath() && stateTime_ > 0.5f;
+        if (there || noWay || stateTime_ > kInvestigateTime) {
+            arrived_ = true;
+            stateTime_ = 0;
+            agent->resetPath();
+        }
+        return;
+    }
+    arrived_ = true;
+    if (agent) agent->isStopped = true;
+    // Looking round where the player was.
+    object().setRotation(engine::Quat::euler(0, object().eulerAngles().y + kSearchTurn * dt, 0));
+    if (stateTime_ >= searchTime) {
+        setState(EnemyState::Return);
+        if (agent) agent->resetPath();
+    }
+}
+
+void EnemyAI::goBack(engine::NavAgent* agent) {
+    awareness = 0;
+    if (hasRoute()) {
+        setState(EnemyState::Patrol);
+        waitLeft_ = 0;
+        return;
+    }
+    if (agent) {
+        agent->speed = walkSpeed;
+        agent->isStopped = false;
+        agent->setDestination(post_);
+    }
+    const bool there = distance(flat(object().position()), flat(post_)) < 0.4f;
+    const bool noWay = agent && !agent->pathPending() && !agent->hasPath() && !there;
+    if (!agent || there || noWay) {
+        if (there || !agent) object().setRotation(postRotation_);
+        if (agent) agent->resetPath();
+        setState(EnemyState::Idle);
+    }
 }
 
 void EnemyAI::showState(float dt) {
@@ -270,7 +528,7 @@ void EnemyAI::showState(float dt) {
     const char* clip = "idle";
     if (state_ == EnemyState::Hunt)
         clip = moving ? "run" : "aim";
-    else if (state_ == EnemyState::Patrol && moving)
+    else if (moving)
         clip = "walk";
     if (shownClip_ != clip) {
         shownClip_ = clip;
@@ -284,29 +542,70 @@ engine::NavAgent* EnemyAI::agent() {
 }
 
 void EnemyAI::look(PlayerController& player) {
+    const double now = time().total();
+    const float elapsed = lastLook_ < 0 ? senseInterval : static_cast<float>(now - lastLook_);
+    lastLook_ = now;
     seesPlayer_ = false;
-    if (player.dead) return;
+    auto forget = [&] {
+        if (!huntPlayer) awareness = std::max(0.0f, awareness - kForgetRate * elapsed);
+    };
+    if (player.dead) return forget();
     const Vec3 from = eye();
     const Vec3 to = player.eyePosition();
-    const Vec3 d = to - from;
-    const float dist = d.length();
+    const float dist = (to - from).length();
+    auto& physics = engine::physics::PhysicsWorld::of(world());
+    auto clear = [&](Vec3 point) {
+        auto hit = physics.linecast(from, point, kSightMask);
+        SceneObject* seen = hit ? hit->object.get() : nullptr;
+        return !hit || (seen && (seen == &player.object() || seen->isDescendantOf(player.object())));
+    };
     if (huntPlayer) {
         // A hunter keeps track of the player all around; it only needs a clear line.
         float reach = std::max(sightRange, shootingRange);
         if (auto* attack = object().get<EnemyAttack>()) reach = std::max(reach, attack->attackRange);
         if (dist > reach) return;
-    } else {
-        const float range = player.crouching ? sightRange * 0.5f : sightRange;
-        if (dist > range) return;
-        const Vec3 ahead = flat(object().forward()).normalized();
-        const Vec3 toward = flat(d).normalized();
-        if (toward.length() > 0 && degrees(std::acos(std::clamp(dot(ahead, toward), -1.0f, 1.0f))) > fieldOfView * 0.5f)
-            return;
+        seesPlayer_ = clear(to);
+        return;
     }
-    auto hit = engine::physics::PhysicsWorld::of(world()).linecast(from, to, kSightMask);
-    SceneObject* seen = hit ? hit->object.get() : nullptr;
-    seesPlayer_ = !hit || (seen && (seen == &player.object() || seen->isDescendantOf(player.object())));
-    if (seesPlayer_) huntPlayer = true;
+    // Crouching halves the distance he is seen from, shade shortens it more.
+    const float reach = viewRange() * (player.crouching ? 0.5f : 1.0f) * shadeAt(world(), player.object().position());
+    if (dist > reach || reach <= 0) return forget();
+    const Vec3 ahead = flat(object().forward()).normalized();
+    const Vec3 toward = flat(to - from).normalized();
+    if (toward.length() > 0 && degrees(std::acos(std::clamp(dot(ahead, toward), -1.0f, 1.0f))) > fieldOfView * 0.5f)
+        return forget();
+    // Cover: his head and his chest, each half of what is seen of him.
+    const Vec3 chest = player.object().position() + Vec3{0, player.crouching ? 0.5f : 0.9f, 0};
+    const float shown = (clear(to) ? 0.5f : 0.0f) + (clear(chest) ? 0.5f : 0.0f);
+    if (shown <= 0) return forget();
+    seesPlayer_ = true;
+    const float nearness = 1 - dist / reach;
+    const float rate = shown * (kEdgeRate + kCloseRate * nearness * nearness) / std::max(0.05f, reactionTime());
+    awareness = std::min(1.0f, awareness + rate * elapsed);
+    if (awareness >= 1)
+        alert(player.object().position());
+    else
+        suspect(player.object().position());
+}
+
+float EnemyAI::reactionTime() {
+    StealthTuning* t = tuning();
+    return t ? t->reactionTime : 1.0f;
+}
+
+void EnemyAI::lookForBodies() {
+    Senses* senses = Senses::find(world());
+    if (!senses) return;
+    const float range = viewRange();
+    for (const Senses::Body& b : senses->bodies()) {
+        if (std::find(bodiesSeen_.begin(), bodiesSeen_.end(), b.id) != bodiesSeen_.end()) continue;
+        SceneObject* body = b.object.get();
+        if (!body || body == &object()) continue;
+        const Vec3 at = body->position() + Vec3{0, 0.3f, 0};
+        if (!canSee(at, range)) continue;
+        bodiesSeen_.push_back(b.id);
+        alert(body->position());
+    }
 }
 
 void EnemyAI::faceTowards(Vec3 point) {
@@ -324,15 +623,16 @@ void EnemyAI::hunt(PlayerController& player, engine::NavAgent& agent) {
         return;
     }
     agent.isStopped = false;
-    agent.setDestination(at);
+    // Alerted by his own senses he goes where he last knew the player to be; the alarm
+    // tells everyone where the player is.
+    agent.setDestination(sensesHunt_ && !seesPlayer_ ? lastKnown_ : at);
 }
 
 void EnemyAI::patrol(engine::NavAgent& agent) {
     agent.speed = walkSpeed;
     agent.isStopped = false;
-    const std::size_t n = patrolPoints.size();
-    SceneObject* point = patrolPoints[patrolIndex_ % n].get();
-    if (!point) {
+    Vec3 point;
+    if (!routePoint(patrolIndex_, point)) {
         ++patrolIndex_;
         return;
     }
@@ -341,7 +641,7 @@ void EnemyAI::patrol(engine::NavAgent& agent) {
         if (waitLeft_ <= 0) ++patrolIndex_;
         return;
     }
-    agent.setDestination(point->position());
+    agent.setDestination(point);
     if (!agent.pathPending() && agent.hasPath() && agent.remainingDistance() <= 0.3f)
         waitLeft_ = std::max(patrolWait, 1e-3f);
 }

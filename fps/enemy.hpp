@@ -18,6 +18,7 @@
 #include "engine/math.hpp"
 #include "engine/routine.hpp"
 #include "fps/damage.hpp"
+#include "fps/senses.hpp"
 #include "fps/sounds.hpp"
 
 namespace engine {
@@ -76,26 +77,38 @@ private:
     void damageByName(float amount);
 };
 
-enum class EnemyState { Idle, Patrol, Hunt, Dead };
+// Idle at a post, walking a patrol, suspicious (turns to a noise or a glimpse, then walks to
+// look), hunting (alerted: the hunt-player flag), searching where the player was last
+// known, returning to the post or route, dead.
+enum class EnemyState { Idle, Patrol, Suspicious, Hunt, Search, Return, Dead };
 const char* enemyStateName(EnemyState s);
 
 class EnemyAI : public engine::Script {
     ENGINE_KIND(EnemyAI)
 public:
-    // Setting it makes the enemy chase the player from its next frame on; seeing the
-    // player or being hurt sets it too.
+    // Setting it makes the enemy chase the player from its next frame on. A hunt set from
+    // outside (the mission's alarm, a spawn) lasts; one the guard's own senses started ends
+    // in a search once he has lost the player for loseTime.
     bool huntPlayer = false;
     float shootingRange = 12;  // holds its ground and shoots from this distance
     float runSpeed = 4;
     float walkSpeed = 1.5f;
     std::vector<engine::Ref<engine::SceneObject>> patrolPoints;
+    // A route as points of the level, walked in a loop; one with fewer than two points, a
+    // point the guard cannot reach or a post off the navigation mesh keeps him at his post.
+    std::vector<engine::Vec3> patrolRoute;
     float patrolWait = 2;  // seconds at each patrol point
-    // Sight: the player is noticed within this distance inside the field of view, with a
-    // clear line, and at half the distance while crouching; never from behind.
+    // Sight: within this distance (the mission's tuning, when it has one, sets it) inside
+    // the field of view, with a clear line; half the distance while crouching, less in
+    // shade; never from behind. Being seen fills the awareness meter, faster when close.
     float sightRange = 12;
     float fieldOfView = 110;  // degrees, the whole cone
     float eyeHeight = 1.6f;
     float senseInterval = 0.2f;  // seconds between looks
+    float loseTime = 6;          // seconds out of sight before a hunt turns to a search
+    float searchTime = 8;        // seconds spent looking round the last known place
+    float awareness = 0;         // 0 unaware .. 1 alerted; set by code, read by the HUD
+
     EnemyState current() const { return state_; }
     // The player in view at the last look.
     bool seesPlayer() const { return seesPlayer_; }
@@ -103,18 +116,50 @@ public:
     engine::Vec3 eye() const;
     void stop();  // death: no more thinking or walking
 
+    // The guard's senses: alerted (hunting, heading for `lead` until he sees the player),
+    // made suspicious of a point, or hearing a noise.
+    void alert(engine::Vec3 lead);
+    void suspect(engine::Vec3 point);
+    void hear(const Noise& noise);
+    // A hunt that nothing ends (the mission's alarm).
+    void holdHunt() {
+        huntPlayer = true;
+        sensesHunt_ = false;
+    }
+    // A clear line from the eye to `point`, inside the cone and within `range`.
+    bool canSee(engine::Vec3 point, float range);
+    float viewRange();
+    float hearingScale();
+    bool takedownsAllowed();
+    bool unaware() const { return !huntPlayer && state_ != EnemyState::Hunt && state_ != EnemyState::Dead; }
+    engine::Vec3 lastKnown() const { return lastKnown_; }
+    // The patrol route was refused (the log line said why): the guard holds his post.
+    bool holdsPost() const { return routeRefused_; }
+
 protected:
     void onActivate() override;
+    void onDeactivate() override;
     void onFrame() override;
 
 private:
+    void settle();
     void look(PlayerController& player);
+    void lookForBodies();
     void setState(EnemyState s);
     void hunt(PlayerController& player, engine::NavAgent& agent);
     void patrol(engine::NavAgent& agent);
+    void investigate(engine::NavAgent* agent, float dt);
+    void search(engine::NavAgent* agent, float dt);
+    void goBack(engine::NavAgent* agent);
+    void startSearch(engine::Vec3 at);
+    bool hasRoute() const;
+    bool routePoint(std::size_t i, engine::Vec3& out) const;
+    std::size_t routeSize() const;
     void faceTowards(engine::Vec3 point);
     // The model (when the enemy has one) plays the clip of the state: idle, walk, run, aim.
     void showState(float dt);
+    StealthTuning* tuning();
+    float reactionTime();
 
     engine::NavAgent* agent();
 
@@ -123,9 +168,25 @@ private:
     engine::Ref<engine::NavAgent> agent_;  // looked up once: a crowd thinks every frame
     bool seesPlayer_ = false;
     float senseClock_ = 0;
+    double lastLook_ = -1;
     std::size_t patrolIndex_ = 0;
     float waitLeft_ = 0;
     bool stopped_ = false;
+    // Senses.
+    bool settled_ = false;
+    bool routeRefused_ = false;
+    bool sensesHunt_ = false;
+    bool shoutPending_ = false;
+    float lostFor_ = 0;
+    float stateTime_ = 0;  // seconds in the present state of suspicion or search
+    bool arrived_ = false;
+    engine::Vec3 lastKnown_{};
+    engine::Vec3 interest_{};
+    engine::Vec3 post_{};
+    engine::Quat postRotation_{};
+    std::vector<std::uint32_t> bodiesSeen_;
+    engine::Ref<StealthTuning> tuning_;
+    bool tuningLooked_ = false;
     Stride stride_{1.6f};  // the guard's footsteps
     engine::Ref<engine::anim::Model> model_;
     bool modelLooked_ = false;
@@ -159,8 +220,12 @@ private:
 // The state reads and writes by name ("state": "Hunt").
 template <>
 struct engine::EnumNames<fps::EnemyState> {
-    static constexpr std::pair<fps::EnemyState, std::string_view> names[] = {{fps::EnemyState::Idle, "Idle"},
-                                                                             {fps::EnemyState::Patrol, "Patrol"},
-                                                                             {fps::EnemyState::Hunt, "Hunt"},
-                                                                             {fps::EnemyState::Dead, "Dead"}};
+    static constexpr std::pair<fps::EnemyState, std::string_view> names[] = {
+        {fps::EnemyState::Idle, "Idle"},
+        {fps::EnemyState::Patrol, "Patrol"},
+        {fps::EnemyState::Suspicious, "Suspicious"},
+        {fps::EnemyState::Hunt, "Hunt"},
+        {fps::EnemyState::Search, "Search"},
+        {fps::EnemyState::Return, "Return"},
+        {fps::EnemyState::Dead, "Dead"}};
 };

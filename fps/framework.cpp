@@ -12,6 +12,7 @@
 #include "fps/player_controller.hpp"
 #include "fps/view_model.hpp"
 #include "fps/props.hpp"
+#include "fps/senses.hpp"
 #include "fps/touch_controls.hpp"
 #include "fps/weapon.hpp"
 #include "fps/weapon_effects.hpp"
@@ -48,6 +49,8 @@ void registerKinds(engine::TypeRegistry& types) {
     types.of<ArenaMissionRecorder>();
     types.of<TouchControls>();
     types.of<MissionMusic>();
+    types.of<StealthTuning>();
+    types.of<Shade>();
 }
 
 std::vector<PlayerController*> findPlayers(World& world) { return world.findAll<PlayerController>(); }
@@ -108,7 +111,7 @@ bool handOverWeapon(SceneObject& weaponList, int slot) {
 
 int huntPlayerWithAllEnemies(World& world) {
     auto ais = findEnemyAIs(world);
-    for (EnemyAI* ai : ais) ai->huntPlayer = true;
+    for (EnemyAI* ai : ais) ai->holdHunt();
     return static_cast<int>(ais.size());
 }
 

@@ -13,6 +13,7 @@
 #include "engine/ui/image.hpp"
 #include "engine/ui/label.hpp"
 #include "fps/layers.hpp"
+#include "fps/senses.hpp"
 #include "fps/level_fade.hpp"
 #include "fps/mission_hooks.hpp"
 #include "fps/weapon.hpp"
@@ -196,6 +197,8 @@ void PlayerController::updateUse() {
     const bool held = world().input().isDown("e") || intent.use;
     if (held && !useHeld_) {
         useArmed_ = inReach;
+        // Nothing to take in reach: the hand is for the guard whose back is turned.
+        if (!inReach && !dead) takedown(*this);
     } else if (!held && useHeld_ && useArmed_) {
         useArmed_ = false;
         if (auto* hooks = missionHooks(world())) hooks->LevelComplete(1);
@@ -287,9 +290,14 @@ void PlayerController::move(float dt) {
     const unsigned contacts = motor->move(walk * dt + Vec3{0, verticalSpeed_ * dt, 0});
     if (motor->isGrounded() && verticalSpeed_ < 0) verticalSpeed_ = 0;
     // A footstep each stride on the ground; crouching is quiet, the pace is slower.
-    if (motor->isGrounded() && stride_.step(object().position()) && !crouching)
+    if (motor->isGrounded() && stride_.step(object().position()) && !crouching) {
         footstep(world(), object().position(), kShotMask, aiming ? 0.35f : 0.5f);
-    else if (!motor->isGrounded())
+        // A full pace is heard close by; a crouching walk makes no sound at all.
+        makeNoise(world(), {.at = object().position(),
+                            .radius = aiming ? kWalkStepRadius : kRunStepRadius,
+                            .kind = NoiseKind::Footstep,
+                            .lead = object().position()});
+    } else if (!motor->isGrounded())
         stride_.started = false;
     if ((contacts & physics::CharacterMotor::Above) && verticalSpeed_ > 0) verticalSpeed_ = 0;
 }

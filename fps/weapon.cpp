@@ -11,6 +11,7 @@
 #include "fps/layers.hpp"
 #include "fps/player_controller.hpp"
 #include "fps/props.hpp"
+#include "fps/senses.hpp"
 #include "fps/sounds.hpp"
 #include "fps/weapon_effects.hpp"
 
@@ -39,6 +40,7 @@ void Gun::describe(engine::TypeBuilder<Gun>& t) {
         .field("muzzleTime", &Gun::muzzleTime)
         .field("shotSound", &Gun::shotSound)
         .field("shotPitch", &Gun::shotPitch)
+        .field("noiseRadius", &Gun::noiseRadius)
         .field("ammo", &Gun::ammo)
         .field("reloading", &Gun::reloading)
         .field("shotsFired", &Gun::shotsFired)
@@ -106,6 +108,11 @@ void Gun::shoot(PlayerController& shooter) {
     const Vec3 from = shooter.eyePosition();
     const Vec3 dir = shooter.aimDirection();
     soundOn(object(), shotSound, 1, shotPitch);
+    // Guards hear the shot by the gun's class, and know where it came from.
+    makeNoise(world(), {.at = from,
+                        .radius = noiseRadius > 0 ? noiseRadius : shotNoiseRadius(shotSound),
+                        .kind = NoiseKind::Gunshot,
+                        .lead = shooter.object().position()});
     // The case lands at the shooter's feet a moment later (the clip waits for it).
     soundAt(world(), "shell_drop", shooter.object().position() + shooter.object().right() * 0.4f, 0.5f);
     if (muzzleFlash) {
@@ -118,6 +125,8 @@ void Gun::shoot(PlayerController& shooter) {
     if (!o) return;
     if (auto* fx = shooter.weaponEffects.get()) fx->ImpactEffect(hit->point, hit->normal);
     soundAt(world(), impactClip(surfaceOf(*o)), hit->point, 0.8f);
+    // A bullet striking near a guard makes him look that way.
+    makeNoise(world(), {.at = hit->point, .radius = kImpactRadius, .kind = NoiseKind::Impact, .lead = hit->point});
     const Damage blow{.amount = damage,
                       .direction = dir,
                       .from = from,

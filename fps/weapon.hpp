@@ -54,6 +54,7 @@ public:
     float muzzleTime = 0.05f;
     std::string shotSound = "shot_pistol";  // the gun's class: shot_pistol, shot_rifle ...
     float shotPitch = 1;                    // two guns of one class still sound apart
+    float noiseRadius = 0;                  // metres guards hear a shot from; 0: by its class
     // Set by code.
     int ammo = -1;  // rounds in the magazine; -1 before the first draw (a full one)
     bool reloading = false;

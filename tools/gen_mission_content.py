@@ -517,8 +517,14 @@ def mission_root(m):
     extras = intro(m) if m in (5, 15) else obj("Extras", active=False)
     zones = obj("Range Zones", children=range_zones(m))
     hazards = obj("Hazards", children=HAZARDS.get(str(m), []))
-    return obj("Level %d" % (m + 1), origin_of(m), active=False,
+    return obj("Level %d" % (m + 1), origin_of(m), active=False, comps=stealth_tuning(m),
                children=[start, geometry, enemies, objective, extras, zones, hazards])
+
+
+def stealth_tuning(m):
+    # How wary the mission's guards are (tools/stealth_tuning.json), read by each guard below.
+    fields = STEALTH_TUNING.get("missions", {}).get(str(m))
+    return [comp("StealthTuning", fields)] if fields else None
 
 
 def lift():
@@ -812,6 +818,7 @@ def cut_scene(name, title, skippable):
 
 
 HAZARDS = {}
+STEALTH_TUNING = {}
 CHECK = False
 STALE = []
 
@@ -844,6 +851,10 @@ def main():
     if os.path.exists(hazards_file):
         with open(hazards_file, encoding="utf-8") as f:
             HAZARDS.update(json.load(f))
+    tuning_file = os.path.join(here, "stealth_tuning.json")
+    if os.path.exists(tuning_file):
+        with open(tuning_file, encoding="utf-8") as f:
+            STEALTH_TUNING.update(json.load(f))
     assert len(STATEMENTS) == MISSIONS and len(ENEMIES_PER_LEVEL) == MISSIONS and len(UPGRADE_TEXTS) == 4
     scenes = os.path.join(args.content, "scenes")
     write(os.path.join(scenes, "Game Play.json"), game_play())

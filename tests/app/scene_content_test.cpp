@@ -51,11 +51,11 @@ TEST_F(GameKinds, HostileValuesInTheGamesKindsFailNamingFileObjectAndField) {
          "Case.json: object 'Hud': an earlier sibling has this name"},
         // A named enum reads by name only.
         {R"({"objects":[{"name":"Guard","components":[{"kind":"EnemyAI","fields":{"state":"Asleep"}}]}]})",
-         "Case.json: object 'Guard': field 'EnemyAI.state': expected one of \"Idle\", \"Patrol\", \"Hunt\", "
-         "\"Dead\", got \"Asleep\""},
+         "Case.json: object 'Guard': field 'EnemyAI.state': expected one of \"Idle\", \"Patrol\", "
+         "\"Suspicious\", \"Hunt\", \"Search\", \"Return\", \"Dead\", got \"Asleep\""},
         {R"({"objects":[{"name":"Guard","components":[{"kind":"EnemyAI","fields":{"state":2}}]}]})",
-         "Case.json: object 'Guard': field 'EnemyAI.state': expected one of \"Idle\", \"Patrol\", \"Hunt\", "
-         "\"Dead\", got 2"},
+         "Case.json: object 'Guard': field 'EnemyAI.state': expected one of \"Idle\", \"Patrol\", "
+         "\"Suspicious\", \"Hunt\", \"Search\", \"Return\", \"Dead\", got 2"},
     };
     ASSERT_NO_THROW(files.parseScene(
         nlohmann::json::parse(

@@ -14,7 +14,8 @@ using engine::Vec3;
 namespace {
 
 // A careful player is not seen from behind, crouching halves the distance it is seen
-// from, and a wall hides it.
+// from, and a wall hides it. Being seen fills the guard's meter over a moment: after 3 s
+// in view he hunts.
 TEST(EnemySight, TheGuardNoticesOnlyWhatItCanSee) {
     struct Case {
         const char* name;
@@ -40,7 +41,7 @@ TEST(EnemySight, TheGuardNoticesOnlyWhatItCanSee) {
         EnemyParts e = k.enemy("Guard", {0, 0, 0}, c.guardYaw);
         PlayerParts p = k.player(c.player, 180);
         if (c.crouch) k.world.input().setKey("c", true);
-        k.frames(30);
+        k.frames(150);
         EXPECT_EQ(p.pc->crouching, c.crouch);
         EXPECT_EQ(e.ai->huntPlayer, c.noticed);
         EXPECT_STREQ(fps::enemyStateName(e.ai->current()), c.noticed ? "Hunt" : "Idle");
