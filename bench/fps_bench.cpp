@@ -1,5 +1,7 @@
 // The shooter framework: one frame of an arena where every enemy hunts a moving player
-// (AI looks, navigation, physics and scripts), with 10, 100 and 1,000 enemies.
+// (AI looks, navigation, physics and scripts), with 10, 100 and 1,000 enemies; and one where
+// 1,000 guards keep watch with their full senses (looks within the frame's budget, the
+// awareness meter, bodies, shouts) while the player walks among them, some spotting him.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +18,7 @@
 #include "fps/framework.hpp"
 #include "fps/layers.hpp"
 #include "fps/player_controller.hpp"
+#include "fps/senses.hpp"
 
 namespace {
 
@@ -33,7 +36,15 @@ struct Arena {
     engine::NavigationSystem nav{world};
     SceneObject* player = nullptr;
 
-    explicit Arena(int enemies) {
+    // Hunting: every enemy chases the player from a ring 50 to 95 m out. Watching: guards
+    // at their posts on a ring 3 to 95 m out, facing the middle, none told to hunt, under a
+    // site whose tuning sets how long a clear view takes to raise the alarm.
+    explicit Arena(int enemies, bool watching = false, float reactionTime = 1) {
+        SceneObject* site = nullptr;
+        if (watching) {
+            site = &world.create("Site");
+            site->add<fps::StealthTuning>().reactionTime = reactionTime;
+        }
         fps::registerKinds(world.types());
         box({0, -0.5f, 0}, {240, 1, 240});
         for (int i = 0; i < 8; ++i)
@@ -60,8 +71,9 @@ struct Arena {
             // each other as a mission places them.
             const float angle = 2.39996f * static_cast<float>(n);
             const float share = (static_cast<float>(n) + 0.5f) / static_cast<float>(enemies);
-            const float radius = std::sqrt(50.0f * 50.0f + (95.0f * 95.0f - 50.0f * 50.0f) * share);
-            SceneObject& e = world.create("Enemy " + std::to_string(n));
+            const float inner = watching ? 3.0f : 50.0f;
+            const float radius = std::sqrt(inner * inner + (95.0f * 95.0f - inner * inner) * share);
+            SceneObject& e = world.create("Enemy " + std::to_string(n), site);
             e.setLayer(fps::kLayerEnemy);
             e.setPosition({radius * std::cos(angle), 0, radius * std::sin(angle)});
             auto& body = e.add<physics::CapsuleCollider>();
@@ -70,8 +82,11 @@ struct Arena {
             e.add<physics::RigidBody>().setKinematic(true);
             e.add<engine::NavAgent>();
             e.add<fps::EnemyBodyReceiver>();
+            if (watching)
+                e.setRotation(
+                    engine::Quat::euler(0, engine::degrees(std::atan2(-std::cos(angle), -std::sin(angle))), 0));
             auto& ai = e.add<fps::EnemyAI>();
-            ai.huntPlayer = true;
+            ai.huntPlayer = !watching;
             ai.shootingRange = 3;
             e.add<fps::EnemyAttack>();
             SceneObject& head = world.create("Head", &e);
@@ -114,6 +129,33 @@ BENCHMARK(BM_ArenaFrameWithHuntingEnemies)
     ->Arg(10)
     ->Arg(100)
     ->Arg(1000)
+    ->Iterations(kFrames)
+    ->Unit(benchmark::kMillisecond);
+
+// Second argument 0: the guards are slow to react (an hour's clear view), so every frame is
+// one of watching: looks with their rays, meters filling, suspicious guards walking to look.
+// 1: a mission's reaction, so those who see the player alert and their shouts spread the
+// hunt over the crowd.
+void BM_ArenaFrameWithWatchingGuards(benchmark::State& state) {
+    Arena arena(static_cast<int>(state.range(0)), true, state.range(1) ? 1.0f : 3600.0f);
+    fps::Senses& senses = fps::Senses::of(arena.world);
+    const std::int64_t looksBefore = senses.looksTaken();
+    for (auto _ : state) arena.frame();
+    int hunting = 0, suspicious = 0;
+    for (auto* ai : fps::findEnemyAIs(arena.world)) {
+        hunting += ai->current() == fps::EnemyState::Hunt;
+        suspicious += ai->current() == fps::EnemyState::Suspicious;
+    }
+    state.counters["hunting"] = hunting;
+    state.counters["suspicious"] = suspicious;
+    state.counters["looks/frame"] =
+        static_cast<double>(senses.looksTaken() - looksBefore) / static_cast<double>(state.iterations());
+    state.counters["deferred"] = static_cast<double>(senses.looksDeferred());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ArenaFrameWithWatchingGuards)
+    ->Args({1000, 0})
+    ->Args({1000, 1})
     ->Iterations(kFrames)
     ->Unit(benchmark::kMillisecond);
 

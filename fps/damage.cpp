@@ -1,6 +1,6 @@
 #include "fps/damage.hpp"
 
-#include "engine/scene_object.hpp"
+#include "engine/world.hpp"  // SceneObject::get
 #include "fps/enemy.hpp"
 #include "fps/player_controller.hpp"
 #include "fps/props.hpp"

@@ -568,7 +568,9 @@ void EnemyAI::look(PlayerController& player) {
         return;
     }
     // Crouching halves the distance he is seen from, shade shortens it more.
-    const float reach = viewRange() * (player.crouching ? 0.5f : 1.0f) * shadeAt(world(), player.object().position());
+    float reach = viewRange() * (player.crouching ? 0.5f : 1.0f);
+    if (dist > reach) return forget();
+    reach *= shadeAt(world(), player.object().position());
     if (dist > reach || reach <= 0) return forget();
     const Vec3 ahead = flat(object().forward()).normalized();
     const Vec3 toward = flat(to - from).normalized();

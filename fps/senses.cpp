@@ -47,10 +47,19 @@ bool Shade::contains(Vec3 point) const {
     return std::fabs(d.x) <= size.x * 0.5f && std::fabs(d.y) <= size.y * 0.5f && std::fabs(d.z) <= size.z * 0.5f;
 }
 
+// Shades keep their own list, so a guard's look walks no scene tree.
+void Shade::onActivate() { Senses::of(world()).addShade(*this); }
+void Shade::onDeactivate() {
+    if (Senses* senses = Senses::find(world())) senses->removeShade(*this);
+}
+
 float shadeAt(engine::World& world, Vec3 point) {
+    Senses* senses = Senses::find(world);
     float v = 1;
-    for (Shade* s : world.findAll<Shade>())
-        if (s->enabled() && s->contains(point)) v = std::min(v, std::clamp(s->visibility, 0.0f, 1.0f));
+    if (senses)
+        for (const auto& ref : senses->shades())
+            if (Shade* s = ref.get(); s && s->enabled() && s->contains(point))
+                v = std::min(v, std::clamp(s->visibility, 0.0f, 1.0f));
     return v;
 }
 
@@ -199,6 +208,16 @@ void Senses::dismiss(EnemyAI& guard) {
 const std::vector<engine::Ref<EnemyAI>>& Senses::guards() {
     std::erase_if(guards_, [](const engine::Ref<EnemyAI>& g) { return !g; });
     return guards_;
+}
+
+void Senses::addShade(Shade& shade) {
+    for (const auto& s : shades_)
+        if (s.get() == &shade) return;
+    shades_.emplace_back(&shade);
+}
+
+void Senses::removeShade(Shade& shade) {
+    std::erase_if(shades_, [&](const engine::Ref<Shade>& s) { return !s || s.get() == &shade; });
 }
 
 void Senses::addBody(SceneObject& body) { bodies_.push_back({nextBody_++, engine::Ref<SceneObject>(&body)}); }

@@ -83,6 +83,10 @@ public:
     engine::Vec3 size{4, 3, 4};
     float visibility = 0.4f;  // times the distance a player in it is seen from
     bool contains(engine::Vec3 point) const;
+
+protected:
+    void onActivate() override;
+    void onDeactivate() override;
 };
 
 // The world's book of guards and bodies, and the look budget.
@@ -106,6 +110,10 @@ public:
     // Live guards in the order they became active.
     const std::vector<engine::Ref<EnemyAI>>& guards();
 
+    void addShade(Shade& shade);
+    void removeShade(Shade& shade);
+    const std::vector<engine::Ref<Shade>>& shades() const { return shades_; }
+
     struct Body {
         std::uint32_t id = 0;
         engine::Ref<engine::SceneObject> object;
@@ -116,6 +124,7 @@ public:
 private:
     engine::World& world_;
     std::vector<engine::Ref<EnemyAI>> guards_;
+    std::vector<engine::Ref<Shade>> shades_;
     std::vector<Body> bodies_;
     std::uint32_t nextBody_ = 1;
     std::int64_t frame_ = -1;
