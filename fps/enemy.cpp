@@ -338,7 +338,8 @@ bool EnemyAI::routePoint(std::size_t i, Vec3& out) const {
     const std::size_t n = routeSize();
     if (n == 0) return false;
     if (!patrolRoute.empty()) {
-        out = patrolRoute[i % n];
+        if (route_.size() != n) return false;
+        out = route_[i % n];
         return true;
     }
     SceneObject* p = patrolPoints[i % n].get();
@@ -352,6 +353,8 @@ void EnemyAI::settle() {
     post_ = object().position();
     postRotation_ = object().rotation();
     if (patrolRoute.empty()) return;
+    route_.clear();
+    for (Vec3 p : patrolRoute) route_.push_back(object().parent() ? object().parent()->transformPoint(p) : p);
     auto point = [](Vec3 v) {
         auto num = [](float f) { return engine::detail::floatJson(f).dump(); };
         return "[" + num(v.x) + ", " + num(v.y) + ", " + num(v.z) + "]";
@@ -369,7 +372,7 @@ void EnemyAI::settle() {
             why = "its post " + point(post_) + " is off the navigation mesh";
         } else {
             for (std::size_t i = 0; i < patrolRoute.size() && why.empty(); ++i)
-                if (mesh.plan(at, patrolRoute[i]).status != engine::NavPathStatus::Complete)
+                if (mesh.plan(at, route_[i]).status != engine::NavPathStatus::Complete)
                     why = "point " + std::to_string(i + 1) + " " + point(patrolRoute[i]) +
                           " of its route cannot be reached";
         }

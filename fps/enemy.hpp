@@ -94,8 +94,9 @@ public:
     float runSpeed = 4;
     float walkSpeed = 1.5f;
     std::vector<engine::Ref<engine::SceneObject>> patrolPoints;
-    // A route as points of the level, walked in a loop; one with fewer than two points, a
-    // point the guard cannot reach or a post off the navigation mesh keeps him at his post.
+    // A route walked in a loop, its points in the space of the guard's own position (his
+    // parent's, as the scene file gives it); one with fewer than two points, a point he
+    // cannot reach or a post off the navigation mesh keeps him at his post.
     std::vector<engine::Vec3> patrolRoute;
     float patrolWait = 2;  // seconds at each patrol point
     // Sight: within this distance (the mission's tuning, when it has one, sets it) inside
@@ -184,6 +185,7 @@ private:
     engine::Vec3 interest_{};
     engine::Vec3 post_{};
     engine::Quat postRotation_{};
+    std::vector<engine::Vec3> route_;  // patrolRoute in the level's space, from the first frame
     std::vector<std::uint32_t> bodiesSeen_;
     engine::Ref<StealthTuning> tuning_;
     bool tuningLooked_ = false;

@@ -300,21 +300,35 @@ TEST(ReturnToPatrol, ALostHuntTurnsToASearchAndThenBackToTheRound) {
     }
 }
 
-// A route of points walks; one too short, one with a point he can't reach, or a post off
-// the mesh: one line naming the mission and the guard, and he holds his post.
+// A route walks, its points where the guard's own position is given (his mission's space);
+// one too short, one with a point he can't reach, or a post off the mesh: one line naming
+// the mission and the guard, and he holds his post.
 TEST(PatrolRoute, ABadRouteIsOneLineAndTheGuardHoldsHisPost) {
     struct Case {
         const char* name;
-        Vec3 post;
+        Vec3 missionAt, post;
         std::vector<Vec3> route;
         const char* said;  // nullptr: walks it
     };
     const std::vector<Case> cases = {
-        {"a good route", {0, 0, 0}, {{4, 0, 0}, {4, 0, 6}}, nullptr},
-        {"one point", {0, 0, 0}, {{4, 0, 0}}, "its patrol route has 1 point, two are needed"},
-        {"a point in the sky", {0, 0, 0}, {{4, 0, 0}, {4, 30, 6}}, "point 2 [4, 30, 6] of its route cannot be reached"},
-        {"a point inside a block", {0, 0, 0}, {{4, 0, 0}, {-10, 0, -10}}, "point 2 [-10, 0, -10] of its route"},
-        {"a post off the floor", {0, 0, 90}, {{4, 0, 0}, {4, 0, 6}}, "its post [0, 0, 90] is off the navigation mesh"},
+        {"a good route", {0, 0, 0}, {0, 0, 0}, {{4, 0, 0}, {4, 0, 6}}, nullptr},
+        {"a good route of a mission placed off the middle", {-20, 0, 0}, {0, 0, 0}, {{4, 0, 0}, {4, 0, 6}}, nullptr},
+        {"one point", {0, 0, 0}, {0, 0, 0}, {{4, 0, 0}}, "its patrol route has 1 point, two are needed"},
+        {"a point in the sky",
+         {0, 0, 0},
+         {0, 0, 0},
+         {{4, 0, 0}, {4, 30, 6}},
+         "point 2 [4, 30, 6] of its route cannot be reached"},
+        {"a point inside a block",
+         {0, 0, 0},
+         {0, 0, 0},
+         {{4, 0, 0}, {-10, 0, -10}},
+         "point 2 [-10, 0, -10] of its route"},
+        {"a post off the floor",
+         {0, 0, 0},
+         {0, 0, 90},
+         {{4, 0, 0}, {4, 0, 6}},
+         "its post [0, 0, 90] is off the navigation mesh"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,9 +337,10 @@ TEST(PatrolRoute, ABadRouteIsOneLineAndTheGuardHoldsHisPost) {
         k.box("Block", {-10, 2, -10}, {6, 4, 6});
         engine::LogCapture log(k.world.log());
         SceneObject& mission = k.world.create("Level 4");
+        mission.setPosition(c.missionAt);
         mission.add<fps::StealthTuning>();
         k.player({0, 0, -25}, 180);
-        EnemyParts e = k.enemy("Enemy 2", c.post);
+        EnemyParts e = k.enemy("Enemy 2", c.missionAt + c.post);
         e.root->setParent(&mission, true);
         e.ai->patrolRoute = c.route;
         k.frames(200);
@@ -336,7 +351,7 @@ TEST(PatrolRoute, ABadRouteIsOneLineAndTheGuardHoldsHisPost) {
             EXPECT_TRUE(lines.empty());
             EXPECT_FALSE(e.ai->holdsPost());
             EXPECT_STREQ(state(e), "Patrol");
-            EXPECT_GT(distance(e.root->position(), c.post), 1.0f) << "on his way";
+            EXPECT_LT(distance(e.root->position(), c.missionAt + c.route[0]), 0.5f) << "waits at his first point";
             continue;
         }
         ASSERT_EQ(lines.size(), 1u);
@@ -344,7 +359,7 @@ TEST(PatrolRoute, ABadRouteIsOneLineAndTheGuardHoldsHisPost) {
         EXPECT_NE(lines[0].find(c.said), std::string::npos) << lines[0];
         EXPECT_TRUE(e.ai->holdsPost());
         EXPECT_STREQ(state(e), "Idle");
-        EXPECT_LT(distance(e.root->position(), c.post), 0.01f);
+        EXPECT_LT(distance(e.root->position(), c.missionAt + c.post), 0.01f);
     }
 }
 
