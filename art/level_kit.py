@@ -8,9 +8,10 @@ nominal box of art/kit_pieces.txt, pivot at the centre of its base, front toward
 Large faces are cut into cells about a metre or two across so the baked occlusion has
 vertices to live on: a wall darkens where it meets the ground or a roof, a crate where it
 sits on another. Surfaces (concrete, brick, metal...) are tiling textures from
-surfaces.py laid out in metres; small parts take palette swatches as every other model.
-A vertex's colour is its part's tint times its occlusion, so one picture serves every
-container colour."""
+surfaces.py laid out in metres; small parts take palette colours. A vertex's colour is
+its part's tint (a surface's) or colour (a palette swatch's) times its occlusion, so one
+picture serves every container colour, and the parts in palette colours read no texture
+at all: the software rasteriser pays dearly for each texture read in a vertex shader."""
 
 import math
 import os
@@ -55,8 +56,9 @@ def rot_matrix(rot):
     return Euler([math.radians(a) for a in rot]).to_matrix().to_4x4()
 
 
-def slab(size, at=(0, 0, 0), cell=1.5, rot=(0, 0, 0)):
-    """A box centred at `at` whose faces are grids of cells at most `cell` metres across."""
+def slab(size, at=(0, 0, 0), cell=1.5, rot=(0, 0, 0), bottom=True):
+    """A box centred at `at` whose faces are grids of cells at most `cell` metres across;
+    without its `bottom` when it stands on the ground, where no one ever sees it."""
     bm = bmesh.new()
     half = [s / 2 for s in size]
     for axis in range(3):
@@ -64,6 +66,8 @@ def slab(size, at=(0, 0, 0), cell=1.5, rot=(0, 0, 0)):
         nu = max(1, math.ceil(size[u_axis] / cell - 1e-6))
         nv = max(1, math.ceil(size[v_axis] / cell - 1e-6))
         for sign in (-1, 1):
+            if axis == 2 and sign < 0 and not bottom:
+                continue
             grid = []
             for j in range(nv + 1):
                 row = []
@@ -85,7 +89,7 @@ def slab(size, at=(0, 0, 0), cell=1.5, rot=(0, 0, 0)):
 
 def ground_slab(size, x=0.0, y=0.0, z0=0.0, cell=1.5):
     """A slab standing on z0, centred on (x, y)."""
-    return slab(size, (x, y, z0 + size[2] / 2), cell)
+    return slab(size, (x, y, z0 + size[2] / 2), cell, bottom=z0 > 1e-6)
 
 
 def wedge(width, depth, height, at=(0, 0, 0)):
@@ -192,14 +196,15 @@ def crate_parts(size, at=(0, 0, 0), dark=False):
     """A wooden crate: plank sides and darker boards along every edge."""
     sx, sy, sz = size
     x, y, z = at
-    parts = [P(slab((sx - 0.06, sy - 0.06, sz - 0.06), (x, y, z + sz / 2), cell=0.5), "wood",
+    parts = [P(slab((sx - 0.06, sy - 0.06, sz - 0.06), (x, y, z + sz / 2), cell=1.0), "wood",
                "sand" if not dark else "khaki")]
     b = 0.08
     edge = "wood_dark"
     for dx in (-1, 1):
         for dy in (-1, 1):
             parts.append(P(box((b, b, sz), (x + dx * (sx - b) / 2, y + dy * (sy - b) / 2, z + sz / 2)), edge))
-    for dz in (0, 1):
+    # A rim round the lid; the bottom one would hardly show and costs as much.
+    for dz in (1,):
         zz = z + b / 2 + dz * (sz - b)
         for dy in (-1, 1):
             parts.append(P(box((sx, b, b), (x, y + dy * (sy - b) / 2, zz)), edge))
@@ -245,27 +250,43 @@ def sandbags_2m():
             for y in (-0.14, 0.14):
                 if z > 0.5 and y < 0:
                     continue
-                parts.append(P(box((w * 0.97, 0.3, 0.27), (x, y if z < 0.5 else 0.0, z + 0.135), bevel=0.05,
-                                   taper=0.92), "sandbag"))
+                parts.append(P(box((w * 0.97, 0.3, 0.27), (x, y if z < 0.5 else 0.0, z + 0.135), taper=0.85),
+                               "sandbag"))
     return parts
+
+
+def pane(centre, outward, w, h):
+    """One upright quad facing `outward` (a unit axis vector): glass and frames cost four
+    vertices instead of a box's twenty-four."""
+    bm = bmesh.new()
+    out = Vector(outward)
+    across = Vector((0, 1, 0)) if abs(out.x) > 0.5 else Vector((1, 0, 0))
+    c = Vector(centre)
+    corners = [c + across * (sx * w / 2) + Vector((0, 0, sz * h / 2)) for sx, sz in ((-1, -1), (1, -1), (1, 1), (-1, 1))]
+    f = bm.faces.new([bm.verts.new(v) for v in corners])
+    f.normal_update()
+    if f.normal.dot(out) < 0:
+        f.normal_flip()
+    return bm
 
 
 def window(parts, x, y, z, w, h, side, frame="white", mullion=True):
     """A glazed window on the wall whose outer face is the plane y (side -1: facing -Y,
-    +1: facing +Y; or "x-" / "x+" with x the plane): glass, frame, sill."""
+    +1: facing +Y; or "x-" / "x+" with x the plane): a frame, the glass, a sill."""
     if side in (-1, 1):
-        parts.append(P(box((w, 0.06, h), (x, y, z)), "lens"))
-        parts.append(P(box((w + 0.12, 0.08, 0.08), (x, y + side * 0.01, z + h / 2 + 0.04)), frame))
-        parts.append(P(box((w + 0.16, 0.12, 0.07), (x, y + side * 0.02, z - h / 2 - 0.03)), "concrete"))
-        if mullion:
-            parts.append(P(box((0.05, 0.08, h), (x, y + side * 0.005, z)), frame))
+        out = (0, side, 0)
+        at = lambda k: (x, y + side * k, z)  # noqa: E731
+        sill = box((w + 0.16, 0.12, 0.07), (x, y + side * 0.03, z - h / 2 - 0.05))
     else:
         s = -1 if side == "x-" else 1
-        parts.append(P(box((0.06, w, h), (x, y, z)), "lens"))
-        parts.append(P(box((0.08, w + 0.12, 0.08), (x + s * 0.01, y, z + h / 2 + 0.04)), frame))
-        parts.append(P(box((0.12, w + 0.16, 0.07), (x + s * 0.02, y, z - h / 2 - 0.03)), "concrete"))
-        if mullion:
-            parts.append(P(box((0.08, 0.05, h), (x + s * 0.005, y, z)), frame))
+        out = (s, 0, 0)
+        at = lambda k: (x + s * k, y, z)  # noqa: E731
+        sill = box((0.12, w + 0.16, 0.07), (x + s * 0.03, y, z - h / 2 - 0.05))
+    parts.append(P(pane(at(0.01), out, w + 0.14, h + 0.14), frame))
+    parts.append(P(pane(at(0.02), out, w, h), "lens"))
+    if mullion:
+        parts.append(P(pane(at(0.025), out, 0.05, h), frame))
+    parts.append(P(sill, "concrete"))
 
 
 def facade(parts, W, D, floors, floor_h, z0, per_x, per_y, win=(1.1, 1.2), skip=None, frame="white",
@@ -342,7 +363,7 @@ def building_small():
     w, d = W - 0.4, D - 0.4
     top = 4.9
     parts = [P(ground_slab((w, d, top), cell=1.5), "brick")]
-    parts.append(P(ground_slab((w + 0.12, d + 0.12, 0.18), z0=2.45, cell=2.0), "concrete"))
+    parts.append(P(box((w + 0.12, d + 0.12, 0.18), (0, 0, 2.54)), "concrete"))
     parts.append(P(ground_slab((w + 0.1, d + 0.1, 0.35), cell=2.0), "concrete"))
     facade(parts, w, d, 2, 2.45, 0.0, 3, 3, win=(1.0, 1.2), skip=lambda side, f, i: side < 0 and f == 0 and i == 1)
     door(parts, 0, -d / 2, 1.1, 2.2, swatch="wood_dark")
@@ -360,7 +381,7 @@ def building_tall():
     top = 11.2
     parts = [P(ground_slab((w, d, top), cell=1.6), "plaster")]
     for f in range(1, 4):
-        parts.append(P(ground_slab((w + 0.1, d + 0.1, 0.14), z0=f * 2.8 - 0.07, cell=2.0), "concrete"))
+        parts.append(P(box((w + 0.1, d + 0.1, 0.14), (0, 0, f * 2.8)), "concrete"))
     parts.append(P(ground_slab((w + 0.1, d + 0.1, 0.5), cell=2.0), "concrete"))
     facade(parts, w, d, 4, 2.8, 0.0, 4, 4, win=(1.1, 1.4), skip=lambda side, f, i: side < 0 and f == 0 and i in (1, 2),
            frame="slate", mullion=False)
@@ -838,6 +859,22 @@ def surface_material(name):
     return mat
 
 
+_plain = None
+
+
+def plain_material():
+    """No picture: the palette colour of each part rides in its vertex colours with the
+    occlusion, so the game reads no texture for it, not even per vertex."""
+    global _plain
+    if _plain is None or _plain.name not in bpy.data.materials:
+        _plain = bpy.data.materials.new("plain")
+        _plain.use_nodes = True
+        bsdf = _plain.node_tree.nodes["Principled BSDF"]
+        bsdf.inputs["Base Color"].default_value = (1, 1, 1, 1)
+        bsdf.inputs["Roughness"].default_value = 0.85
+    return _plain
+
+
 def tint_rgb(tint):
     if tint is None:
         return (1.0, 1.0, 1.0)
@@ -923,12 +960,17 @@ def assemble(name, parts, reach=1.2, grounded=True, fit=None):
         bpy.data.meshes.remove(me)
         vmap = [bm.verts.new(v.co) for v in tmp.verts]
         surface = isinstance(p.look, str) and p.look in surfaces.METRES
-        idx = slot(p.look if surface or not isinstance(p.look, str) else "palette")
+        idx = slot(p.look if surface or not isinstance(p.look, str) else "plain")
         for f in tmp.faces:
             nf = bm.faces.new([vmap[x.index] for x in f.verts])
             nf.smooth = False
             nf.material_index = idx
-            face_tint.append(tint_rgb(p.tint) if surface else (1.0, 1.0, 1.0))
+            if surface:
+                face_tint.append(tint_rgb(p.tint))
+            elif isinstance(p.look, str):
+                face_tint.append(palette.rgb(p.look))
+            else:
+                face_tint.append((1.0, 1.0, 1.0))
             nf.normal_update()
             if surface:
                 m = surfaces.METRES[p.look]
@@ -966,8 +1008,8 @@ def assemble(name, parts, reach=1.2, grounded=True, fit=None):
     obj = bpy.data.objects.new(name, mesh)
     bpy.context.scene.collection.objects.link(obj)
     for key in slots:
-        if key == "palette":
-            mesh.materials.append(kit.palette_material())
+        if key == "plain":
+            mesh.materials.append(plain_material())
         elif isinstance(key, tuple):
             mesh.materials.append(kit.glow_material("glow", key[1], strength=1.0))
         else:

@@ -101,9 +101,10 @@ def metal(u, v, n, fine):
     # Streaks run down the ribs.
     streak = noise(u, v * 0.25, 32, _STREAK)
     base = scale(base, 0.9 + 0.12 * streak)
+    # A few rust patches, faint: under a container's tint strong ones read as dirt.
     rust = n(u, v)
-    if rust > 0.66:
-        base = mix(base, (0.55, 0.33, 0.2), min(1.0, (rust - 0.66) * 4))
+    if rust > 0.72:
+        base = mix(base, (0.62, 0.42, 0.3), min(0.6, (rust - 0.72) * 4))
     return base
 
 

@@ -471,10 +471,20 @@ struct Renderer::Impl final : Overlay {
         const int frameVariant = (lights.cookieLight >= 0 ? kCookie : 0) | (look.fog && look.fogDensity > 0 ? kFog : 0);
         Program* current = nullptr;
         std::array<bool, kSceneVariants> ready{};  // programs given this frame's uniforms
-        auto programFor = [&](const DrawItem& d) -> Program& {
+        auto variantOf = [&](const DrawItem& d) {
             // A model's picture is its palette, read per vertex; other meshes' per pixel.
             int v = frameVariant | (d.texture ? (d.part && !d.tiled ? kPalette : kTextured) : 0);
-            if (d.joints >= 0) v |= kSkinned;
+            return d.joints >= 0 ? v | kSkinned : v;
+        };
+        // Opaque draws grouped by program and picture: the software rasteriser pays for each
+        // switch, and a scene of kit models would otherwise switch at nearly every draw.
+        std::stable_sort(opaque.begin(), opaque.end(), [&](const DrawItem& a, const DrawItem& b) {
+            int va = variantOf(a), vb = variantOf(b);
+            if (va != vb) return va < vb;
+            return std::less<const Texture*>()(a.texture, b.texture);
+        });
+        auto programFor = [&](const DrawItem& d) -> Program& {
+            int v = variantOf(d);
             Program& p = sceneProgram(v);
             if (&p != current) {
                 p.use();
@@ -495,6 +505,7 @@ struct Renderer::Impl final : Overlay {
 
         // Meshes other than models have no colour a vertex: the attribute's constant is white.
         glVertexAttrib4f(3, 1, 1, 1, 1);
+        const Texture* bound = nullptr;
         auto draw = [&](const DrawItem& d) {
             Program& p = programFor(d);
             const Color c = d.renderer ? d.renderer->color : d.color;
@@ -509,7 +520,10 @@ struct Renderer::Impl final : Overlay {
                 const std::vector<float>& j = jointBuffers[static_cast<std::size_t>(d.joints)];
                 glUniformMatrix4fv(p.uniform("uJoints"), static_cast<GLsizei>(j.size() / 16), GL_FALSE, j.data());
             }
-            if (d.texture) d.texture->bind(0);
+            if (d.texture && d.texture != bound) {
+                d.texture->bind(0);
+                bound = d.texture;
+            }
             if (d.part)
                 d.part->draw();
             else

@@ -98,13 +98,16 @@ TEST(ShippedModels, EveryKitPieceFillsItsNominalBoxFromAPivotAtTheCentreOfItsBas
     }
 }
 
-TEST(ShippedModels, KitSurfacesAreTiledPicturesAndThePaletteIsNot) {
+TEST(ShippedModels, KitSurfacesAreTiledPicturesAndPaletteColoursRideInTheVertices) {
     engine::anim::ModelAsset m = engine::anim::ModelAsset::load(kContent / "models" / "kit" / "building_small.glb");
-    std::map<std::string, bool> tiled;
-    for (const auto& mat : m.materials) tiled[mat.name] = mat.tiled;
-    ASSERT_TRUE(tiled.count("brick") && tiled.count("palette")) << "brick walls, palette windows";
-    EXPECT_TRUE(tiled["brick"]);
-    EXPECT_FALSE(tiled["palette"]);
+    std::map<std::string, const engine::anim::ModelMaterial*> byName;
+    for (const auto& mat : m.materials) byName[mat.name] = &mat;
+    ASSERT_TRUE(byName.count("brick") && byName.count("plain")) << "brick walls, windows in palette colours";
+    EXPECT_TRUE(byName["brick"]->tiled);
+    EXPECT_GE(byName["brick"]->image, 0);
+    // No picture to read for the palette parts, not even per vertex: their colour is baked.
+    EXPECT_EQ(byName["plain"]->image, -1);
+    EXPECT_FALSE(byName["plain"]->tiled);
     // The older models keep reading their palette per vertex.
     for (const auto& mat : engine::anim::ModelAsset::load(kContent / "models" / "mine.glb").materials)
         EXPECT_FALSE(mat.tiled) << mat.name;
