@@ -612,8 +612,10 @@ struct Renderer::Impl final : Overlay {
             float k = std::sqrt(std::clamp(h / 0.6f, 0.0f, 1.0f));
             return Color{lo.r + (hi.r - lo.r) * k, lo.g + (hi.g - lo.g) * k, lo.b + (hi.b - lo.b) * k, 1};
         };
-        constexpr int kColumns = 6, kRows = 24;
+        constexpr int kColumns = 4, kRows = 12;
         flush2d();
+        // The sky is opaque: blending it would read back every pixel for nothing.
+        glDisable(GL_BLEND);
         batchTexture = &textures.white();
         const float w = static_cast<float>(width), h = static_cast<float>(height);
         for (int j = 0; j < kRows; ++j)
@@ -627,6 +629,7 @@ struct Renderer::Impl final : Overlay {
                 }
             }
         flush2d();
+        glEnable(GL_BLEND);
     }
 
     // A scope's view: clear inside a circle the height of the screen, black outside it,
