@@ -3,9 +3,9 @@
 #   scripts/make-art.sh            every asset whose inputs changed
 #   scripts/make-art.sh NAME...    only these (still skipped when unchanged)
 #   FORCE=1 scripts/make-art.sh    rebuild regardless
-# An asset's inputs are its script, the shared kit (kit.py, palette.py) and its line in
-# assets.txt; their hash is kept in art/stamps/NAME so unchanged assets are skipped even
-# on a fresh clone. The outputs are committed: playing and testing never need Blender.
+# An asset's inputs are its script, the shared kit (kit.py, palette.py), the files its
+# script names on a "# uses: FILE..." line and its line in assets.txt; their hash is kept
+# in art/stamps/NAME so unchanged assets are skipped even on a fresh clone. The outputs are committed: playing and testing never need Blender.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --art
@@ -22,7 +22,9 @@ built=0 skipped=0
 while read -r name script output args; do
   [[ -z "$name" || "$name" == \#* ]] && continue
   if [ ${#wanted[@]} -gt 0 ] && ! printf '%s\n' "${wanted[@]}" | grep -qx "$name"; then continue; fi
-  stamp=$( { cat "art/$script" art/kit.py art/palette.py; echo "$name $script $output $args"; } | sha256sum | cut -d' ' -f1)
+  uses=$(sed -n 's/^# uses: //p' "art/$script")
+  # shellcheck disable=SC2086
+  stamp=$( { cat "art/$script" art/kit.py art/palette.py; for u in $uses; do cat "art/$u"; done; echo "$name $script $output $args"; } | sha256sum | cut -d' ' -f1)
   if [ "${FORCE:-0}" != 1 ] && [ -f "$output" ] && [ "$(cat "art/stamps/$name" 2>/dev/null)" = "$stamp" ]; then
     skipped=$((skipped + 1))
     continue

@@ -241,6 +241,11 @@ ModelAsset ModelAsset::parse(const std::vector<std::uint8_t>& bytes, const std::
         const auto& f = mat.pbrMetallicRoughness.baseColorFactor;
         if (f.size() == 4) o.baseColor = {float(f[0]), float(f[1]), float(f[2]), float(f[3])};
         o.image = imageOf(mat.pbrMetallicRoughness.baseColorTexture.index);
+        if (int t = mat.pbrMetallicRoughness.baseColorTexture.index; o.image >= 0) {
+            int sampler = m.textures[static_cast<std::size_t>(t)].sampler;
+            if (sampler >= 0 && sampler < static_cast<int>(m.samplers.size()))
+                o.tiled = m.samplers[static_cast<std::size_t>(sampler)].magFilter == TINYGLTF_TEXTURE_FILTER_LINEAR;
+        }
         if (mat.emissiveFactor.size() == 3) {
             float k = 1;
             auto ext = mat.extensions.find("KHR_materials_emissive_strength");

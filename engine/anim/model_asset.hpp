@@ -73,6 +73,9 @@ struct ModelMaterial {
     int image = -1;  // into ModelAsset::images
     Color emissive{0, 0, 0, 1};
     bool blend = false;  // alpha mode BLEND: drawn translucent
+    // A surface picture (concrete, brick...) that repeats across the mesh and is read per
+    // pixel, told by its sampler's smooth magnification; a palette is sampled NEAREST.
+    bool tiled = false;
 };
 
 struct ModelSkin {

@@ -67,11 +67,16 @@ GpuModel::GpuModel(const anim::ModelAsset& model) {
     }
     // Limbs swing and bodies fall: room for a figure lying at full length in any direction.
     reach = std::max(far * 1.25f, 0.1f);
-    for (const auto& img : model.images) {
+    std::vector<bool> tiled(model.images.size(), false);
+    for (const auto& mat : model.materials)
+        if (mat.image >= 0 && mat.tiled) tiled[static_cast<std::size_t>(mat.image)] = true;
+    for (std::size_t i = 0; i < model.images.size(); ++i) {
+        const anim::ModelImage& img = model.images[i];
         Bitmap b(img.width, img.height);
         b.rgba = img.rgba;
-        // No mipmaps: palette swatches are sampled at their centres and must not mix.
-        images.push_back(std::make_unique<Texture>(b, false));
+        // Palette swatches are sampled at their centres and must not mix: no mipmaps. A
+        // surface picture repeats and is seen at every distance: mipmapped, so it does not shimmer.
+        images.push_back(std::make_unique<Texture>(b, tiled[i]));
     }
 }
 

@@ -61,7 +61,9 @@ struct DrawItem {
     const GpuModelPart* part = nullptr;
     Color color{1, 1, 1, 1};
     Color emissive{0, 0, 0, 1};
-    int joints = -1;  // into the frame's joint buffers; -1: not skinned
+    int joints = -1;     // into the frame's joint buffers; -1: not skinned
+    bool tiled = false;  // a model's surface picture, read per pixel rather than as a palette
+    bool unlit = false;  // flat colour whatever the light (blob shadows)
 };
 
 // A model's nodes in the model's space, as matrices (parents first).
@@ -166,6 +168,7 @@ struct Renderer::Impl final : Overlay {
     const Texture* batchTexture = nullptr;
     bool frameWaiting = false;
     std::unique_ptr<Texture> scope;  // made the first time a scope is looked through
+    std::unique_ptr<Texture> blob;   // a soft disc, made the first time a shadow is drawn
     Stats stats;
     std::set<std::string> reported;
     int width = 0, height = 0;
@@ -263,6 +266,7 @@ struct Renderer::Impl final : Overlay {
                     c = {c.r * mat.baseColor.r, c.g * mat.baseColor.g, c.b * mat.baseColor.b, c.a * mat.baseColor.a};
                     d.emissive = mat.emissive;
                     if (mat.image >= 0) d.texture = gpu.images[static_cast<std::size_t>(mat.image)].get();
+                    d.tiled = mat.tiled;
                     blend = blend || mat.blend;
                 }
                 d.color = c;
@@ -289,7 +293,7 @@ struct Renderer::Impl final : Overlay {
     }
 
     // The active lights as the scene shader takes them; binds the cookie's picture to unit 1.
-    SceneLights gatherLights() {
+    SceneLights gatherLights(const Atmosphere& look) {
         SceneLights out;
         int& count = out.count;
         int& cookieLight = out.cookieLight;
@@ -337,7 +341,67 @@ struct Renderer::Impl final : Overlay {
             }
             ++count;
         }
+        if (look.hasSun()) {
+            if (count == shaders::kMaxLights) {
+                reportOnce("4 lights are active besides the scene's sun; the sun is left out");
+            } else {
+                Vec3 d = look.sunDirection();
+                float k = std::max(look.sunIntensity, 0.0f);
+                const float dir[3] = {d.x, d.y, d.z}, col[3] = {look.sunColor.r, look.sunColor.g, look.sunColor.b};
+                for (int i = 0; i < 3; ++i) {
+                    dirs[static_cast<std::size_t>(count * 3 + i)] = dir[i];
+                    colors[static_cast<std::size_t>(count * 3 + i)] = col[i] * k;
+                }
+                ++count;
+            }
+        }
         return out;
+    }
+
+    // A soft round shade, dark in the middle and gone at the rim.
+    const Texture& blobTexture() {
+        if (!blob) {
+            constexpr int n = 64;
+            Bitmap b(n, n);
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) {
+                    float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
+                    float r = std::sqrt(dx * dx + dy * dy);
+                    float a = std::clamp(1 - r, 0.0f, 1.0f);
+                    std::uint8_t* p = &b.rgba[static_cast<std::size_t>(y * n + x) * 4];
+                    p[0] = p[1] = p[2] = 255;
+                    p[3] = static_cast<std::uint8_t>(std::lround(std::sqrt(a) * a * 255));
+                }
+            blob = std::make_unique<Texture>(b, false);
+        }
+        return *blob;
+    }
+
+    // Blob shadows as translucent discs flat on the ground at their objects' feet.
+    void gatherShadows(const Frustum& view, Vec3 eyeAt, std::vector<DrawItem>& translucent) {
+        for (BlobShadow* s : world.findAll<BlobShadow>()) {
+            if (!s->isActiveAndEnabled() || s->radius <= 0 || s->opacity <= 0) continue;
+            Vec3 at = s->object().position();
+            if (view.outside(at, s->radius)) {
+                ++stats.culled;
+                continue;
+            }
+            // Lifted a little so the ground under it does not fight it for depth.
+            constexpr float kLift = 0.03f;
+            // The plane primitive is 10 units across.
+            float k = s->radius * 2 / 10;
+            Mat4 model = translateRotateScale({at.x, at.y + kLift, at.z}, Quat{}, {k, 1, k});
+            DrawItem d{nullptr,
+                       primitives[static_cast<std::size_t>(Primitive::Plane)].get(),
+                       &blobTexture(),
+                       model,
+                       normalOf(model),
+                       distance(at, eyeAt),
+                       false};
+            d.color = {0, 0, 0, std::min(s->opacity, 1.0f)};
+            d.unlit = true;
+            translucent.push_back(d);
+        }
     }
 
     // This frame's uniforms shared by every draw, for one scene program.
@@ -399,17 +463,28 @@ struct Renderer::Impl final : Overlay {
         jointsUsed = 0;
         for (anim::Model* m : world.findAll<anim::Model>())
             if (m->isActiveAndEnabled()) gatherModel(*m, view, eyeAt, opaque, translucent);
+        gatherShadows(view, eyeAt, translucent);
         std::stable_sort(translucent.begin(), translucent.end(),
                          [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
 
-        const SceneLights lights = gatherLights();
+        const SceneLights lights = gatherLights(look);
         const int frameVariant = (lights.cookieLight >= 0 ? kCookie : 0) | (look.fog && look.fogDensity > 0 ? kFog : 0);
         Program* current = nullptr;
         std::array<bool, kSceneVariants> ready{};  // programs given this frame's uniforms
-        auto programFor = [&](const DrawItem& d) -> Program& {
+        auto variantOf = [&](const DrawItem& d) {
             // A model's picture is its palette, read per vertex; other meshes' per pixel.
-            int v = frameVariant | (d.texture ? (d.part ? kPalette : kTextured) : 0);
-            if (d.joints >= 0) v |= kSkinned;
+            int v = frameVariant | (d.texture ? (d.part && !d.tiled ? kPalette : kTextured) : 0);
+            return d.joints >= 0 ? v | kSkinned : v;
+        };
+        // Opaque draws grouped by program and picture: the software rasteriser pays for each
+        // switch, and a scene of kit models would otherwise switch at nearly every draw.
+        std::stable_sort(opaque.begin(), opaque.end(), [&](const DrawItem& a, const DrawItem& b) {
+            int va = variantOf(a), vb = variantOf(b);
+            if (va != vb) return va < vb;
+            return std::less<const Texture*>()(a.texture, b.texture);
+        });
+        auto programFor = [&](const DrawItem& d) -> Program& {
+            int v = variantOf(d);
             Program& p = sceneProgram(v);
             if (&p != current) {
                 p.use();
@@ -430,6 +505,7 @@ struct Renderer::Impl final : Overlay {
 
         // Meshes other than models have no colour a vertex: the attribute's constant is white.
         glVertexAttrib4f(3, 1, 1, 1, 1);
+        const Texture* bound = nullptr;
         auto draw = [&](const DrawItem& d) {
             Program& p = programFor(d);
             const Color c = d.renderer ? d.renderer->color : d.color;
@@ -438,13 +514,16 @@ struct Renderer::Impl final : Overlay {
             glUniform4f(p.uniform("uColor"), c.r, c.g, c.b, std::min(c.a, 1.0f));
             glUniform3f(p.uniform("uEmissive"), d.emissive.r, d.emissive.g, d.emissive.b);
             glUniform1f(p.uniform("uUvScale"), d.renderer ? d.renderer->textureScale : 1.0f);
-            glUniform1f(p.uniform("uUnlit"), d.renderer && d.renderer->unlit ? 1.0f : 0.0f);
+            glUniform1f(p.uniform("uUnlit"), (d.renderer && d.renderer->unlit) || d.unlit ? 1.0f : 0.0f);
             glUniform1f(p.uniform("uInside"), d.eyeInside ? 1.0f : 0.0f);
             if (d.joints >= 0) {
                 const std::vector<float>& j = jointBuffers[static_cast<std::size_t>(d.joints)];
                 glUniformMatrix4fv(p.uniform("uJoints"), static_cast<GLsizei>(j.size() / 16), GL_FALSE, j.data());
             }
-            if (d.texture) d.texture->bind(0);
+            if (d.texture && d.texture != bound) {
+                d.texture->bind(0);
+                bound = d.texture;
+            }
             if (d.part)
                 d.part->draw();
             else
@@ -513,6 +592,45 @@ struct Renderer::Impl final : Overlay {
     }
 
     void fill(ScreenRect r, Color color) override { quad(r, 1, textures.white(), color); }
+
+    // A graded sky behind the scene: each vertex of a coarse screen grid takes the colour
+    // of the height its view ray reaches, and the rasteriser blends between them, so the
+    // gradient costs no more per pixel than a flat fill.
+    void drawSky(const Atmosphere& look) {
+        Camera* camera = Camera::main(world);
+        if (!camera) return;
+        SceneObject& eye = camera->object();
+        const Vec3 fwd = eye.forward(), right = eye.right(), up = eye.up();
+        float fov = std::clamp(camera->fieldOfView, 0.1f, 179.0f) * 3.14159265f / 180;
+        float tanY = std::tan(fov / 2),
+              tanX = tanY * static_cast<float>(width) / static_cast<float>(std::max(height, 1));
+        const Color lo = look.skyHorizonColor, hi = look.skyColor;
+        auto colourAt = [&](float sx, float sy) {
+            Vec3 ray = fwd + right * ((2 * sx - 1) * tanX) + up * ((1 - 2 * sy) * tanY);
+            float h = ray.normalized().y;
+            // Quick to leave the horizon, slow to reach the zenith, as a clear sky looks.
+            float k = std::sqrt(std::clamp(h / 0.6f, 0.0f, 1.0f));
+            return Color{lo.r + (hi.r - lo.r) * k, lo.g + (hi.g - lo.g) * k, lo.b + (hi.b - lo.b) * k, 1};
+        };
+        constexpr int kColumns = 4, kRows = 12;
+        flush2d();
+        // The sky is opaque: blending it would read back every pixel for nothing.
+        glDisable(GL_BLEND);
+        batchTexture = &textures.white();
+        const float w = static_cast<float>(width), h = static_cast<float>(height);
+        for (int j = 0; j < kRows; ++j)
+            for (int i = 0; i < kColumns; ++i) {
+                float x0 = static_cast<float>(i) / kColumns, x1 = static_cast<float>(i + 1) / kColumns;
+                float y0 = static_cast<float>(j) / kRows, y1 = static_cast<float>(j + 1) / kRows;
+                const float corners[6][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}};
+                for (const auto& c : corners) {
+                    Color k = colourAt(c[0], c[1]);
+                    batch.insert(batch.end(), {c[0] * w, c[1] * h, 0.5f, 0.5f, k.r, k.g, k.b, 1.0f});
+                }
+            }
+        flush2d();
+        glEnable(GL_BLEND);
+    }
 
     // A scope's view: clear inside a circle the height of the screen, black outside it,
     // with thin cross hairs; black bars fill the sides.
@@ -639,6 +757,10 @@ void Renderer::render() {
     glClearColor(sky.r, sky.g, sky.b, 1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (look.skyGraded()) {
+        im.begin2d();
+        im.drawSky(look);
+    }
     im.drawScene(look);
     if (guiPass) guiPass();
     im.begin2d();

@@ -1,5 +1,7 @@
 #include "engine/render/scene_kinds.hpp"
 
+#include <cmath>
+
 #include "engine/describe.hpp"
 #include "engine/world.hpp"
 
@@ -67,12 +69,30 @@ void RenderSettings::describe(TypeBuilder<RenderSettings>& t) {
         .field("fogColor", &RenderSettings::fogColor)
         .field("fogDensity", &RenderSettings::fogDensity)
         .field("skyColor", &RenderSettings::skyColor)
+        .field("skyHorizonColor", &RenderSettings::skyHorizonColor)
+        .field("sunColor", &RenderSettings::sunColor)
+        .field("sunIntensity", &RenderSettings::sunIntensity)
+        .field("sunElevation", &RenderSettings::sunElevation)
+        .field("sunAzimuth", &RenderSettings::sunAzimuth)
         .operation("FogOn", &RenderSettings::FogOn)
         .operation("FogOff", &RenderSettings::FogOff);
 }
 
 ENGINE_DEFINE_KIND(ScopeOverlay)
 void ScopeOverlay::describe(TypeBuilder<ScopeOverlay>&) {}
+
+ENGINE_DEFINE_KIND(BlobShadow)
+void BlobShadow::describe(TypeBuilder<BlobShadow>& t) {
+    t.field("radius", &BlobShadow::radius).field("opacity", &BlobShadow::opacity);
+}
+
+Vec3 Atmosphere::sunDirection() const {
+    constexpr float kDegrees = 3.14159265f / 180;
+    float e = sunElevation * kDegrees, a = sunAzimuth * kDegrees;
+    // Towards the sun, then reversed: the light travels away from it.
+    Vec3 toSun{std::cos(e) * std::sin(a), std::sin(e), std::cos(e) * std::cos(a)};
+    return Vec3{-toSun.x, -toSun.y, -toSun.z};
+}
 
 RenderSettings* RenderSettings::find(World& world) {
     for (RenderSettings* s : world.findAll<RenderSettings>())
@@ -96,6 +116,7 @@ void registerRenderKinds(TypeRegistry& types) {
     types.of<Light>();
     types.of<RenderSettings>();
     types.of<ScopeOverlay>();
+    types.of<BlobShadow>();
 }
 
 }  // namespace engine::render

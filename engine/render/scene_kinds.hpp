@@ -17,7 +17,16 @@
 //                  spans), cookieRepeat (false: outside the cookie stays dark). The light
 //                  shines along its object's +z.
 //   RenderSettings ambientColor, fog (false), fogColor, fogDensity (0.02 per unit),
-//                  skyColor. One per scene; scripts change it through RenderSettings::of().
+//                  skyColor (overhead), skyHorizonColor ([0,0,0,0]: alpha 0 keeps the sky
+//                  one colour; else the sky grades from it at the horizon to skyColor
+//                  overhead; match fogColor to it so far things fade into the horizon),
+//                  sunColor ([0,0,0,1]: no sun), sunIntensity (1), sunElevation (50,
+//                  degrees above the horizon), sunAzimuth (30, degrees from +z towards +x,
+//                  where the sun stands): the scene's sun, a directional light besides the
+//                  Light components. One per scene; scripts change it through RenderSettings::of().
+//   BlobShadow     radius (0.45), opacity (0.5): a soft dark disc on the ground under its
+//                  object (at the object's own height: a character's feet), cheap shade for
+//                  a renderer without real-time shadows.
 //   ScopeOverlay   no fields: while one is active and enabled, the view is seen through a
 //                  scope (a black ring round a round view, cross hairs), under the UI.
 // Textures are named: a built-in (see engine/render/textures.hpp) or content/textures/NAME.png.
@@ -88,6 +97,16 @@ struct Atmosphere {
     Color fogColor{0.55f, 0.6f, 0.66f, 1};
     float fogDensity = 0.02f;
     Color skyColor{0.52f, 0.66f, 0.84f, 1};
+    Color skyHorizonColor{0, 0, 0, 0};
+    Color sunColor{0, 0, 0, 1};
+    float sunIntensity = 1;
+    float sunElevation = 50;
+    float sunAzimuth = 30;
+
+    bool skyGraded() const { return skyHorizonColor.a > 0; }
+    bool hasSun() const { return sunIntensity > 0 && (sunColor.r > 0 || sunColor.g > 0 || sunColor.b > 0); }
+    // The direction the sunlight travels (down from where the sun stands), unit length.
+    Vec3 sunDirection() const;
 };
 
 class RenderSettings : public Component {
@@ -98,6 +117,11 @@ public:
     Color fogColor = Atmosphere{}.fogColor;
     float fogDensity = Atmosphere{}.fogDensity;
     Color skyColor = Atmosphere{}.skyColor;
+    Color skyHorizonColor = Atmosphere{}.skyHorizonColor;
+    Color sunColor = Atmosphere{}.sunColor;
+    float sunIntensity = Atmosphere{}.sunIntensity;
+    float sunElevation = Atmosphere{}.sunElevation;
+    float sunAzimuth = Atmosphere{}.sunAzimuth;
 
     void FogOn() { fog = true; }
     void FogOff() { fog = false; }
@@ -107,13 +131,23 @@ public:
     static RenderSettings& of(World& world);
     // The first active RenderSettings, or null.
     static RenderSettings* find(World& world);
-    Atmosphere atmosphere() const { return {ambientColor, fog, fogColor, fogDensity, skyColor}; }
+    Atmosphere atmosphere() const {
+        return {ambientColor,    fog,      fogColor,     fogDensity,   skyColor,
+                skyHorizonColor, sunColor, sunIntensity, sunElevation, sunAzimuth};
+    }
+};
+
+class BlobShadow : public Component {
+    ENGINE_KIND(BlobShadow)
+public:
+    float radius = 0.45f;
+    float opacity = 0.5f;
 };
 
 // The scene's atmosphere, or the defaults when it has no RenderSettings.
 Atmosphere atmosphereOf(World& world);
 
-// MeshRenderer, Camera, Light, RenderSettings, ScopeOverlay.
+// MeshRenderer, Camera, Light, RenderSettings, ScopeOverlay, BlobShadow.
 void registerRenderKinds(TypeRegistry& types);
 
 }  // namespace engine::render

@@ -66,9 +66,10 @@ struct OffscreenPlay {
     std::vector<nlohmann::json> events;
 };
 
-// Plays `script` at width x height in a fresh directory named after `prefix`.
+// Plays `script` at width x height in a fresh directory named after `prefix`; `extra` goes
+// on the game's command line as it is (e.g. a start scene).
 inline OffscreenPlay playOffscreen(const std::string& prefix, const char* exe, const char* content, const char* script,
-                                   int width, int height) {
+                                   int width, int height, const std::string& extra = "") {
     OffscreenPlay play;
     std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data())) {
@@ -80,7 +81,7 @@ inline OffscreenPlay playOffscreen(const std::string& prefix, const char* exe, c
     cmd << "cd '" << play.dir.string() << "' && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null '" << exe
         << "' --windowed --width " << width << " --height " << height << " --data-dir '" << (play.dir / "data").string()
         << "' --content '" << content << "' --script '" << script << "' --events '"
-        << (play.dir / "events.jsonl").string() << "' 2>'" << (play.dir / "stderr").string() << "'";
+        << (play.dir / "events.jsonl").string() << "' " << extra << " 2>'" << (play.dir / "stderr").string() << "'";
     const int status = std::system(cmd.str().c_str());
     const int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream errs(play.dir / "stderr");

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "engine/anim/model_asset.hpp"
 
@@ -41,6 +44,80 @@ TEST(ShippedModels, ReadAndKeepToTheirBudgets) {
         }
     }
     EXPECT_GE(characters, 2) << "two enemy looks at least";
+}
+
+// The level kit's list: name and nominal size (x, y, z), as the layouts and art/level_kit.py read it.
+std::map<std::string, engine::Vec3> kitPieces() {
+    std::map<std::string, engine::Vec3> out;
+    std::ifstream in(KIT_PIECES);
+    for (std::string line; std::getline(in, line);) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream row(line);
+        std::string name;
+        engine::Vec3 size;
+        if (row >> name >> size.x >> size.y >> size.z) out[name] = size;
+    }
+    return out;
+}
+
+TEST(ShippedModels, EveryKitPieceFillsItsNominalBoxFromAPivotAtTheCentreOfItsBase) {
+    const auto pieces = kitPieces();
+    ASSERT_GE(pieces.size(), 30u);
+    for (const auto& [name, size] : pieces) {
+        SCOPED_TRACE(name);
+        engine::anim::ModelAsset m;
+        ASSERT_NO_THROW(m = engine::anim::ModelAsset::load(kContent / "models" / "kit" / (name + ".glb")));
+        engine::Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+        float darkest = 1;
+        bool palette = false, surface = false;
+        for (const auto& mesh : m.meshes)
+            for (const auto& p : mesh.primitives) {
+                lo = {std::min(lo.x, p.boundsMin.x), std::min(lo.y, p.boundsMin.y), std::min(lo.z, p.boundsMin.z)};
+                hi = {std::max(hi.x, p.boundsMax.x), std::max(hi.y, p.boundsMax.y), std::max(hi.z, p.boundsMax.z)};
+                ASSERT_FALSE(p.colors.empty()) << "occlusion is baked into vertex colours";
+                for (std::size_t i = 0; i < p.colors.size(); i += 4) darkest = std::min(darkest, p.colors[i + 1]);
+                if (p.material >= 0) {
+                    bool tiled = m.materials[static_cast<std::size_t>(p.material)].tiled;
+                    (tiled ? surface : palette) = true;
+                }
+            }
+        const float want[3] = {size.x, size.y, size.z};
+        const float got[3] = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
+        const float mid[2] = {(lo.x + hi.x) / 2, (lo.z + hi.z) / 2};
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(got[k], want[k], std::max(0.03f, want[k] * 0.04f)) << "extent on axis " << k;
+        EXPECT_NEAR(lo.y, 0, 0.005f) << "stands on its pivot";
+        EXPECT_NEAR(mid[0], 0, std::max(0.02f, size.x * 0.02f)) << "centred across";
+        EXPECT_NEAR(mid[1], 0, std::max(0.02f, size.z * 0.02f)) << "centred front to back";
+        if (name != "water_50m") {
+            EXPECT_LT(darkest, 0.9f) << "somewhere the piece shades itself or meets the ground";
+        }
+        EXPECT_TRUE(palette || surface);
+        const bool building = name == "building_tall" || name == "building_small" || name == "warehouse";
+        EXPECT_LE(m.triangles, building ? 5000 : 2000);
+    }
+}
+
+TEST(ShippedModels, KitSurfacesAreTiledPicturesAndPaletteColoursRideInTheVertices) {
+    engine::anim::ModelAsset m = engine::anim::ModelAsset::load(kContent / "models" / "kit" / "building_small.glb");
+    std::map<std::string, const engine::anim::ModelMaterial*> byName;
+    for (const auto& mat : m.materials) byName[mat.name] = &mat;
+    ASSERT_TRUE(byName.count("brick") && byName.count("plain")) << "brick walls, windows in palette colours";
+    EXPECT_TRUE(byName["brick"]->tiled);
+    EXPECT_GE(byName["brick"]->image, 0);
+    // No picture to read for the palette parts, not even per vertex: their colour is baked.
+    EXPECT_EQ(byName["plain"]->image, -1);
+    EXPECT_FALSE(byName["plain"]->tiled);
+    // The older models keep reading their palette per vertex.
+    for (const auto& mat : engine::anim::ModelAsset::load(kContent / "models" / "mine.glb").materials)
+        EXPECT_FALSE(mat.tiled) << mat.name;
+}
+
+TEST(ShippedModels, AllLevelArtStaysUnder20MB) {
+    std::uintmax_t bytes = 0;
+    for (const auto& e : fs::recursive_directory_iterator(kContent / "models" / "kit"))
+        if (e.is_regular_file()) bytes += e.file_size();
+    EXPECT_LE(bytes, 20u * 1000 * 1000);
 }
 
 TEST(ShippedModels, ModelsAndPicturesTogetherStayUnder25MB) {
