@@ -194,6 +194,7 @@ void EnemyAI::describe(engine::TypeBuilder<EnemyAI>& t) {
         .field("walkSpeed", &EnemyAI::walkSpeed)
         .field("patrolPoints", &EnemyAI::patrolPoints)
         .field("patrolWait", &EnemyAI::patrolWait)
+        .field("patrolRoute", &EnemyAI::patrolRoute)
         .field("sightRange", &EnemyAI::sightRange)
         .field("fieldOfView", &EnemyAI::fieldOfView)
         .field("eyeHeight", &EnemyAI::eyeHeight)

@@ -91,6 +91,8 @@ public:
     float walkSpeed = 1.5f;
     std::vector<engine::Ref<engine::SceneObject>> patrolPoints;
     float patrolWait = 2;  // seconds at each patrol point
+    // The route the mission's layout gives the guard, in world space; plain data.
+    std::vector<engine::Vec3> patrolRoute;
     // Sight: the player is noticed within this distance inside the field of view, with a
     // clear line, and at half the distance while crouching; never from behind.
     float sightRange = 12;
