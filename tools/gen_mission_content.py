@@ -25,6 +25,7 @@ layout, so the controller can address children by position:
     5 Range Zones    detection zones tagged "range"
     6 Hazards        mines, the bomb, traps, hostages, pickups and intel, as the layout has
                      them in scene-file form, positions local to the mission root
+    7 Look           the mission's RenderSettings and its sun
 """
 
 import argparse
@@ -497,8 +498,21 @@ def mission_root(m):
     extras = intro(m) if m in (5, 15) else obj("Extras", active=False)
     zones = obj("Range Zones", children=[range_zone(i, z) for i, z in enumerate(layout.get("zones", []))])
     hazards = obj("Hazards", children=layout.get("hazards", []))
-    return obj("Level %d" % (m + 1), origin, active=False,
-               children=[start, geometry, enemies, objective, extras, zones, hazards])
+    children = [start, geometry, enemies, objective, extras, zones, hazards]
+    if "look" in layout:
+        children.append(look(layout["look"]))
+    return obj("Level %d" % (m + 1), origin, active=False, children=children)
+
+
+def look(lk):
+    # The mission's own light: switched on with its root, so the scene's first active
+    # RenderSettings is the mission's and its sun is the only one.
+    fields = {"ambientColor": lk["ambient"], "skyColor": lk["sky"]}
+    if "fog" in lk:
+        fields.update({"fog": True, "fogColor": lk["fog"], "fogDensity": lk["fogDensity"]})
+    sun = lk.get("sun", {"rot": [50, -30, 0], "intensity": 1.1})
+    return obj("Look", comps=[comp("RenderSettings", fields)],
+               children=[obj("Sun", rot=sun["rot"], comps=[comp("Light", {"intensity": sun["intensity"]})])])
 
 
 def rules_of(m):
@@ -668,9 +682,7 @@ def level_manager():
 def game_play():
     return {"objects": [
         level_manager(),
-        obj("Environment", comps=[comp("RenderSettings", {"ambientColor": [0.42, 0.44, 0.5, 1],
-                                                          "skyColor": [0.5, 0.68, 0.85, 1]})],
-            children=[obj("Sun", rot=[50, -30, 0], comps=[comp("Light", {"intensity": 1.1})])]),
+        # No scene-wide light: each mission root brings its own (its layout's "look").
         player(),
         # Bullet holes, sparks and blasts come from here; without a pool they would be bare objects.
         obj("Object Pool", comps=[comp("ObjectPool", {"decalTemplate": "FpsBulletHole", "explosionTemplate": "FpsExplosion",

@@ -126,10 +126,10 @@ LAYOUT_CASES = [
     (layout(3, setitem(["pieces", 0, "size"], [44, 1])),
      "levels/mission_03.json: object 'Floor': field 'size': expected 3 finite numbers [x, y, z], got [44, 1]"),
     (layout(3, setitem(["pieces", 0, "size"], [44, 0, 44])), "object 'Floor': field 'size': expected sizes above 0"),
-    (layout(3, setitem(["pieces", 1, "kit"], "castle")), "object 'Wall North': field 'kit': 'castle' is not a piece of the kit"),
-    (layout(3, setitem(["pieces", 2, "pos"], [0, "up", 0])), "object 'Wall South': field 'pos': expected 3 finite numbers"),
-    (layout(3, setitem(["pieces", 2, "name"], "Wall North")), "object 'Wall North': field 'name': an earlier object"),
-    (layout(3, setitem(["pieces", 3, "colour"], [1, 0, 0, 1])), "object 'Wall East': field 'colour': not a field here"),
+    (layout(3, setitem(["pieces", 1, "kit"], "castle")), "object 'Harbour Water': field 'kit': 'castle' is not a piece of the kit"),
+    (layout(3, setitem(["pieces", 2, "pos"], [0, "up", 0])), "object 'Quay Railing': field 'pos': expected 3 finite numbers"),
+    (layout(3, setitem(["pieces", 2, "name"], "Harbour Water")), "object 'Harbour Water': field 'name': an earlier object"),
+    (layout(3, setitem(["pieces", 3, "colour"], [1, 0, 0, 1])), "object 'Lamp Post 1': field 'colour': not a field here"),
     (layout(3, setitem(["pieces"], [])), "object '(layout)': field 'pieces': a mission needs ground to stand on"),
     (layout(3, setitem(["start"], KeyError)), "levels/mission_03.json: object '(layout)': field 'start': missing"),
     (layout(3, setitem(["enemies", 1, "kind"], "ninja")), "object 'Enemy 2': field 'kind': expected one of rifleman, gunner"),
@@ -211,27 +211,30 @@ class Generator(unittest.TestCase):
     def test_a_piece_wears_its_kit_model_once_the_art_has_made_it(self):
         # The model is scaled to the designer's box; the collider stays that box.
         os.makedirs(os.path.join(self.content, "models", "kit"))
-        with open(os.path.join(self.content, "models", "kit", "crate_1m.glb"), "wb") as f:
+        with open(os.path.join(self.content, "models", "kit", "quay_10m.glb"), "wb") as f:
             f.write(b"glTF")
         run = self.generate()
         self.assertEqual(run.returncode, 0, run.stderr)
         scene = load(os.path.join(self.content, "scenes", "Game Play.json"))
         level = next(o for o in scene["objects"] if o["name"] == "Levels")["children"][0]
         geometry = next(c for c in level["children"] if c["name"] == "Geometry")["children"]
-        crate = next(c for c in geometry if c["name"].startswith("Crate"))
-        kinds = {c["kind"]: c.get("fields", {}) for c in crate["components"]}
-        self.assertEqual(kinds["Model"], {"asset": "kit/crate_1m"})
-        self.assertNotIn("MeshRenderer", kinds)
         placed = next(p for p in load(os.path.join(self.content, "levels", "mission_01.json"))["pieces"]
-                      if p["name"] == crate["name"])
-        self.assertEqual(crate["position"], placed["pos"])  # the model's pivot is its base
-        size = [s * c for s, c in zip(crate["scale"], kinds["BoxCollider"]["size"])]
+                      if p["kit"] == "quay_10m")
+        quay = next(c for c in geometry if c["name"] == placed["name"])
+        kinds = {c["kind"]: c.get("fields", {}) for c in quay["components"]}
+        self.assertEqual(kinds["Model"], {"asset": "kit/quay_10m"})
+        self.assertNotIn("MeshRenderer", kinds)
+        self.assertEqual(quay["position"], placed["pos"])  # the model's pivot is its base
+        size = [s * c for s, c in zip(quay["scale"], kinds["BoxCollider"]["size"])]
         for got, want in zip(size, placed["size"]):
             self.assertAlmostEqual(got, want, places=3)
         self.assertEqual(kinds["BoxCollider"]["center"], [0, 0.5, 0])
-        # A piece without a model stays the plain box.
-        wall = next(c for c in geometry if c["name"] == "Wall North")
-        self.assertIn("MeshRenderer", {c["kind"] for c in wall["components"]})
+        # A piece whose model is not made yet stays the plain box, centred on its box.
+        other = next(p for p in load(os.path.join(self.content, "levels", "mission_01.json"))["pieces"]
+                     if p["kit"] == "building_small")
+        box = next(c for c in geometry if c["name"] == other["name"])
+        self.assertIn("MeshRenderer", {c["kind"] for c in box["components"]})
+        self.assertAlmostEqual(box["position"][1], other["pos"][1] + other["size"][1] / 2)
 
     def test_a_patrol_route_reaches_the_guard_in_world_space(self):
         path = os.path.join(self.content, "levels", "mission_03.json")
