@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
+#include <vector>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/render/scene_kinds.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/rect_layout.hpp"
@@ -82,6 +85,34 @@ TEST(MissionTable, TheControllerHasEveryRowsRootStatementKillTargetAndGoal) {
         EXPECT_EQ(lm.enemiesPerLevel[m], rows[m]["kills"].get<int>());
         EXPECT_EQ(lm.missionGoals[m], rows[m].value("goal", std::string()));
     }
+}
+
+// Each mission brings its own light: with mission m chosen, the scene's settings are the
+// ones under its root, one sun shines, and no two missions share sky, ambient, fog and sun.
+TEST(MissionLooks, EachMissionIsLitByItsOwnLookAndNoTwoAreAlike) {
+    const std::size_t missions = table()["missions"].size();
+    std::set<std::vector<float>> looks;
+    scenariotest::ContentKit k;
+    k.start();
+    for (std::size_t m = 0; m < missions; ++m) {
+        SCOPED_TRACE("mission index " + std::to_string(m));
+        k.manager().levelNo = static_cast<int>(m);
+        k.world.loadScene("Game Play");
+        k.frames(1);
+        engine::render::RenderSettings* look = engine::render::RenderSettings::find(k.world);
+        ASSERT_NE(look, nullptr);
+        EXPECT_EQ(look->object().path(), "Levels/Level " + std::to_string(m + 1) + "/Look");
+        std::vector<engine::render::Light*> suns;
+        for (auto* l : k.world.findAll<engine::render::Light>())
+            if (l->isActiveAndEnabled()) suns.push_back(l);
+        ASSERT_EQ(suns.size(), 1u);
+        EXPECT_EQ(suns[0]->object().parent(), &look->object());
+        const engine::Color a = look->ambientColor, s = look->skyColor, f = look->fogColor;
+        const engine::Vec3 r = suns[0]->object().rotation().toEuler();
+        looks.insert({a.r, a.g, a.b, s.r, s.g, s.b, look->fog ? f.r : -1, look->fog ? look->fogDensity : -1,
+                      suns[0]->intensity, r.x, r.y, r.z});
+    }
+    EXPECT_EQ(looks.size(), missions);
 }
 
 }  // namespace
