@@ -56,7 +56,8 @@ TEST(MissionTable, TheLevelMapOffersEveryRowAsItsOwnButtonUnderItsChapter) {
                 if (!first) first = static_cast<int>(m) + 1;
                 last = static_cast<int>(m) + 1;
             }
-        const std::string title = "Chapter " + std::to_string(c) + ": " + t["chapters"][c - 1]["title"].get<std::string>();
+        const std::string title =
+            "Chapter " + std::to_string(c) + ": " + t["chapters"][c - 1]["title"].get<std::string>();
         EXPECT_EQ(labelText(k.at("Canvas/Chapter " + std::to_string(c) + " Levels/Heading")),
                   title + " (Levels " + std::to_string(first) + " to " + std::to_string(last) + ")");
         EXPECT_EQ(labelText(k.at("Canvas/Chapters/Chapter " + std::to_string(c) + " Button/Caption")), title);
