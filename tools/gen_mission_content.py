@@ -369,6 +369,19 @@ def game_play_canvas():
         tutorial("Laser FTU Pannel", "Laser tripwires raise the alarm. Crouch under them."),
         tutorial("Enemy FTU Panel", "An enemy is close. Take him down before he sees you."),
     ]
+    # The objective's marker, over the world and under every panel.
+    marker_label = {"raycastTarget": False}
+    markers = obj("Objective Markers", comps=[
+        full(),
+        comp("ObjectiveMarkers", {"eye": "Player/Main Camera", "targets": objective_targets(),
+                                  "marker": root + "Objective Markers/Objective Marker",
+                                  "distanceText": root + "Objective Markers/Objective Marker/Distance"})],
+        children=[obj("Objective Marker", active=False,
+                      comps=[centred((0, 0), (44, 44)),
+                             comp("Image", {"color": [1, 0.6, 0.15, 0.9], **marker_label})],
+                      children=[label("Mark", "!", full(), 30),
+                                label("Distance", "", centred((0, -40), (120, 30)), 22, color=[1, 0.75, 0.4, 1])])])
+    hud.append(markers)
     # The controls lie under the rest of the HUD, so the pause button keeps its taps.
     flash = obj("Damage Flash", comps=[full(), comp("Image", {"color": [0.8, 0, 0, 0], "raycastTarget": False})])
     # The flash tints the view under the HUD, so the numbers stay readable while it shows.
@@ -513,6 +526,15 @@ def look(lk):
     sun = lk.get("sun", {"rot": [50, -30, 0], "intensity": 1.1})
     return obj("Look", comps=[comp("RenderSettings", fields)],
                children=[obj("Sun", rot=sun["rot"], comps=[comp("Light", {"intensity": sun["intensity"]})])])
+
+
+# What a mission is won or turned by, marked on screen while out of view.
+OBJECTIVES = {"Bomb": "Bomb", "Hostage": "Hostage", "Weapon Pickup": "Weapon Pickup", "Intel": "Intel/Intel Case"}
+
+
+def objective_targets():
+    return ["Levels/Level %d/Hazards/%s" % (m + 1, OBJECTIVES[h["name"]])
+            for m, layout in enumerate(LAYOUTS) for h in layout.get("hazards", []) if h.get("name") in OBJECTIVES]
 
 
 def rules_of(m):
