@@ -31,7 +31,8 @@ void ObjectiveMarkers::describe(engine::TypeBuilder<ObjectiveMarkers>& t) {
         .field("marker", &ObjectiveMarkers::marker)
         .field("distanceText", &ObjectiveMarkers::distanceText)
         .field("fieldOfView", &ObjectiveMarkers::fieldOfView)
-        .field("margin", &ObjectiveMarkers::margin);
+        .field("margin", &ObjectiveMarkers::margin)
+        .field("verticalMargin", &ObjectiveMarkers::verticalMargin);
 }
 
 void ObjectiveMarkers::onLateFrame() {
@@ -52,7 +53,8 @@ void ObjectiveMarkers::onLateFrame() {
         const float w = area->rectWidth(), h = area->rectHeight();
         if (w > 0 && h > 0) edge = edgeOfView(from->rotation().inverse() * d, fieldOfView, w / h);
         if (edge) {
-            m->anchoredPosition = {edge->x * std::max(0.0f, w / 2 - margin), -edge->y * std::max(0.0f, h / 2 - margin)};
+            m->anchoredPosition = {edge->x * std::max(0.0f, w / 2 - margin),
+                                   -edge->y * std::max(0.0f, h / 2 - verticalMargin)};
             if (engine::ui::Label* text = distanceText.get())
                 text->text = std::to_string(static_cast<int>(std::lround(d.length()))) + " m";
         }

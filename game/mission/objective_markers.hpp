@@ -32,7 +32,8 @@ public:
     engine::Ref<engine::ui::RectLayout> marker;             // moved along the holder's edge
     engine::Ref<engine::ui::Label> distanceText;            // "42 m"
     float fieldOfView = 60;                                 // the eye's vertical field, degrees
-    float margin = 60;                                      // canvas units kept from the edge
+    float margin = 60;                                      // canvas units kept from the sides
+    float verticalMargin = 130;  // and from the top and bottom, clear of the HUD's rows there
 
 protected:
     void onLateFrame() override;

@@ -5,6 +5,7 @@
 
 #include "engine/ui/label.hpp"
 #include "engine/ui/rect_layout.hpp"
+#include "game/mission/objective_markers.hpp"
 #include "tests/game/scenario/content_kit.hpp"
 
 namespace {
@@ -25,7 +26,11 @@ TEST(ObjectiveMarkersScene, TheMarkerPointsToThePickupOnlyWhileItIsOutOfView) {
     k.frames(1);
     ASSERT_TRUE(marker.activeSelf()) << "behind the player";
     EXPECT_NEAR(place.anchoredPosition.x, 0, 0.5f);
-    EXPECT_GT(place.anchoredPosition.y, 0) << "low on the screen: turn round";
+    // Low on the screen (turn round), kept clear of the HUD's bottom row.
+    const auto& markers = *k.at("HUD Canvas/Objective Markers").get<game::ObjectiveMarkers>();
+    const float low = k.at("HUD Canvas/Objective Markers").get<engine::ui::RectLayout>()->rectHeight() / 2;
+    EXPECT_NEAR(place.anchoredPosition.y, low - markers.verticalMargin, 0.5f);
+    EXPECT_GT(markers.verticalMargin, 0);
     const int metres =
         static_cast<int>(std::lround(engine::distance(pickup.position(), k.at("Player/Main Camera").position())));
     EXPECT_EQ(k.at("HUD Canvas/Objective Markers/Objective Marker/Distance").get<engine::ui::Label>()->text,
