@@ -117,10 +117,17 @@ void use(Driver& d, const CommandArgs& a) {
     d.frame();
 }
 
+// To an object, or to a point beside it (DX DY DZ in the world's axes), so a script can stand
+// the player behind a guard without the level having a marker there.
 void teleport(Driver& d, const CommandArgs& a) {
     auto& p = player(d);
     engine::SceneObject& target = resolveObject(d.world(), a.text(1));
-    p.teleport(target.position(), target.eulerAngles().y);
+    engine::Vec3 offset{};
+    if (a.has(2)) {
+        if (!a.has(4)) throw CommandError("usage: player teleport PATH [DX DY DZ]");
+        offset = {float(a.number(2, "DX")), float(a.number(3, "DY")), float(a.number(4, "DZ"))};
+    }
+    p.teleport(target.position() + offset, target.eulerAngles().y);
 }
 
 void inspect(Driver& d, const CommandArgs&) {
@@ -134,14 +141,15 @@ void inspect(Driver& d, const CommandArgs&) {
 
 void addPlayerCommands(CommandTable& table) {
     table.add(
-        {"player", "player look-at PATH | move-to PATH | fire [N] | aim on|off | use SECONDS | teleport PATH | inspect",
-         1, 2,
+        {"player", "player look-at PATH | move-to PATH | fire [N] | aim on|off | use SECONDS | teleport PATH [DX DY DZ] | inspect",
+         1, 5,
          [](Driver& d, const CommandArgs& a) {
              const std::string what =
                  a.oneOf(0, "the player action", {"look-at", "move-to", "fire", "aim", "use", "teleport", "inspect"});
              const bool needsPath = what == "look-at" || what == "move-to" || what == "teleport";
              if (needsPath && !a.has(1)) throw CommandError("usage: player " + what + " PATH");
              if (what == "inspect" && a.has(1)) throw CommandError("player inspect takes no argument");
+             if (what != "teleport" && a.has(2)) throw CommandError("player " + what + " takes one argument");
              if (what == "look-at")
                  lookAt(d, a);
              else if (what == "move-to")
@@ -161,6 +169,11 @@ void addPlayerCommands(CommandTable& table) {
              if (!a.has(1)) return;
              if (a.text(0) == "fire") a.count(1, "N", kMaxScriptShots);
              if (a.text(0) == "use") a.seconds(1, "SECONDS");
+             if (a.text(0) == "teleport" && a.has(2)) {
+                 if (!a.has(4)) throw CommandError("usage: player teleport PATH [DX DY DZ]");
+                 for (std::size_t i = 2; i <= 4; ++i) a.number(i, "an offset");
+             }
+             if (a.text(0) != "teleport" && a.has(2)) throw CommandError("player " + a.text(0) + " takes one argument");
          }});
 }
 

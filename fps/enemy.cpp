@@ -200,6 +200,7 @@ void EnemyAI::describe(engine::TypeBuilder<EnemyAI>& t) {
         .field("patrolPoints", &EnemyAI::patrolPoints)
         .field("patrolRoute", &EnemyAI::patrolRoute)
         .field("patrolWait", &EnemyAI::patrolWait)
+        .field("patrolRoute", &EnemyAI::patrolRoute)
         .field("sightRange", &EnemyAI::sightRange)
         .field("fieldOfView", &EnemyAI::fieldOfView)
         .field("eyeHeight", &EnemyAI::eyeHeight)

@@ -1,34 +1,48 @@
 #!/usr/bin/env python3
-"""Writes the mission content: the "Game Play" scene with all 20 missions, the two cut
-scene scenes and their animations. The generated JSON is committed; the build never runs
-this. Run it after changing the tables below:
+"""Writes the mission content: the "Game Play" scene with every mission, the level map's
+strip and chapter headings in "Level Selection", the two cut scene scenes and their
+animations. What it reads:
+
+    content/missions/missions.json   the mission table, one row per mission (tools/mission_table.py)
+    content/levels/NAME.json         each row's layout (tools/mission_layout.py)
+
+The generated JSON is committed; the build never runs this. Run it after changing them:
 
     python3 tools/gen_mission_content.py [--content DIR] [--check]
 
 --check writes nothing and fails when a committed file differs from what it would write.
+A table or layout it cannot use is refused (exit 2) with the file, object and field named,
+and nothing is written.
 
 Mission roots (Levels/Level N, inactive until the mission controller picks one) keep one
 layout, so the controller can address children by position:
     0 Start Point    the player's start position and facing
-    1 Geometry       floor, walls, crates, buildings
+    1 Geometry       the layout's kit pieces: ground, walls, containers, buildings...
     2 Enemies        placed enemies; run-time spawns of missions 11, 12 and 15 land here
     3 Objective      mission 11: switched on at start (its lift intro);
-                     mission 15: the bomb mission's five spawn points
+                     mission 15: the bomb mission's spawn points
     4 Extras         missions 5 and 15: switched on at start (their intros)
     5 Range Zones    detection zones tagged "range"
-    6 Hazards        mines, the bomb, traps, hostages and pickups, from
-                     tools/mission_hazards.json when it exists: {"3": [OBJECT, ...], ...},
-                     keyed by mission index, objects in scene-file form (template
-                     instances welcome), positions local to the mission root
+    6 Hazards        mines, the bomb, traps, hostages, pickups and intel, as the layout has
+                     them in scene-file form, positions local to the mission root
+    7 Look           the mission's RenderSettings and its sun
 """
 
 import argparse
+import copy
 import json
 import math
 import os
+import sys
 
-MISSIONS = 20
-TOTAL_TIME = 240.0
+import mission_layout
+import mission_table
+
+# Filled from the mission table (content/missions/missions.json, tools/mission_table.py).
+MISSIONS = 0
+TOTAL_TIME = 0.0
+ROWS = []
+CHAPTERS = []
 # Missions sit side by side along x; the lift missions share the lift's site.
 SPACING = 120.0
 LIFT_SITE = (0.0, 0.0, -160.0)
@@ -39,47 +53,28 @@ STEALTH = (0, 17)
 
 # Kill target per mission index; for 11 and 12 also the lift spawn count, for 15 the most
 # the bomb spawner creates.
-ENEMIES_PER_LEVEL = [2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 5, 4, 5, 6, 6, 6, 6, 3, 7, 8]
+ENEMIES_PER_LEVEL = []
 # Missions whose enemies all come at run time.
 SPAWNED_ONLY = (11, 12, 15)
-
-STATEMENTS = [
-    "Slip into the compound unseen and take the intel case by the west wall: walk up to it, aim at it and hold USE.",
-    "Clear the three sentries watching the supply road.",
-    "Eliminate the patrol guarding the fuel depot.",
-    "The yard is mined. Watch your step and neutralise the three guards.",
-    "Four mercenaries hold the warehouse. Take them down.",
-    "Ride the lift to the rooftop and eliminate the four snipers.",
-    "Wipe out the convoy escort before it reaches the border.",
-    "Five hostiles are guarding the radio mast. Silence them.",
-    "Clear the harbour of the five smugglers.",
-    "Take out the five bodyguards around the safe house.",
-    "Laser tripwires cover the lab. Avoid them and eliminate the five guards.",
-    "Reinforcements are coming down the lift. Stop all four of them.",
-    "Hold the lobby while five enemies come down the lift.",
-    "Six gunmen hold the train yard. Leave none standing.",
-    "Storm the checkpoint and eliminate its six defenders.",
-    "Defuse the bomb before time runs out while enemies keep coming.",
-    "Break the siege of the embassy: six attackers must fall.",
-    "Stay in the dark, spring the trap and reach the hostage.",
-    "Seven elite troops guard the airstrip. Take them all out.",
-    "The final assault: eliminate the eight commanders of the siege.",
-]
-
+STATEMENTS = []
 # Missions won by something other than their kill target: the goal the HUD shows in place of
 # the kill counter. Kills never end these missions.
-MISSION_GOALS = {
-    0: "Take the intel case",
-    15: "Defuse the bomb",
-    17: "Reach the hostage",
-}
+MISSION_GOALS = {}
+UPGRADE_TEXTS = []
 
-UPGRADE_TEXTS = [
-    "Stay out of the red zones and pick your shots carefully.",
-    "The shotgun would make short work of these enemies. Upgrade your weapon!",
-    "The MP5 fires faster and hits harder. Upgrade your weapon!",
-    "Only the AKM can stand up to this siege. Upgrade your weapon!",
-]
+
+def use_table(doc):
+    global MISSIONS, TOTAL_TIME
+    ROWS[:] = doc["missions"]
+    CHAPTERS[:] = doc["chapters"]
+    MISSIONS = len(ROWS)
+    TOTAL_TIME = doc["totalTime"]
+    ENEMIES_PER_LEVEL[:] = [r["kills"] for r in ROWS]
+    STATEMENTS[:] = [r["statement"] for r in ROWS]
+    MISSION_GOALS.clear()
+    MISSION_GOALS.update({m: r["goal"] for m, r in enumerate(ROWS) if r.get("goal")})
+    UPGRADE_TEXTS[:] = doc["upgradeAdvice"]
+
 
 # Intro cut scenes: mission index -> (root child it sits in, clip, ending event).
 INTROS = {
@@ -374,6 +369,19 @@ def game_play_canvas():
         tutorial("Laser FTU Pannel", "Laser tripwires raise the alarm. Crouch under them."),
         tutorial("Enemy FTU Panel", "An enemy is close. Take him down before he sees you."),
     ]
+    # The objective's marker, over the world and under every panel.
+    marker_label = {"raycastTarget": False}
+    markers = obj("Objective Markers", comps=[
+        full(),
+        comp("ObjectiveMarkers", {"eye": "Player/Main Camera", "targets": objective_targets(),
+                                  "marker": root + "Objective Markers/Objective Marker",
+                                  "distanceText": root + "Objective Markers/Objective Marker/Distance"})],
+        children=[obj("Objective Marker", active=False,
+                      comps=[centred((0, 0), (44, 44)),
+                             comp("Image", {"color": [1, 0.6, 0.15, 0.9], **marker_label})],
+                      children=[label("Mark", "!", full(), 30),
+                                label("Distance", "", centred((0, -40), (120, 30)), 22, color=[1, 0.75, 0.4, 1])])])
+    hud.append(markers)
     # The controls lie under the rest of the HUD, so the pause button keeps its taps.
     flash = obj("Damage Flash", comps=[full(), comp("Image", {"color": [0.8, 0, 0, 0], "raycastTarget": False})])
     # The flash tints the view under the HUD, so the numbers stay readable while it shows.
@@ -399,41 +407,25 @@ def origin_of(m):
     return (SPACING * (m + 1), 0.0, 0.0)
 
 
-def arena(m):
-    """Floor, walls and cover for mission m, in the root's local space. The player starts
-    at the south end (z = -18) facing north; the enemies stand in the north half."""
-    size = 44.0 if m < 10 else 52.0
-    half = size / 2
-    g = [box("Floor", (0, -0.5, 0), [size, 1, size], FLOOR)]
-    for name, pos, sc in [("Wall North", (0, 2, half), [size, 4, 1]), ("Wall South", (0, 2, -half), [size, 4, 1]),
-                          ("Wall East", (half, 2, 0), [1, 4, size]), ("Wall West", (-half, 2, 0), [1, 4, size])]:
-        g.append(box(name, pos, sc, WALL))
-    # Cover: a deterministic scatter that keeps the line from start to enemies open.
-    for i in range(4 + m % 4):
-        a = (i * 137.5 + m * 29) % 360
-        r = 8 + (i * 5 + m) % 9
-        x, z = r * math.cos(math.radians(a)), r * math.sin(math.radians(a))
-        if abs(x) < 4:
-            x += 6 if x >= 0 else -6
-        if m in LIFT_MISSIONS and z > LIFT_Z - 5 and abs(x) < 6:
-            z -= 10  # keep the lift's floor clear for the enemies it brings
-        g.append(box("Crate %d" % (i + 1), (x, 0.75, z), [1.5, 1.5, 1.5], CRATE))
-    for i in range(1 + m % 3):
-        side = -1 if i % 2 == 0 else 1
-        g.append(box("Building %d" % (i + 1), (side * (half - 7), 3, 6 - 10 * i), [8, 6, 8], BUILDING))
-    if m in LIFT_MISSIONS:
-        g.append(box("Lift Shaft Back", (0, 6, LIFT_Z + 3.5), [7, 12, 0.5], GREY))
-    return g
+def piece(p, n):
+    """A kit piece: its model scaled to the designer's box when the art has made it, else the
+    plain box; the collider is the box either way."""
+    kit, size, pos, yaw = p["kit"], p["size"], p["pos"], p.get("yaw", 0)
+    name = p.get("name") or "%s %d" % (kit, n)
+    rot = [0, yaw, 0] if yaw else None
+    nominal, colour = mission_layout.KIT[kit]
+    solid = kit not in mission_layout.NO_COLLIDER
+    if os.path.exists(os.path.join(CONTENT, "models", "kit", kit + ".glb")):
+        comps = [comp("Model", {"asset": "kit/" + kit})]
+        if solid:
+            comps.append(comp("BoxCollider", {"size": list(nominal), "center": [0, nominal[1] / 2, 0]}))
+        return obj(name, pos, rot=rot, scale=[round(s / k, 4) for s, k in zip(size, nominal)], comps=comps)
+    return box(name, centre_of(pos, size), size, p.get("color", colour), solid=solid, rot=rot)
 
 
-def enemy_positions(m):
-    n = 0 if m in SPAWNED_ONLY else ENEMIES_PER_LEVEL[m]
-    out = []
-    for i in range(n):
-        x = -12 + 24 * (i + 0.5) / n
-        z = 10 + 4 * (i % 2)
-        out.append((x, 0, z))
-    return out
+def centre_of(base, size):
+    y = base[1] + size[1] / 2
+    return (base[0], int(y) if float(y).is_integer() else y, base[2])
 
 
 ENEMY_TEMPLATES = ["Mission Enemy Rifleman", "Mission Enemy Gunner"]
@@ -467,58 +459,101 @@ def enemy_template(name, color):
                       comp("NavAgent", {"speed": 1.5, "angularSpeed": 360, "stoppingDistance": 0.2}),
                       comp("EnemyBodyReceiver", {"hitPoints": 100}),
                       comp("EnemyAI", kind["ai"]),
-                      comp("EnemyAttack", kind["attack"])],
+                      comp("EnemyAttack", kind["attack"]),
+                      comp("BlobShadow", {"radius": 0.5, "opacity": 0.5})],
                children=[obj("Head", (0, 1.68, 0), scale=[0.3, 0.3, 0.3], layer=13,
                              comps=[comp("SphereCollider", {"radius": 0.5}),
                                     comp("EnemyHitZone", {"zone": "head", "multiplier": 4})])])
 
 
-def enemy(i, pos):
-    return {"template": ENEMY_TEMPLATES[i % 2], "name": "Enemy %d" % (i + 1),
-            "position": [round(v, 3) for v in pos], "rotation": [0, 180, 0]}
+def enemy(i, e):
+    o = {"template": ENEMY_TEMPLATES[mission_layout.ENEMY_KINDS.index(e["kind"])], "name": e.get("name", "Enemy %d" % (i + 1)),
+         "position": [round(v, 3) for v in e["pos"]], "rotation": [0, e.get("yaw", 0), 0]}
+    if "patrol" in e:
+        # The route in the space of the guard's own position, as the guard reads it.
+        o["overrides"] = {"": {"EnemyAI": {"patrolRoute": [[round(v, 3) for v in point] for point in e["patrol"]]}}}
+    return o
 
 
-def range_zones(m):
-    zones = []
-    # Stealth missions get more and bigger zones: the point is to stay out of them.
-    count = 3 if m in STEALTH else 1 + m % 2
-    for i in range(count):
-        x = (-10 if i % 2 == 0 else 10) + (i // 2) * 4
-        z = 2 + 3 * i
-        zones.append(obj("Range %d" % (i + 1), (x, 1.5, z), scale=[6, 3, 5], tag="range",
-                         comps=[comp("MeshRenderer", {"mesh": "box", "color": RANGE, "unlit": True}),
-                                comp("BoxCollider", {"isTrigger": True, "size": [1, 1, 1]})]))
-    return zones
+def range_zone(i, z):
+    size, pos = z["size"], z["pos"]
+    return obj(z.get("name", "Range %d" % (i + 1)), centre_of(pos, size), scale=size, tag="range",
+               comps=[comp("MeshRenderer", {"mesh": "box", "color": RANGE, "unlit": True}),
+                      comp("BoxCollider", {"isTrigger": True, "size": [1, 1, 1]})])
 
 
 def intro(m):
     _, clip, _, _ = INTROS[m]
+    camera = LAYOUTS[m]["intro"]["camera"]
     return obj("Intro CutScene", active=False,
                comps=[comp("CutSceneManager"), comp("Animation", {"clip": clip})],
-               children=[obj("Intro Camera", (0, 8, -20), rot=[20, 0, 0], tag="MainCamera",
+               children=[obj("Intro Camera", camera["pos"], rot=camera["rot"], tag="MainCamera",
                              comps=[comp("Camera", {"fieldOfView": 55})])])
 
 
-def bomb_spawn_points():
+def bomb_spawn_points(m):
     return obj("Bomb Spawn Points", children=[
-        obj("Spawn %d" % (k + 1), (-16 + 8 * k, 0, 16), rot=[0, 180, 0]) for k in range(5)])
+        obj("Spawn %d" % (k + 1), s["pos"], rot=[0, s.get("yaw", 0), 0]) for k, s in enumerate(LAYOUTS[m]["bombSpawns"])])
 
 
 def mission_root(m):
-    start = obj("Start Point", (0, 0, -18), rot=[0, 0, 0])
-    geometry = obj("Geometry", children=arena(m))
-    enemies = obj("Enemies", children=[enemy(i, p) for i, p in enumerate(enemy_positions(m))])
+    layout = LAYOUTS[m]
+    origin = origin_of(m)
+    start = obj("Start Point", layout["start"]["pos"], rot=[0, layout["start"].get("yaw", 0), 0])
+    geometry = obj("Geometry", children=[piece(p, n + 1) for n, p in enumerate(layout["pieces"])])
+    enemies = obj("Enemies", children=[enemy(i, e) for i, e in enumerate(layout.get("enemies", []))])
     if m == 11:
         objective = intro(11)
     elif m == 15:
-        objective = bomb_spawn_points()
+        objective = bomb_spawn_points(15)
     else:
         objective = obj("Objective", active=False)
     extras = intro(m) if m in (5, 15) else obj("Extras", active=False)
-    zones = obj("Range Zones", children=range_zones(m))
-    hazards = obj("Hazards", children=HAZARDS.get(str(m), []))
-    return obj("Level %d" % (m + 1), origin_of(m), active=False, comps=stealth_tuning(m),
-               children=[start, geometry, enemies, objective, extras, zones, hazards])
+    zones = obj("Range Zones", children=[range_zone(i, z) for i, z in enumerate(layout.get("zones", []))])
+    hazards = obj("Hazards", children=layout.get("hazards", []))
+    children = [start, geometry, enemies, objective, extras, zones, hazards]
+    if "look" in layout:
+        children.append(look(layout["look"]))
+    return obj("Level %d" % (m + 1), origin, active=False, comps=stealth_tuning(m), children=children)
+
+
+def look(lk):
+    # The mission's own light: switched on with its root, so the scene's first active
+    # RenderSettings is the mission's and its sun is the only one.
+    fields = {"ambientColor": lk["ambient"], "skyColor": lk["sky"]}
+    if "fog" in lk:
+        # The sky fades into the fog at the horizon, so the distance and the sky meet.
+        fields.update({"fog": True, "fogColor": lk["fog"], "fogDensity": lk["fogDensity"], "skyHorizonColor": lk["fog"]})
+    sun = lk.get("sun", {"rot": [50, -30, 0], "intensity": 1.1})
+    return obj("Look", comps=[comp("RenderSettings", fields)],
+               children=[obj("Sun", rot=sun["rot"], comps=[comp("Light", {"intensity": sun["intensity"]})])])
+
+
+# What a mission is won or turned by, marked on screen while out of view.
+OBJECTIVES = {"Bomb": "Bomb", "Hostage": "Hostage", "Weapon Pickup": "Weapon Pickup", "Intel": "Intel/Intel Case"}
+
+
+def objective_targets():
+    return ["Levels/Level %d/Hazards/%s" % (m + 1, OBJECTIVES[h["name"]])
+            for m, layout in enumerate(LAYOUTS) for h in layout.get("hazards", []) if h.get("name") in OBJECTIVES]
+
+
+def rules_of(m):
+    return {**mission_table.index_rules(m), "intro": m in INTROS}
+
+
+def lift_at():
+    """Where the one lift stands, in the scene: every lift mission's layout must agree."""
+    places = {}
+    for m in LIFT_MISSIONS:
+        if m < len(LAYOUTS):
+            places.setdefault(tuple(LAYOUTS[m]["lift"]["pos"]), m)
+    if len(places) != 1:
+        (a, m1), (b, m2) = list(places.items())[:2]
+        raise mission_table.Refused("levels/%s.json: object 'lift': field 'pos': %s, where mission %d's layout has "
+                                    "the one lift at %s" % (ROWS[m2]["layout"], list(b), m1 + 1, list(a)))
+    pos = next(iter(places))
+    return tuple(s + p for s, p in zip(LIFT_SITE, pos))
 
 
 def stealth_tuning(m):
@@ -529,11 +564,11 @@ def stealth_tuning(m):
 
 def lift():
     # Bottom of the shaft at the lift site; the controller's clips move it from above.
-    n = max(ENEMIES_PER_LEVEL[11], ENEMIES_PER_LEVEL[12])
-    x, y, z = LIFT_SITE
+    n = max([r["kills"] for r in ROWS if r.get("enemies") == "lift"] or [0])
+    x, y, z = lift_at()
     spawns = [obj("Lift Spawn %d" % (i + 1), (-2 + 4 * (i % 2), 0.1, -1 + 2 * (i // 2)), rot=[0, 180, 0])
               for i in range(n)]
-    return obj("Lift", (x, y, z + LIFT_Z), comps=[
+    return obj("Lift", (x, y, z), comps=[
         comp("MeshRenderer", {"mesh": "box", "color": [0.3, 0.3, 0.35, 1]}),
         comp("Animator", {"controller": "LevelLift"})], children=spawns + [
         box("Cabin Floor", (0, -0.1, 0), [6, 0.2, 6], GREY)])
@@ -676,9 +711,7 @@ def level_manager():
 def game_play():
     return {"objects": [
         level_manager(),
-        obj("Environment", comps=[comp("RenderSettings", {"ambientColor": [0.42, 0.44, 0.5, 1],
-                                                          "skyColor": [0.5, 0.68, 0.85, 1]})],
-            children=[obj("Sun", rot=[50, -30, 0], comps=[comp("Light", {"intensity": 1.1})])]),
+        # No scene-wide light: each mission root brings its own (its layout's "look").
         player(),
         # Bullet holes, sparks and blasts come from here; without a pool they would be bare objects.
         obj("Object Pool", comps=[comp("ObjectPool", {"decalTemplate": "FpsBulletHole", "explosionTemplate": "FpsExplosion",
@@ -709,11 +742,11 @@ def level_manager_values():
 
 def lift_animations():
     # Keys are the lift's own position under the scene root: straight up and down its shaft.
-    x, _, z = LIFT_SITE
+    x, _, z = lift_at()
 
     def moved(frm, to, length):
         return {"length": length, "tracks": [{"property": "position", "keys": [
-            [0, [x, frm, z + LIFT_Z]], [length, [x, to, z + LIFT_Z]]]}]}
+            [0, [x, frm, z]], [length, [x, to, z]]]}]}
     return {
         "LevelLift": {
             "parameters": {"LiftUpToDown": False, "Down": False, "Up": False},
@@ -738,12 +771,16 @@ def lift_animations():
 def intro_animations():
     out = {}
     for m, (_, name, ending, length) in INTROS.items():
+        marks = LAYOUTS[m]["intro"]["marks"]
+
+        def when(at):
+            return 0 if at == 0 else length * at
         out[name] = {
             "length": length,
             "tracks": [{"target": "Intro Camera", "property": "position",
-                        "keys": [[0, [-14, 10, -20]], [length * 0.5, [0, 6, -8]], [length, [0, 1.7, -18]]]},
+                        "keys": [[when(k["at"]), k["pos"]] for k in marks]},
                        {"target": "Intro Camera", "property": "rotation",
-                        "keys": [[0, [30, 35, 0]], [length * 0.5, [15, 0, 0]], [length, [0, 0, 0]]]}],
+                        "keys": [[when(k["at"]), k["rot"]] for k in marks]}],
             "events": [{"time": length, "kind": "CutSceneManager", "operation": ending}],
         }
     return out
@@ -817,14 +854,15 @@ def cut_scene(name, title, skippable):
     ]}
 
 
-HAZARDS = {}
+LAYOUTS = []
+CONTENT = ""
 STEALTH_TUNING = {}
 CHECK = False
 STALE = []
 
 
-def write(path, doc):
-    text = json.dumps(doc, indent=1) + "\n"
+def write(path, doc, indent=1):
+    text = json.dumps(doc, indent=indent) + "\n"
     if CHECK:
         try:
             with open(path, encoding="utf-8") as f:
@@ -839,6 +877,66 @@ def write(path, doc):
         f.write(text)
 
 
+# --- the level map ----------------------------------------------------------------------
+
+STRIP_MARGIN = 90  # the first button's left edge
+STRIP_END = 84  # room kept after the last button, clear of the scroll arrow
+BUTTON_STEP = 164  # one button and the gap to the next
+BUTTON_WIDTH = 140
+
+
+def child_named(o, name, file):
+    for c in o.get("children", []):
+        if c.get("name") == name:
+            return c
+    raise mission_table.Refused("%s: object '%s' has no child '%s'" % (file, o.get("name"), name))
+
+
+def at_path(scene, path, file):
+    names = path.split("/")
+    for o in scene["objects"]:
+        if o.get("name") == names[0]:
+            for n in names[1:]:
+                o = child_named(o, n, file)
+            return o
+    raise mission_table.Refused("%s: no object '%s'" % (file, names[0]))
+
+
+def fields_of(o, kind, file):
+    for c in o.get("components", []):
+        if c.get("kind") == kind:
+            return c.setdefault("fields", {})
+    raise mission_table.Refused("%s: object '%s' has no %s" % (file, o.get("name"), kind))
+
+
+def level_selection(scene):
+    """The level map with its strip and chapter texts written from the table; the rest of
+    the scene is the hand-made one, kept as it is."""
+    file = "scenes/Level Selection.json"
+    scene = copy.deepcopy(scene)
+    strip_path = "Canvas/Map/Level Strip"
+    strip = at_path(scene, strip_path, file)
+    strip["children"] = [
+        {"template": "Level Button", "name": "Level %d" % (m + 1), "overrides": {
+            "": {"RectLayout": {"anchoredPosition": [STRIP_MARGIN + BUTTON_STEP * m, 0]},
+                 "Button": {"onClick": [{"target": "Screen", "kind": "LevelSelection", "operation": "LevelClick",
+                                         "arg": str(m)}]}},
+            "Number": {"Label": {"text": str(m + 1)}}}}
+        for m in range(MISSIONS)]
+    size = fields_of(strip, "RectLayout", file)["sizeDelta"]
+    size[0] = STRIP_MARGIN + BUTTON_STEP * (MISSIONS - 1) + BUTTON_WIDTH + STRIP_END
+    fields_of(at_path(scene, "Screen", file), "LevelSelection", file)["levels"] = [
+        strip_path + "/Level %d" % (m + 1) for m in range(MISSIONS)]
+    for c, chapter in enumerate(CHAPTERS):
+        first, last = mission_table.chapter_span(ROWS, c + 1)
+        title = "Chapter %d: %s" % (c + 1, chapter["title"])
+        fields_of(at_path(scene, "Canvas/Chapter %d Levels/Heading" % (c + 1), file), "Label", file)["text"] = (
+            "%s (Levels %d to %d)" % (title, first, last))
+        fields_of(at_path(scene, "Canvas/Chapters/Chapter %d Button/Caption" % (c + 1), file), "Label",
+                  file)["text"] = title
+    return scene
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser()
@@ -847,17 +945,24 @@ def main():
     args = ap.parse_args()
     global CHECK
     CHECK = args.check
-    hazards_file = os.path.join(here, "mission_hazards.json")
-    if os.path.exists(hazards_file):
-        with open(hazards_file, encoding="utf-8") as f:
-            HAZARDS.update(json.load(f))
     tuning_file = os.path.join(here, "stealth_tuning.json")
     if os.path.exists(tuning_file):
         with open(tuning_file, encoding="utf-8") as f:
             STEALTH_TUNING.update(json.load(f))
-    assert len(STATEMENTS) == MISSIONS and len(ENEMIES_PER_LEVEL) == MISSIONS and len(UPGRADE_TEXTS) == 4
-    scenes = os.path.join(args.content, "scenes")
+    global CONTENT
+    CONTENT = args.content
+    try:
+        use_table(mission_table.load(args.content))
+        LAYOUTS[:] = mission_layout.load_all(args.content, ROWS, rules_of, lambda m: ROWS[m]["kills"])
+        lift_at()
+        scenes = os.path.join(args.content, "scenes")
+        map_file = os.path.join(scenes, "Level Selection.json")
+        level_map = level_selection(mission_table.read_json(map_file, "scenes/Level Selection.json"))
+    except mission_table.Refused as e:
+        print("gen_mission_content: refused: %s" % e, file=sys.stderr)
+        return 2
     write(os.path.join(scenes, "Game Play.json"), game_play())
+    write(map_file, level_map, indent=2)
     write(os.path.join(scenes, "Starting CutScene.json"), cut_scene("Starting CutScene", "Mission 10: the siege begins", True))
     write(os.path.join(scenes, "Ending CutScene.json"), cut_scene("Ending CutScene", "The siege is broken. Well done, agent.", False))
     templates = os.path.join(args.content, "templates")

@@ -11,6 +11,7 @@
 #include "game/mission/level_fields.hpp"
 #include "game/mission/level_manager.hpp"
 #include "game/mission/mission_hud.hpp"
+#include "game/mission/objective_markers.hpp"
 #include "game/mission/mission_framework.hpp"
 #include "platform/settings_store.hpp"
 
@@ -187,6 +188,7 @@ void registerMissionKinds(engine::TypeRegistry& types) {
     types.of<LevelManager>();
     types.of<Countdown>();
     types.of<MissionHud>();
+    types.of<ObjectiveMarkers>();
 }
 
 namespace {

@@ -103,17 +103,17 @@ TEST(Templates, BombDefusesInAMinuteAfterItsCutScene) {
 
 namespace {
 
-// Mission 3 as the generator places it: walking north from the start point into the first
+// Mission 3 as its layout places it: walking north from the start point into the first
 // mine, the player hears the beep, takes the blast after the delay, and the neighbouring
 // mine goes off once.
 TEST(Templates, MissionThreeFirstMineOnThePlayersWay) {
     Content k;
     k.makeMission(3);
-    std::ifstream in(SS_TOOLS_DIR "/mission_hazards.json");
+    std::ifstream in(SS_TOOLS_DIR "/../content/levels/mission_04.json");
     ASSERT_TRUE(in.good());
-    nlohmann::json placements = nlohmann::json::parse(in);
+    nlohmann::json layout = nlohmann::json::parse(in);
     std::vector<engine::Ref<game::hazards::MineExplosion2>> mines;  // a chained mine removes itself
-    for (const auto& o : placements.at("3")) {
+    for (const auto& o : layout.at("hazards")) {
         ASSERT_EQ(o.at("template"), "HazardMine");
         auto p = o.at("position");
         engine::SceneObject& m = k.place("HazardMine", {p[0].get<float>(), p[1].get<float>(), p[2].get<float>()});
@@ -122,7 +122,8 @@ TEST(Templates, MissionThreeFirstMineOnThePlayersWay) {
     }
     ASSERT_GE(mines.size(), 2u);
     k.fw.players.insert("Player");
-    engine::SceneObject& p = k.makePlayer({0, 0.9f, -18});  // the mission's start point
+    const auto& start = layout.at("start").at("pos");  // the mission's start point
+    engine::SceneObject& p = k.makePlayer({start[0].get<float>(), start[1].get<float>() + 0.9f, start[2].get<float>()});
     k.step(2);
     auto* first = mines[0].get();
     while (!first->detonated && p.position().z < 0) {

@@ -1,0 +1,289 @@
+"""Mission layouts, content/levels/NAME.json: one file per mission, named by its row of the
+mission table. Positions are local to the mission's root, metres, y up; yaw in degrees, 0
+facing +z. A layout holds:
+
+    start      {"pos": [x,y,z], "yaw": deg}          where the player stands at the start
+    pieces     [{"kit": NAME, "pos": [x,y,z], "yaw": deg, "size": [x,y,z],
+                 "name": TEXT, "color": [r,g,b,a]}]   level geometry; pos is the centre of
+               the piece's base, size its collider box (and the plain box shown while the
+               kit has no model); name and color are optional. A name says what a bullet
+               hears: "Crate..." wood, "Container..." metal (fps/sounds.cpp).
+    enemies    [{"kind": "rifleman"|"gunner", "pos", "yaw", "patrol": [[x,y,z], ...],
+                 "name"}]                             placed guards, with an optional route
+    zones      [{"pos", "size", "name"}]              detection zones (tag "range")
+    hazards    [OBJECT, ...]                          mines, lasers, bomb, trap, hostage,
+               pickups and intel, in scene-file form (template instances welcome)
+    lift       {"pos": [x,y,z]}                       the lift missions only: where the lift
+               stands; every lift mission shares the one lift, so they must agree
+    bombSpawns [{"pos", "yaw"}, ...]                  the bomb mission only, at least 5
+    intro      {"camera": {"pos", "rot"}, "marks": [{"at": 0..1, "pos", "rot"}, ...]}
+               the missions with an intro cut scene: its camera's first place and the marks
+               it flies through, "at" the share of the clip's length
+    look       {"ambient": [r,g,b,a], "sky": [r,g,b,a], "fog": [r,g,b,a], "fogDensity": d,
+                "sun": {"rot": [x,y,z], "intensity": i}}   the mission's light (optional)
+
+Every refusal names the file, the object and the field, like the table's.
+"""
+
+import json
+import math
+import os
+
+from mission_table import Refused, is_number, read_json, refuse
+
+# The kit contract with the art pipeline: nominal size (x, y, z) of each model, and the colour
+# of the plain box that stands in while the model is missing.
+CONCRETE = [0.62, 0.6, 0.55, 1]
+KIT = {
+    # Harbour District
+    "container_6m": ((6.1, 2.6, 2.45), [0.2, 0.42, 0.55, 1]),
+    "container_12m": ((12.2, 2.6, 2.45), [0.62, 0.28, 0.18, 1]),
+    "crate_1m": ((1, 1, 1), [0.6, 0.45, 0.25, 1]),
+    "crate_stack": ((2, 2, 2), [0.55, 0.42, 0.24, 1]),
+    "barrel": ((0.6, 0.9, 0.6), [0.3, 0.45, 0.3, 1]),
+    "sandbags_2m": ((2, 0.8, 0.6), [0.6, 0.55, 0.4, 1]),
+    "warehouse": ((16, 8, 12), [0.5, 0.52, 0.56, 1]),
+    "building_small": ((8, 6, 8), [0.45, 0.48, 0.55, 1]),
+    "building_tall": ((10, 12, 10), [0.52, 0.5, 0.5, 1]),
+    "wall_4m": ((4, 3, 0.3), CONCRETE),
+    "wall_window_4m": ((4, 3, 0.3), CONCRETE),
+    "wall_door_4m": ((4, 3, 0.3), CONCRETE),
+    "fence_4m": ((4, 2, 0.1), [0.45, 0.47, 0.45, 1]),
+    "stairs_3m": ((2, 3, 4), [0.5, 0.5, 0.5, 1]),
+    "ramp": ((4, 1, 6), [0.5, 0.5, 0.5, 1]),
+    "road_10m": ((10, 0.05, 10), [0.22, 0.23, 0.25, 1]),
+    "quay_10m": ((10, 1, 10), [0.5, 0.5, 0.47, 1]),
+    "crane": ((8, 20, 8), [0.85, 0.6, 0.12, 1]),
+    "tower_watch": ((3, 8, 3), [0.4, 0.33, 0.25, 1]),
+    "lamp_post": ((0.3, 5, 0.3), [0.3, 0.3, 0.32, 1]),
+    "water_50m": ((50, 0.01, 50), [0.12, 0.25, 0.32, 1]),
+    # Mountain Pass
+    "cliff_wall": ((8, 6, 2), [0.45, 0.43, 0.42, 1]),
+    "rock_large": ((3, 2, 3), [0.5, 0.49, 0.47, 1]),
+    "rubble_pile": ((3, 1, 3), [0.48, 0.45, 0.42, 1]),
+    "pine_tree": ((3, 7, 3), [0.16, 0.3, 0.2, 1]),
+    "bush": ((1.5, 1, 1.5), [0.22, 0.36, 0.2, 1]),
+    "bunker": ((6, 3, 6), [0.5, 0.5, 0.46, 1]),
+    "hut_wood": ((5, 3.5, 4), [0.45, 0.32, 0.2, 1]),
+    "barrier_boom": ((4, 1.2, 0.3), [0.8, 0.2, 0.15, 1]),
+    "bridge_10m": ((3, 1, 10), [0.42, 0.32, 0.22, 1]),
+    "snow_ground_10m": ((10, 0.05, 10), [0.82, 0.84, 0.88, 1]),
+    # Mission props
+    "lift_platform": ((3, 0.3, 3), [0.3, 0.3, 0.35, 1]),
+    "laser_emitter": ((0.2, 0.3, 0.2), [0.25, 0.25, 0.28, 1]),
+    "intel_case": ((0.5, 0.15, 0.35), [1, 0.55, 0.1, 1]),
+}
+# Seen, never stood on or shot: the player walks through these.
+NO_COLLIDER = {"water_50m"}
+ENEMY_KINDS = ("rifleman", "gunner")
+LAYOUT_KEYS = ("start", "pieces", "enemies", "zones", "hazards", "lift", "bombSpawns", "intro", "look")
+
+
+def vec(v, n=3):
+    return isinstance(v, list) and len(v) == n and all(is_number(x) and math.isfinite(x) for x in v)
+
+
+class Checker:
+    def __init__(self, rel):
+        self.rel = rel
+
+    def fail(self, obj, field, why):
+        refuse(self.rel, obj, field, why)
+
+    def keys(self, d, obj, allowed, required=()):
+        if not isinstance(d, dict):
+            self.fail(obj, "(object)", "expected an object")
+        for k in d:
+            if k not in allowed:
+                self.fail(obj, k, "not a field here; expected one of " + ", ".join(allowed))
+        for k in required:
+            if k not in d:
+                self.fail(obj, k, "missing")
+
+    def vec3(self, d, obj, field, positive=False):
+        v = d.get(field)
+        if not vec(v):
+            self.fail(obj, field, "expected 3 finite numbers [x, y, z], got %s" % json.dumps(v))
+        if positive and min(v) <= 0:
+            self.fail(obj, field, "expected sizes above 0, got %s" % json.dumps(v))
+        if max(abs(x) for x in v) > 1000:
+            self.fail(obj, field, "more than 1000 m from the mission's root: %s" % json.dumps(v))
+        return v
+
+    def number(self, d, obj, field, lo=-1e6, hi=1e6):
+        v = d.get(field)
+        if not is_number(v) or not math.isfinite(v) or not lo <= v <= hi:
+            self.fail(obj, field, "expected a number from %g to %g, got %s" % (lo, hi, json.dumps(v)))
+        return v
+
+    def colour(self, d, obj, field):
+        v = d.get(field)
+        if not vec(v, 4) or not all(0 <= x <= 1 for x in v):
+            self.fail(obj, field, "expected a colour [r, g, b, a] of numbers from 0 to 1, got %s" % json.dumps(v))
+        return v
+
+    def name(self, d, obj, taken):
+        n = d.get("name", obj)
+        if not isinstance(n, str) or not n or "/" in n:
+            self.fail(obj, "name", "expected a name without '/'")
+        if n in taken:
+            self.fail(n, "name", "an earlier object of this list has this name")
+        taken.add(n)
+        return n
+
+    def listed(self, doc, key, obj):
+        v = doc.get(key, [])
+        if not isinstance(v, list):
+            self.fail(obj, key, "expected a list")
+        return v
+
+
+def check(doc, rel, rules, kills):
+    """Refuses what the generator could not make into the mission `rules` describes."""
+    c = Checker(rel)
+    c.keys(doc, "(layout)", LAYOUT_KEYS, ("start", "pieces"))
+    c.keys(doc["start"], "start", ("pos", "yaw"), ("pos",))
+    c.vec3(doc["start"], "start", "pos")
+    if "yaw" in doc["start"]:
+        c.number(doc["start"], "start", "yaw", -360, 360)
+    taken = set()
+    pieces = c.listed(doc, "pieces", "(layout)")
+    if not pieces:
+        c.fail("(layout)", "pieces", "a mission needs ground to stand on")
+    for i, p in enumerate(pieces):
+        obj = p.get("name", "pieces[%d]" % i) if isinstance(p, dict) else "pieces[%d]" % i
+        c.keys(p, obj, ("kit", "pos", "yaw", "size", "name", "color"), ("kit", "pos", "size"))
+        if p["kit"] not in KIT:
+            c.fail(obj, "kit", "'%s' is not a piece of the kit" % p["kit"])
+        c.vec3(p, obj, "pos")
+        c.vec3(p, obj, "size", positive=True)
+        if "yaw" in p:
+            c.number(p, obj, "yaw", -360, 360)
+        if "color" in p:
+            c.colour(p, obj, "color")
+        if "name" in p:
+            c.name(p, obj, taken)
+    taken = set()
+    enemies = c.listed(doc, "enemies", "(layout)")
+    for i, e in enumerate(enemies):
+        obj = "Enemy %d" % (i + 1)
+        c.keys(e, obj, ("kind", "pos", "yaw", "patrol", "name"), ("kind", "pos"))
+        c.name(e, obj, taken)
+        if e["kind"] not in ENEMY_KINDS:
+            c.fail(obj, "kind", "expected one of %s, got %s" % (", ".join(ENEMY_KINDS), json.dumps(e["kind"])))
+        c.vec3(e, obj, "pos")
+        if "yaw" in e:
+            c.number(e, obj, "yaw", -360, 360)
+        if "patrol" in e:
+            route = e["patrol"]
+            if not isinstance(route, list) or len(route) < 2:
+                c.fail(obj, "patrol", "expected a route of at least 2 points")
+            for k, point in enumerate(route):
+                if not vec(point):
+                    c.fail(obj, "patrol[%d]" % k, "expected 3 finite numbers [x, y, z], got %s" % json.dumps(point))
+    placed = rules["enemies"] == "placed"
+    if placed and len(enemies) < kills:
+        c.fail("(layout)", "enemies", "%d placed, the mission's kill target is %d" % (len(enemies), kills))
+    if not placed and enemies:
+        c.fail("(layout)", "enemies", "this mission's enemies all come at run time (%s); it places none" % rules["enemies"])
+    taken = set()
+    for i, z in enumerate(c.listed(doc, "zones", "(layout)")):
+        obj = "Range %d" % (i + 1)
+        c.keys(z, obj, ("pos", "size", "name"), ("pos", "size"))
+        c.name(z, obj, taken)
+        c.vec3(z, obj, "pos")
+        c.vec3(z, obj, "size", positive=True)
+    taken = set()
+    for i, h in enumerate(c.listed(doc, "hazards", "(layout)")):
+        if not isinstance(h, dict) or not isinstance(h.get("name", h.get("template")), str):
+            c.fail("hazards[%d]" % i, "name", "expected a scene object with a name or a template")
+        n = h.get("name", h.get("template"))
+        if n in taken:
+            c.fail(n, "name", "an earlier hazard has this name")
+        taken.add(n)
+    wants_lift = rules["lift"] is not None
+    if wants_lift != ("lift" in doc):
+        c.fail("(layout)", "lift", "the lift missions, and only they, place the lift" if wants_lift else
+               "only the lift missions place the lift")
+    if wants_lift:
+        c.keys(doc["lift"], "lift", ("pos",), ("pos",))
+        c.vec3(doc["lift"], "lift", "pos")
+    wants_spawns = rules["enemies"] == "bomb"
+    if wants_spawns != ("bombSpawns" in doc):
+        c.fail("(layout)", "bombSpawns", "the bomb mission needs its spawn points" if wants_spawns else
+               "only the bomb mission has spawn points")
+    if wants_spawns:
+        spawns = c.listed(doc, "bombSpawns", "(layout)")
+        if len(spawns) < 5:
+            c.fail("(layout)", "bombSpawns", "expected at least 5 spawn points, got %d" % len(spawns))
+        for k, s in enumerate(spawns):
+            c.keys(s, "Spawn %d" % (k + 1), ("pos", "yaw"), ("pos",))
+            c.vec3(s, "Spawn %d" % (k + 1), "pos")
+    if rules["intro"] != ("intro" in doc):
+        c.fail("(layout)", "intro", "this mission opens with an intro cut scene; its camera marks are missing"
+               if rules["intro"] else "this mission has no intro cut scene")
+    if rules["intro"]:
+        intro = doc["intro"]
+        c.keys(intro, "intro", ("camera", "marks"), ("camera", "marks"))
+        c.keys(intro["camera"], "intro camera", ("pos", "rot"), ("pos", "rot"))
+        c.vec3(intro["camera"], "intro camera", "pos")
+        c.vec3(intro["camera"], "intro camera", "rot")
+        marks = intro["marks"]
+        if not isinstance(marks, list) or len(marks) < 2:
+            c.fail("intro", "marks", "expected at least 2 camera marks")
+        last = -1
+        for k, mark in enumerate(marks):
+            obj = "intro mark %d" % (k + 1)
+            c.keys(mark, obj, ("at", "pos", "rot"), ("at", "pos", "rot"))
+            at = c.number(mark, obj, "at", 0, 1)
+            if at <= last:
+                c.fail(obj, "at", "marks go in time order, each after the one before")
+            last = at
+            c.vec3(mark, obj, "pos")
+            c.vec3(mark, obj, "rot")
+    if "look" in doc:
+        look = doc["look"]
+        c.keys(look, "look", ("ambient", "sky", "fog", "fogDensity", "sun"), ("ambient", "sky"))
+        c.colour(look, "look", "ambient")
+        c.colour(look, "look", "sky")
+        if "fog" in look:
+            c.colour(look, "look", "fog")
+            c.number(look, "look", "fogDensity", 0, 1)
+        elif "fogDensity" in look:
+            c.fail("look", "fogDensity", "a fog density needs a fog colour")
+        if "sun" in look:
+            c.keys(look["sun"], "look sun", ("rot", "intensity"), ("rot", "intensity"))
+            c.vec3(look["sun"], "look sun", "rot")
+            c.number(look["sun"], "look sun", "intensity", 0, 4)
+    return doc
+
+
+def load_all(content, rows, rules_of, kills_of):
+    """Each row's layout, checked; a missing file or a file no row names is refused."""
+    folder = os.path.join(content, "levels")
+    named = {r["layout"] for r in rows}
+    if os.path.isdir(folder):
+        for f in sorted(os.listdir(folder)):
+            if f.endswith(".json") and f[:-5] not in named:
+                raise Refused("levels/%s: object '(layout)': field '(file)': no row of missions/missions.json "
+                              "names this layout" % f)
+    out = []
+    for m, r in enumerate(rows):
+        rel = "levels/%s.json" % r["layout"]
+        path = os.path.join(content, rel)
+        if not os.path.exists(path):
+            refuse("missions/missions.json", "mission %d" % (m + 1), "layout", "%s does not exist" % rel)
+        out.append(check(read_json(path, rel), rel, rules_of(m), kills_of(m)))
+    return out
+
+
+def dumps(v, indent=0, width=110):
+    """JSON a level designer can read and diff: what fits on a line stays on it."""
+    flat = json.dumps(v)
+    if len(flat) + indent <= width or not isinstance(v, (list, dict)) or not v:
+        return flat
+    pad = " " * (indent + 1)
+    if isinstance(v, list):
+        return "[\n" + ",\n".join(pad + dumps(x, indent + 1, width) for x in v) + "\n" + " " * indent + "]"
+    return "{\n" + ",\n".join(pad + json.dumps(k) + ": " + dumps(x, indent + 1, width) for k, x in v.items()) + \
+        "\n" + " " * indent + "}"
