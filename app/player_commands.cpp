@@ -140,41 +140,43 @@ void inspect(Driver& d, const CommandArgs&) {
 }  // namespace
 
 void addPlayerCommands(CommandTable& table) {
-    table.add(
-        {"player", "player look-at PATH | move-to PATH | fire [N] | aim on|off | use SECONDS | teleport PATH [DX DY DZ] | inspect",
-         1, 5,
-         [](Driver& d, const CommandArgs& a) {
-             const std::string what =
-                 a.oneOf(0, "the player action", {"look-at", "move-to", "fire", "aim", "use", "teleport", "inspect"});
-             const bool needsPath = what == "look-at" || what == "move-to" || what == "teleport";
-             if (needsPath && !a.has(1)) throw CommandError("usage: player " + what + " PATH");
-             if (what == "inspect" && a.has(1)) throw CommandError("player inspect takes no argument");
-             if (what != "teleport" && a.has(2)) throw CommandError("player " + what + " takes one argument");
-             if (what == "look-at")
-                 lookAt(d, a);
-             else if (what == "move-to")
-                 moveTo(d, a);
-             else if (what == "fire")
-                 fire(d, a);
-             else if (what == "aim")
-                 aim(d, a);
-             else if (what == "use")
-                 use(d, a);
-             else if (what == "teleport")
-                 teleport(d, a);
-             else
-                 inspect(d, a);
-         },
-         [](const CommandArgs& a) {
-             if (!a.has(1)) return;
-             if (a.text(0) == "fire") a.count(1, "N", kMaxScriptShots);
-             if (a.text(0) == "use") a.seconds(1, "SECONDS");
-             if (a.text(0) == "teleport" && a.has(2)) {
-                 if (!a.has(4)) throw CommandError("usage: player teleport PATH [DX DY DZ]");
-                 for (std::size_t i = 2; i <= 4; ++i) a.number(i, "an offset");
-             }
-             if (a.text(0) != "teleport" && a.has(2)) throw CommandError("player " + a.text(0) + " takes one argument");
-         }});
+    table.add({"player",
+               "player look-at PATH | move-to PATH | fire [N] | aim on|off | use SECONDS | teleport PATH [DX DY DZ] | "
+               "inspect",
+               1, 5,
+               [](Driver& d, const CommandArgs& a) {
+                   const std::string what = a.oneOf(
+                       0, "the player action", {"look-at", "move-to", "fire", "aim", "use", "teleport", "inspect"});
+                   const bool needsPath = what == "look-at" || what == "move-to" || what == "teleport";
+                   if (needsPath && !a.has(1)) throw CommandError("usage: player " + what + " PATH");
+                   if (what == "inspect" && a.has(1)) throw CommandError("player inspect takes no argument");
+                   if (what != "teleport" && a.has(2)) throw CommandError("player " + what + " takes one argument");
+                   if (what == "look-at")
+                       lookAt(d, a);
+                   else if (what == "move-to")
+                       moveTo(d, a);
+                   else if (what == "fire")
+                       fire(d, a);
+                   else if (what == "aim")
+                       aim(d, a);
+                   else if (what == "use")
+                       use(d, a);
+                   else if (what == "teleport")
+                       teleport(d, a);
+                   else
+                       inspect(d, a);
+               },
+               [](const CommandArgs& a) {
+                   if (!a.has(1)) return;
+                   if (a.text(0) == "fire") a.count(1, "N", kMaxScriptShots);
+                   if (a.text(0) == "use") a.seconds(1, "SECONDS");
+                   if (a.text(0) == "teleport" && a.has(2)) {
+                       if (!a.has(4)) throw CommandError("usage: player teleport PATH [DX DY DZ]");
+                       for (std::size_t i = 2; i <= 4; ++i) a.number(i, "an offset");
+                   }
+                   if (a.text(0) != "teleport" && a.has(2))
+                       throw CommandError("player " + a.text(0) + " takes one argument");
+               }});
 }
 
 void addPlayerStateContributor(Automation& automation) {
