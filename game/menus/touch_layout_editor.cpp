@@ -61,7 +61,8 @@ void TouchLayoutEditor::onActivate() {
     GameManager* gm = GameManager::Instance();
     layout_ = gm ? gm->preferences.touchLayout : engine::TouchLayout{};
     drag_.reset();
-    wasPressed_ = false;
+    // The press that opened the editor is no drag: a control only moves for a new one.
+    wasPressed_ = pressed().has_value();
     dragging.clear();
     resizing = false;
     say(kHowTo);
