@@ -3,7 +3,8 @@
 // scope pays once as it comes up (the 12 degree pull cone). "Spread" places the crowd over
 // a 60 degree view with walls hiding some; "lined up" puts every enemy inside the slow-down
 // cone from far to near, so each one is a better candidate than the last and needs its own
-// line of sight: the most rays a search can cast.
+// line of sight; "hidden" puts that line behind a wall, so every one of them is cast at and
+// none is seen: the most rays a search can cast.
 
 #include <benchmark/benchmark.h>
 
@@ -30,11 +31,12 @@ struct Crowd {
     SceneObject* player = nullptr;
     Vec3 eye{0, 1.6f, 0};
 
-    Crowd(int enemies, bool linedUp) {
+    Crowd(int enemies, bool linedUp, bool hidden = false) {
         fps::registerKinds(world.types());
         box({0, -0.5f, 0}, {400, 1, 400});
         // Walls across part of the view: some enemies stand behind them.
         for (int i = 0; i < 6; ++i) box({-30.0f + 12.0f * i, 1.5f, 25.0f + 6.0f * (i % 3)}, {4, 3, 0.5f});
+        if (hidden) box({0, 2, 8}, {20, 4, 0.5f});
         player = &world.create("Player");
         player->setLayer(fps::kLayerPlayer);
         auto& capsule = player->add<physics::CapsuleCollider>();
@@ -67,8 +69,8 @@ struct Crowd {
     }
 };
 
-void search(benchmark::State& state, bool linedUp, float cone) {
-    Crowd crowd(static_cast<int>(state.range(0)), linedUp);
+void search(benchmark::State& state, bool linedUp, float cone, bool hidden = false) {
+    Crowd crowd(static_cast<int>(state.range(0)), linedUp, hidden);
     int found = 0;
     for (auto _ : state) {
         auto t =
@@ -82,8 +84,10 @@ void search(benchmark::State& state, bool linedUp, float cone) {
 void BM_AimAssistSlowDownSpread(benchmark::State& s) { search(s, false, fps::AimAssist::kSlowCone); }
 void BM_AimAssistPullSpread(benchmark::State& s) { search(s, false, fps::AimAssist::kPullCone); }
 void BM_AimAssistSlowDownLinedUp(benchmark::State& s) { search(s, true, fps::AimAssist::kSlowCone); }
+void BM_AimAssistSlowDownHidden(benchmark::State& s) { search(s, true, fps::AimAssist::kSlowCone, true); }
 BENCHMARK(BM_AimAssistSlowDownSpread)->Arg(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AimAssistPullSpread)->Arg(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AimAssistSlowDownLinedUp)->Arg(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AimAssistSlowDownHidden)->Arg(50)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
