@@ -175,6 +175,18 @@ void touch(Driver& d, const CommandArgs& a) {
     in.setFinger(finger, static_cast<float>(a.number(2, "X")), static_cast<float>(a.number(3, "Y")));
 }
 
+// The gyroscope as a device reports it: turn rates in radians a second about the screen's
+// axes (engine/input.hpp), held until the next report.
+void gyro(Driver& d, const CommandArgs& a) {
+    float rates[3];
+    for (int i = 0; i < 3; ++i) {
+        const double v = a.number(i, "the turn rate");
+        if (!(std::fabs(v) <= 100)) throw CommandError("a turn rate must be within 100 radians a second");
+        rates[i] = static_cast<float>(v);
+    }
+    d.world().input().setGyro({rates[0], rates[1], rates[2]});
+}
+
 // Decided by lexing: quoted is a string, a number is a number, anything else an object path.
 // A path with spaces has to be quoted, so an operation taking an object reads quotes as a path.
 engine::Arg callArgument(Driver& d, const Token& t, engine::Arg::Kind wanted) {
@@ -302,6 +314,7 @@ void addCoreCommands(CommandTable& t) {
            }});
     t.add({"key", "key NAME down|up", 2, 2, key});
     t.add({"touch", "touch ID down|move X Y / touch ID up", 2, 4, touch});
+    t.add({"gyro", "gyro X Y Z", 3, 3, gyro});
     t.add({"call", "call PATH COMPONENT OPERATION [ARG]", 3, 4, call});
     t.add({"inspect", "inspect PATH", 1, 1, [](Driver& d, const CommandArgs& a) {
                json ev = describeObject(resolveObject(d.world(), a.text(0)));

@@ -15,6 +15,7 @@ GameServices::GameServices(engine::World& world, EventStream& events, const std:
     : audio(world, std::move(audioBackend)),
       analytics(dataDir, platform::OutboxAnalytics::kDefaultMaxEvents, std::move(upload)),
       ads([&world] { return world.time().unscaledTotal(); }),
+      haptics(events),
       world_(world) {
     analytics.setObserver([&events](const platform::AnalyticsEvent& e) {
         nlohmann::json params = nlohmann::json::object();
@@ -27,6 +28,7 @@ GameServices::GameServices(engine::World& world, EventStream& events, const std:
     world.services().set<platform::AnalyticsClient>(&analytics);
     world.services().set<platform::AdNetwork>(&ads);
     world.services().set<platform::SimulatedAdNetwork>(&ads);
+    world.services().set<engine::Haptics>(&haptics);
     // Every button and toggle the player presses taps.
     if (auto* ui = world.services().find<engine::ui::UiSystem>())
         ui->onPressed = [&world](engine::SceneObject&) {
@@ -36,11 +38,20 @@ GameServices::GameServices(engine::World& world, EventStream& events, const std:
 
 GameServices::~GameServices() {
     if (auto* ui = world_.services().find<engine::ui::UiSystem>()) ui->onPressed = nullptr;
+    world_.services().set<engine::Haptics>(nullptr);
     world_.services().set<platform::SimulatedAdNetwork>(nullptr);
     world_.services().set<platform::AdNetwork>(nullptr);
     world_.services().set<platform::AnalyticsClient>(nullptr);
     analytics.setObserver(nullptr);
     ads.setCallObserver(nullptr);
+}
+
+void HapticsOutput::rumble(std::string_view cause, float strength, float seconds) {
+    events_.emit({{"type", "rumble"},
+                  {"cause", cause},
+                  {"strength", engine::detail::floatJson(strength)},
+                  {"seconds", engine::detail::floatJson(seconds)}});
+    if (device) device(strength, seconds);
 }
 
 platform::AnalyticsUpload analyticsUpload(const std::filesystem::path& dataDir,

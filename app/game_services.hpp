@@ -4,6 +4,7 @@
 // is the world's service while this lives, and reports to the event stream:
 //   {"type":"analytics","event":NAME,"params":{...}}   every analytics event as it is sent
 //   {"type":"ad","call":NAME,"args":[...]}            every call into the ad service
+//   {"type":"rumble","cause":C,"strength":S,"seconds":T}  every rumble the game asks for
 // Create it after the world and the stream; the scene must be cleared before it goes.
 //
 // Automation: the `ad` command drives the network, and the state event gains
@@ -11,12 +12,14 @@
 // object's fields) and "ads" (what the network holds), the last two only when present.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/automation.hpp"
 #include "engine/audio/audio_system.hpp"
+#include "engine/haptics.hpp"
 #include "platform/ads.hpp"
 #include "platform/analytics_outbox.hpp"
 #include "platform/settings_store.hpp"
@@ -28,6 +31,18 @@ class World;
 namespace app {
 
 class EventStream;
+
+// The game's rumbles: each one reported to the event stream, and played on the device's
+// motors when a window has given it a way (headless runs have none).
+class HapticsOutput final : public engine::Haptics {
+public:
+    explicit HapticsOutput(EventStream& events) : events_(events) {}
+    void rumble(std::string_view cause, float strength, float seconds) override;
+    std::function<void(float strength, float seconds)> device;
+
+private:
+    EventStream& events_;
+};
 
 class GameServices {
 public:
@@ -42,6 +57,7 @@ public:
     engine::audio::AudioSystem audio;
     platform::OutboxAnalytics analytics;
     platform::SimulatedAdNetwork ads;
+    HapticsOutput haptics;
 
 private:
     engine::World& world_;

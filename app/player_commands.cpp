@@ -42,7 +42,9 @@ json playerJson(fps::PlayerController& p) {
             {"gun", std::move(gun)},
             {"aiming", p.aiming},
             {"crouching", p.crouching},
-            {"position", vec(p.object().position())}};
+            {"position", vec(p.object().position())},
+            {"yaw", engine::detail::floatJson(p.yaw())},
+            {"pitch", engine::detail::floatJson(p.pitch())}};
 }
 
 json enemiesJson(engine::World& world) {

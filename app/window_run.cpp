@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/driver.hpp"
+#include "app/game_services.hpp"
 #include "app/window_ads.hpp"
 #include "engine/audio/openal_backend.hpp"
 #include "engine/preferences.hpp"
@@ -60,6 +61,9 @@ public:
             if (drawGame) drawGame(o);
             drawAds(world, o);
         };
+        // The game's rumbles reach the pads' motors and the phone's vibrator.
+        if (auto* h = dynamic_cast<HapticsOutput*>(world.services().find<engine::Haptics>()))
+            h->device = [w = window_.get()](float strength, float seconds) { w->rumble(strength, seconds); };
         driver.setClock(this);
         last_ = Clock::now();
         return 0;
@@ -71,6 +75,8 @@ public:
     }
 
     void detach() override {
+        if (world_)
+            if (auto* h = dynamic_cast<HapticsOutput*>(world_->services().find<engine::Haptics>())) h->device = nullptr;
         if (driver_) driver_->setClock(nullptr);
         if (renderer_ && ui_) engine::render::detachUi(*renderer_);
         renderer_.reset();

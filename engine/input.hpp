@@ -6,6 +6,10 @@
 // +y forward), "look x", "look y" (right stick, -1..1), "mouse dx", "mouse dy" (pointer
 // motion in pixels during the last frame), "pad lt", "pad rt" (triggers, 0..1).
 //
+// The gyroscope (a phone's own, or a pad's) gives its turn rate in radians a second about the
+// screen's axes: x to the right (tipping the top toward the player is positive), y up
+// (turning to the left is positive), z out of the screen.
+//
 // Fingers come by id in screen pixels; on-screen controls turn them into the same axes and
 // keys through the screen layer, which axis() and isDown() add to what the devices give.
 
@@ -62,6 +66,16 @@ public:
     bool touchScreen() const { return touchScreen_; }
     void setTouchScreen() { touchScreen_ = true; }
 
+    struct Rates {
+        float x = 0, y = 0, z = 0;
+    };
+    void setGyro(Rates rates) {
+        gyro_ = rates;
+        hasGyro_ = true;
+    }
+    Rates gyro() const { return gyro_; }
+    bool hasGyro() const { return hasGyro_; }
+
     // The pointer (mouse or first finger) in screen pixels from the top left; whether it
     // is pressed is the key "mouse0".
     void setPointer(float x, float y) {
@@ -84,6 +98,8 @@ private:
     Axes screenAxes_;
     std::map<std::int64_t, Finger> fingers_;
     bool touchScreen_ = false;
+    Rates gyro_;
+    bool hasGyro_ = false;
     float pointerX_ = 0;
     float pointerY_ = 0;
 };

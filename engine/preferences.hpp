@@ -2,6 +2,8 @@
 // What the player sets for the controls and the screen. The game keeps it in the settings
 // store; the player, its camera and the window read it from the world's services.
 
+#include "engine/touch_layout.hpp"
+
 namespace engine {
 
 struct Preferences {
@@ -11,6 +13,10 @@ struct Preferences {
     int frameRateCap = 60;            // most frames a second in a window; 0: as many as it can
     float scopedLookSensitivity = 1;  // times the player's own look speed, while scoped
     float aimAssist = 0.5f;           // 0 off to 1 strongest; for thumbs and sticks only
+    bool gyroAim = false;             // turning the phone (or a pad with a gyroscope) turns the view
+    float gyroSensitivity = 1;        // times the turn of the device
+    bool haptics = true;              // a short rumble on a shot, a hit and a wound
+    TouchLayout touchLayout{};        // where the mission's on-screen controls sit
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/physics/physics_world.hpp"
 #include "engine/world.hpp"
@@ -16,8 +17,9 @@ std::optional<AimAssistTarget> visibleEnemyNearSight(engine::World& world, engin
                                                      float coneDegrees, float range,
                                                      const engine::SceneObject* shooter) {
     const float cosCone = std::cos(engine::radians(coneDegrees));
-    std::optional<AimAssistTarget> best;
-    auto& physics = engine::physics::PhysicsWorld::of(world);
+    // The cheap test first, for every enemy; rays only for those near the crosshair, nearest
+    // to it first, so the first one in sight ends the search.
+    std::vector<AimAssistTarget> near;
     for (EnemyBodyReceiver* body : findEnemyBodies(world)) {
         if (body->dead || !body->object().activeInHierarchy()) continue;
         const engine::Vec3 point = PlayerController::aimPoint(body->object());
@@ -25,17 +27,27 @@ std::optional<AimAssistTarget> visibleEnemyNearSight(engine::World& world, engin
         const float distance = to.length();
         if (distance <= 0 || distance > range) continue;
         const float cosAngle = engine::dot(to / distance, forward);
-        if (cosAngle < cosCone) continue;  // cheap test first: most enemies stop here
-        const float angle = engine::degrees(std::acos(std::clamp(cosAngle, -1.0f, 1.0f)));
-        if (best && angle >= best->angle) continue;
-        // Seen only if the first thing the ray meets is this enemy (or a part of it).
-        const auto hit = physics.linecast(eye, point, kShotMask);
-        engine::SceneObject* first = hit ? hit->object.get() : nullptr;
-        if (first && first != &body->object() && !first->isDescendantOf(body->object())) continue;
-        if (first && shooter && (first == shooter || first->isDescendantOf(*shooter))) continue;
-        best = AimAssistTarget{body, point, angle};
+        if (cosAngle < cosCone) continue;
+        near.push_back({body, point, engine::degrees(std::acos(std::clamp(cosAngle, -1.0f, 1.0f)))});
     }
-    return best;
+    std::sort(near.begin(), near.end(),
+              [](const AimAssistTarget& a, const AimAssistTarget& b) { return a.angle < b.angle; });
+    auto& physics = engine::physics::PhysicsWorld::of(world);
+    // Only what is not an enemy hides one: a guard behind another is where the shot goes
+    // anyway, and a ray through a crowd would test every body on its way.
+    constexpr auto kHiding = kShotMask & ~engine::physics::layerBit(kLayerEnemy);
+    // A crowd hidden behind cover is not searched to its end: past the few nearest the
+    // crosshair, the frame's time matters more than an assist onto a far-off one.
+    if (near.size() > AimAssist::kMostRays) near.resize(AimAssist::kMostRays);
+    for (const AimAssistTarget& t : near) {
+        const auto hit = physics.linecast(eye, t.point, kHiding);
+        engine::SceneObject* first = hit ? hit->object.get() : nullptr;
+        const engine::SceneObject& body = t.enemy->object();
+        if (first && first != &body && !first->isDescendantOf(body)) continue;
+        if (first && shooter && (first == shooter || first->isDescendantOf(*shooter))) continue;
+        return t;
+    }
+    return std::nullopt;
 }
 
 }  // namespace fps

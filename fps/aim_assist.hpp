@@ -5,6 +5,7 @@
 // sight. The mouse and the automation's intents never get it (the player controller asks
 // only for the look that came from touch or a stick).
 
+#include <cstddef>
 #include <optional>
 
 #include "engine/math.hpp"
@@ -25,7 +26,8 @@ struct AimAssistTarget {
 };
 
 // The live enemy closest to the line of sight from `eye` along `forward` (unit), within
-// `coneDegrees` and `range`, that a ray reaches without anything in between.
+// `coneDegrees` and `range`, that a ray reaches with nothing but other enemies in between;
+// only the AimAssist::kMostRays nearest the line of sight are tried.
 std::optional<AimAssistTarget> visibleEnemyNearSight(engine::World& world, engine::Vec3 eye, engine::Vec3 forward,
                                                      float coneDegrees, float range,
                                                      const engine::SceneObject* shooter);
@@ -36,6 +38,7 @@ struct AimAssist {
     static constexpr float kRange = 120;          // metres
     static constexpr float kMostSlowdown = 0.6f;  // the look's share taken off at full strength
     static constexpr float kPullSeconds = 0.2f;   // how long the scope's pull lasts
+    static constexpr std::size_t kMostRays = 4;   // lines of sight one search may test
 
     // The look's factor over a visible enemy: 1 with no assist.
     static float lookFactor(float strength, bool overEnemy) {

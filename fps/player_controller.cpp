@@ -92,6 +92,8 @@ void PlayerController::onFirstFrame() {
 
 void PlayerController::onFrame() {
     catchUpTime();
+    // What happened since the last frame, the fatal hit too.
+    rumble_.update(world(), currentGun(), hitsTaken);
     if (dead || time().scale() <= 0) return;
     const float dt = time().dt();
     turn();
@@ -153,8 +155,15 @@ void PlayerController::turn() {
         thumbX *= AimAssist::lookFactor(assist, true);
         thumbY *= AimAssist::lookFactor(assist, true);
     }
-    const float dYaw = (in.axis("mouse dx") * lookSensitivity + thumbX * lookSpeed * realDt) * scale;
-    const float dPitch = (in.axis("mouse dy") * lookSensitivity - thumbY * lookSpeed * realDt) * scale * pitchSign;
+    float dYaw = (in.axis("mouse dx") * lookSensitivity + thumbX * lookSpeed * realDt) * scale;
+    float dPitch = (in.axis("mouse dy") * lookSensitivity - thumbY * lookSpeed * realDt) * scale * pitchSign;
+    // The device turned is the view turned, one for one at speed 1; turning left is a
+    // positive rate, tipping the top toward the player looks up.
+    if (prefs && prefs->gyroAim && in.hasGyro()) {
+        const engine::Input::Rates g = in.gyro();
+        dYaw -= engine::degrees(g.y) * realDt * prefs->gyroSensitivity;
+        dPitch -= engine::degrees(g.x) * realDt * prefs->gyroSensitivity;
+    }
     if (dYaw != 0 || dPitch != 0) intent.lookTarget.reset();  // the player's own hand wins
     if (SceneObject* target = intent.lookTarget.get()) {
         lookAt(aimPoint(*target));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/component.hpp"
+#include "fps/rumble.hpp"
 #include "engine/handle.hpp"
 #include "engine/math.hpp"
 #include "fps/sounds.hpp"
@@ -137,6 +138,7 @@ private:
     engine::Ref<engine::SceneObject> pullTarget_;
     double pullUntil_ = 0;
     bool wasAiming_ = false;
+    RumbleWatch rumble_;
 };
 
 }  // namespace fps

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "engine/describe.hpp"
+#include "engine/preferences.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/rect_layout.hpp"
@@ -17,17 +18,24 @@ using engine::SceneObject;
 
 namespace {
 
-// Every control with the key it holds; the pad and the look area hold none.
+// Every control with the key it holds and its place in the player's layout; the pad and
+// the look area hold none, and the look area has no place of its own.
 struct Control {
     engine::Ref<SceneObject> TouchControls::*field;
     const char* key;
+    int place;  // an engine::TouchControlId, or -1
 };
 constexpr int kPad = 0;
 constexpr int kLook = 1;
+constexpr int id(engine::TouchControlId c) { return static_cast<int>(c); }
 const Control kControls[] = {
-    {&TouchControls::movePad, nullptr},    {&TouchControls::lookArea, nullptr}, {&TouchControls::fireButton, "mouse0"},
-    {&TouchControls::aimButton, "mouse1"}, {&TouchControls::reloadButton, "r"}, {&TouchControls::useButton, "e"},
-    {&TouchControls::crouchButton, "c"},
+    {&TouchControls::movePad, nullptr, id(engine::TouchControlId::MovePad)},
+    {&TouchControls::lookArea, nullptr, -1},
+    {&TouchControls::fireButton, "mouse0", id(engine::TouchControlId::Fire)},
+    {&TouchControls::aimButton, "mouse1", id(engine::TouchControlId::Aim)},
+    {&TouchControls::reloadButton, "r", id(engine::TouchControlId::Reload)},
+    {&TouchControls::useButton, "e", id(engine::TouchControlId::Use)},
+    {&TouchControls::crouchButton, "c", id(engine::TouchControlId::Crouch)},
 };
 constexpr int kControlCount = static_cast<int>(std::size(kControls));
 
@@ -51,7 +59,32 @@ SceneObject* TouchControls::control(int i) const {
     return o && o->activeInHierarchy() ? o : nullptr;
 }
 
-void TouchControls::onFirstFrame() { show(world().input().touchScreen()); }
+void TouchControls::onFirstFrame() {
+    if (const auto* prefs = world().services().find<engine::Preferences>(); prefs && prefs->touchLayout.custom)
+        applyLayout(prefs->touchLayout);
+    show(world().input().touchScreen());
+}
+
+void TouchControls::applyLayout(const engine::TouchLayout& layout) {
+    for (const Control& c : kControls) {
+        SceneObject* o = (this->*c.field).get();
+        auto* r = o ? o->get<engine::ui::RectLayout>() : nullptr;
+        if (!r) continue;
+        if (c.place < 0) {
+            // The look area: the half of the screen the move pad is not on.
+            const float left = layout.lookOnLeft() ? 0.0f : 0.5f;
+            r->anchorMin = {left, 0};
+            r->anchorMax = {left + 0.5f, 1};
+            r->anchoredPosition = r->sizeDelta = {};
+            continue;
+        }
+        const engine::TouchPlace& p = layout.places[static_cast<std::size_t>(c.place)];
+        r->anchorMin = r->anchorMax = {p.x, p.y};
+        r->pivot = {0.5f, 0.5f};
+        r->anchoredPosition = {};
+        r->sizeDelta = {p.size, p.size};
+    }
+}
 
 void TouchControls::onDeactivate() {
     holds_.clear();

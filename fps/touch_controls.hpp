@@ -15,6 +15,10 @@
 // and stay hidden before. Fingers are read in the late step, so the player acts on them the
 // next frame, wherever the controls sit in the scene.
 //
+// With a layout of the player's own (engine::Preferences::touchLayout, custom), the pad and
+// buttons move to its places at the first frame and the look area to the half of the screen
+// the pad leaves; otherwise the scene's places stand.
+//
 // Scene fields: movePad, lookArea, fireButton, aimButton, reloadButton, useButton,
 // crouchButton (objects with a RectLayout; any may be empty).
 
@@ -25,6 +29,7 @@
 #include "engine/component.hpp"
 #include "engine/handle.hpp"
 #include "engine/input.hpp"
+#include "engine/touch_layout.hpp"
 
 namespace fps {
 
@@ -45,6 +50,9 @@ public:
     engine::Ref<PlayerController> player;
     // Set by code.
     bool shown = false;
+
+    // The pad and buttons at the layout's places, the look area on the other half.
+    void applyLayout(const engine::TouchLayout& layout);
 
 protected:
     void onFirstFrame() override;

@@ -107,14 +107,44 @@ float deadZone(float v) {
 
 InputFeed::~InputFeed() {
     for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
+    for (SDL_Sensor* s : sensors_) SDL_SensorClose(s);
+    if (vibrator_) SDL_HapticClose(vibrator_);
 }
 
 void InputFeed::openController(int index) {
     if (!SDL_IsGameController(index)) return;
     if (SDL_GameController* pad = SDL_GameControllerOpen(index)) {
         SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
-        if (!pads_.emplace(id, pad).second) SDL_GameControllerClose(pad);
+        if (!pads_.emplace(id, pad).second) {
+            SDL_GameControllerClose(pad);
+            return;
+        }
+        // A pad with a gyroscope aims with it too, when the player asks for gyro aiming.
+        if (SDL_GameControllerHasSensor(pad, SDL_SENSOR_GYRO))
+            SDL_GameControllerSetSensorEnabled(pad, SDL_SENSOR_GYRO, SDL_TRUE);
     }
+}
+
+void InputFeed::openSensors() {
+    for (int i = 0; i < SDL_NumSensors(); ++i)
+        if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_GYRO)
+            if (SDL_Sensor* s = SDL_SensorOpen(i)) sensors_.push_back(s);
+    // A phone's vibrator is SDL's first haptic device that can rumble.
+    if (SDL_NumHaptics() > 0)
+        if (SDL_Haptic* h = SDL_HapticOpen(0)) {
+            if (SDL_HapticRumbleSupported(h) == SDL_TRUE && SDL_HapticRumbleInit(h) == 0)
+                vibrator_ = h;
+            else
+                SDL_HapticClose(h);
+        }
+}
+
+void InputFeed::rumble(float strength, float seconds) {
+    const float s = std::clamp(strength, 0.0f, 1.0f);
+    const auto ms = static_cast<Uint32>(std::clamp(seconds, 0.0f, 2.0f) * 1000);
+    const auto motor = static_cast<Uint16>(s * 0xffff);
+    for (auto& [id, pad] : pads_) SDL_GameControllerRumble(pad, motor, motor, ms);
+    if (vibrator_) SDL_HapticRumblePlay(vibrator_, s, ms);
 }
 
 void InputFeed::beginFrame(Input& input) {
@@ -185,6 +215,18 @@ void InputFeed::handle(const SDL_Event& e, Input& input) {
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
             if (const char* name = buttonName(e.cbutton.button)) input.setKey(name, e.type == SDL_CONTROLLERBUTTONDOWN);
+            break;
+        case SDL_CONTROLLERSENSORUPDATE:
+            // A pad reports about its own axes, which are the screen's while it is held.
+            if (e.csensor.sensor == SDL_SENSOR_GYRO)
+                input.setGyro({e.csensor.data[0], e.csensor.data[1], e.csensor.data[2]});
+            break;
+        case SDL_SENSORUPDATE:
+            // A phone reports about its upright axes; the game holds it on its side, top to the
+            // left, so its x is the screen's up and its y the screen's left.
+            for (SDL_Sensor* s : sensors_)
+                if (SDL_SensorGetInstanceID(s) == e.sensor.which)
+                    input.setGyro({-e.sensor.data[1], e.sensor.data[0], e.sensor.data[2]});
             break;
         case SDL_CONTROLLERAXISMOTION:
             if (const char* name = axisName(e.caxis.axis))

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/input.hpp"
 
@@ -27,8 +28,15 @@ public:
     // After the batch: the movement and look axes from keys and sticks together.
     void endFrame(Input& input);
 
+    // The phone's own gyroscopes; once the sensor subsystem is up.
+    void openSensors();
+    // Every pad's motors and the phone's vibrator that SDL has.
+    void rumble(float strength, float seconds);
+
 private:
     void openController(int joystickIndex);
+    std::vector<SDL_Sensor*> sensors_;
+    SDL_Haptic* vibrator_ = nullptr;
     float mouseDx_ = 0, mouseDy_ = 0;
     float sx_ = 1, sy_ = 1;
     std::map<SDL_JoystickID, SDL_GameController*> pads_;

@@ -21,6 +21,7 @@ struct Window::Impl {
     bool gles = false;
     std::string description;
     InputFeed feed;
+    Uint32 extras = 0;  // the sensor and haptic subsystems this window brought up
 };
 
 namespace {
@@ -63,7 +64,9 @@ Window::Window() : impl_(std::make_unique<Impl>()) {}
 Window::~Window() {
     if (impl_->context) SDL_GL_DeleteContext(impl_->context);
     if (impl_->window) SDL_DestroyWindow(impl_->window);
+    const Uint32 extras = impl_->extras;
     impl_.reset();  // its input feed closes gamepads before the subsystem goes
+    if (extras) SDL_QuitSubSystem(extras);
     SDL_QuitSubSystem(kSubsystems);
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
@@ -80,6 +83,10 @@ std::unique_ptr<Window> Window::open(const WindowOptions& o) {
     }
     std::unique_ptr<Window> w(new Window());  // from here its destructor undoes the init
     Impl& im = *w->impl_;
+    // Gyroscopes and vibrators are extras: a device without them still plays.
+    for (Uint32 extra : {static_cast<Uint32>(SDL_INIT_SENSOR), static_cast<Uint32>(SDL_INIT_HAPTIC)})
+        if (SDL_InitSubSystem(extra) == 0) im.extras |= extra;
+    im.feed.openSensors();
     const char* driver = SDL_GetCurrentVideoDriver();
     std::string driverName = driver ? driver : "";
     im.offscreen = driverName == "offscreen" || driverName == "dummy";
@@ -163,6 +170,8 @@ void Window::swap() {
     SDL_GL_SwapWindow(impl_->window);
     if (impl_->offscreen) glFinish();
 }
+
+void Window::rumble(float strength, float seconds) { impl_->feed.rumble(strength, seconds); }
 
 WindowEvents Window::poll(Input& input) {
     WindowEvents out;

@@ -64,6 +64,8 @@ public:
     // Handles every pending platform event: keys, mouse, touch and gamepads go into
     // `input` (see engine/input.hpp for the names); the rest is returned.
     WindowEvents poll(Input& input);
+    // Every pad's motors and the phone's vibrator, where there are any.
+    void rumble(float strength, float seconds);
 
 private:
     Window();

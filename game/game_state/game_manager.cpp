@@ -76,7 +76,7 @@ void GameManager::onCreate() {
     world().keepAcrossLoads(object());
     aud = object().get<engine::audio::AudioSource>();
     if (auto* s = world().services().find<platform::SettingsStore>()) {
-        preferences = readPreferences(*s);
+        preferences = readPreferences(*s, &world().log());
         if (auto* audio = engine::audio::AudioSystem::of(world())) audio->setHrtf(readHeadphones(*s));
     }
     world().services().set<engine::Preferences>(&preferences);

@@ -5,6 +5,7 @@
 #include "game/menus/character_selection.hpp"
 #include "game/menus/level_selection.hpp"
 #include "game/menus/main_menu.hpp"
+#include "game/menus/touch_layout_editor.hpp"
 #include "game/menus/weapon_selection.hpp"
 
 namespace game {
@@ -16,6 +17,7 @@ void registerMenuKinds(engine::TypeRegistry& types) {
     types.of<CharacterSelection>();
     types.of<LevelSelection>();
     types.of<WeaponSelection>();
+    types.of<TouchLayoutEditor>();
 }
 
 }  // namespace game

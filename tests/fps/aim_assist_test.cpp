@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/preferences.hpp"
 #include "fps/aim_assist.hpp"
@@ -142,6 +144,58 @@ TEST(AimAssist, AThumbsScopePullsTowardTheNearestVisibleEnemy) {
             EXPECT_NEAR(turned, engine::degrees(std::atan2(2.0f, 15.0f)), 1.0f) << "onto the enemy";
         else
             EXPECT_NEAR(turned, 0, 1e-4f);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Several enemies at once: the one nearest the crosshair that no wall hides wins (another
+// enemy in front hides nothing: the shot goes there anyway), and a search gives up past the few nearest the crosshair.
+TEST(AimAssist, AmongManyTheNearestToTheCrosshairInSightWinsWithinAFewRays) {
+    struct Guard {
+        Vec3 at;
+        bool behindWall;  // moved behind the wall across x < 0
+    };
+    struct Case {
+        const char* name;
+        std::vector<Guard> guards;
+        int expected;  // index into guards, -1 for none
+    };
+    const auto hidden = [](int n) {
+        std::vector<Guard> g;
+        for (int i = 0; i < n; ++i) g.push_back({{-0.2f - 0.05f * static_cast<float>(i), 0, 20}, true});
+        return g;
+    };
+    std::vector<Guard> threeHidden = hidden(3), fourHidden = hidden(4);
+    threeHidden.push_back({{1.2f, 0, 20}, false});
+    fourHidden.push_back({{1.2f, 0, 20}, false});
+    const Case cases[] = {
+        {"the nearer the crosshair, not the nearer the player", {{{1.5f, 0, 10}, false}, {{0.3f, 0, 30}, false}}, 1},
+        {"a guard behind another, nearer the crosshair", {{{0, 0, 10}, false}, {{0.05f, 0, 25}, false}}, 1},
+        {"the first behind a wall, the next in sight", {{{-0.3f, 0, 20}, true}, {{0.9f, 0, 20}, false}}, 1},
+        {"three hidden nearer the crosshair, the fourth seen", threeHidden, 3},
+        {"four hidden nearer the crosshair: searched no further", fourHidden, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Kit k;
+        k.floor();
+        fpstest::PlayerParts p = k.player({0, 0, 0});
+        std::vector<fps::EnemyBodyReceiver*> bodies;
+        for (std::size_t i = 0; i < c.guards.size(); ++i)
+            bodies.push_back(k.enemy("Guard " + std::to_string(i), c.guards[i].at, 180).body);
+        // A wall that covers only the left of the line of sight at 10 m.
+        k.box("Wall", {-2.05f, 1.5f, 10}, {4, 3, 0.5f});
+        k.frames(2);
+        p.pc->lookAt(p.pc->eyePosition() + Vec3{0, 0, 1});
+        const auto t = fps::visibleEnemyNearSight(k.world, p.pc->eyePosition(), p.pc->aimDirection(),
+                                                  fps::AimAssist::kPullCone, fps::AimAssist::kRange, p.root);
+        ASSERT_EQ(t.has_value(), c.expected >= 0);
+        if (t) {
+            EXPECT_EQ(t->enemy, bodies[static_cast<std::size_t>(c.expected)]);
+        }
     }
 }
 

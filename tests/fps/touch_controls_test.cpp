@@ -248,3 +248,49 @@ TEST_F(Touch, TouchAddsToTheKeysAndLeavesNothingBehindWhenTheControlsGo) {
 }
 
 }  // namespace
+
+// The player's layout: the pad and every button where it says (a 1280 x 720 screen at one
+// pixel a unit), the look area on the half the pad leaves; the old places hold nothing.
+TEST_F(Touch, APlayersLayoutMovesThePadAndButtonsAndTheLookAreaGoesWhereThePadIsNot) {
+    using engine::TouchControlId;
+    engine::TouchLayout moved;
+    moved.custom = true;
+    moved[TouchControlId::Fire] = {640.0f / 1280, 360.0f / 720, 100};
+    moved[TouchControlId::MovePad] = {300.0f / 1280, 300.0f / 720, 200};
+    engine::TouchLayout left = engine::TouchLayout::leftHanded();
+    left.custom = true;
+    struct Case {
+        const char* name;
+        engine::TouchLayout layout;
+        float fireX, fireY, padX, padY;  // centres in pixels
+        float lookX;                     // a point of the look area, away from every button
+        float oldFireX;                  // where fire was, now look area or nothing
+    };
+    const Case cases[] = {
+        {"moved", moved, 640, 360, 300, 300, 1000, 1160},
+        {"left-handed", left, 120, 600, 1100, 540, 500, 1160},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        touch->applyLayout(c.layout);
+        down(1, c.fireX, c.fireY);
+        k.frames();
+        EXPECT_TRUE(in().heldOnScreen("mouse0"));
+        lift(1);
+        down(2, c.padX + 50, c.padY);
+        k.frames();
+        EXPECT_GT(in().axis("move x"), 0.2f);
+        lift(2);
+        down(3, c.lookX, 200);
+        k.frames();
+        down(3, c.lookX + 30, 200);
+        k.frames();
+        EXPECT_FLOAT_EQ(in().axis("mouse dx"), 30);
+        lift(3);
+        down(4, c.oldFireX, 600);
+        k.frames();
+        EXPECT_FALSE(in().heldOnScreen("mouse0"));
+        lift(4);
+        k.frames();
+    }
+}

@@ -4,12 +4,14 @@
 # own progress lines, each COUNT:PATTERN given matched by exactly COUNT event lines, and
 # for each "order:FIRST then THEN" the first line matching FIRST before the first matching THEN.
 #   run_scenario.sh EXECUTABLE SCRIPT [COUNT:PATTERN | "order:FIRST then THEN" ...]
+# With SS_SCENARIO_DATA set the run uses (and keeps) that data directory instead, so a
+# second run can play on what the first one saved.
 exe=$1
 script=$2
 shift 2
 d=$(mktemp -d) || exit 1
 trap 'rm -rf "$d"' EXIT
-"$exe" --headless --data-dir "$d/data" --script "$script" --events "$d/events.jsonl" 2>"$d/stderr"
+"$exe" --headless --data-dir "${SS_SCENARIO_DATA:-$d/data}" --script "$script" --events "$d/events.jsonl" 2>"$d/stderr"
 rc=$?
 if [ $rc -ne 0 ]; then
   grep '"type":"error"' "$d/events.jsonl" >&2
