@@ -18,7 +18,9 @@ void WeaponEffects::describe(engine::TypeBuilder<WeaponEffects>& t) {
         .field("lastExplosion", &WeaponEffects::lastExplosion)
         .field("impacts", &WeaponEffects::impacts)
         .field("shots", &WeaponEffects::shots)
-        .field("lastMuzzle", &WeaponEffects::lastMuzzle);
+        .field("lastMuzzle", &WeaponEffects::lastMuzzle)
+        .field("lastImpact", &WeaponEffects::lastImpact)
+        .operation("ExplodeAt", &WeaponEffects::ExplodeAt);
 }
 
 using engine::render::Burst;
@@ -32,6 +34,10 @@ void WeaponEffects::ExplosionEffect(Vec3 at) {
     Particles::of(world()).burst(Burst::Explosion, at, {0, 1, 0});
 }
 
+void WeaponEffects::ExplodeAt(SceneObject* where) {
+    if (where) ExplosionEffect(where->position());
+}
+
 void WeaponEffects::ImpactEffect(Vec3 at, Vec3 normal) {
     ++impacts;
     auto* pool = objectPool(world());
@@ -40,6 +46,7 @@ void WeaponEffects::ImpactEffect(Vec3 at, Vec3 normal) {
 
 void WeaponEffects::impact(Vec3 at, Vec3 normal, Surface surface) {
     ImpactEffect(at, normal);
+    lastImpact = at;
     const Burst kind = surface == Surface::Body    ? Burst::Blood
                        : surface == Surface::Metal ? Burst::Sparks
                                                    : Burst::Dust;

@@ -32,9 +32,12 @@ public:
     int impacts = 0;
     int shots = 0;
     engine::Vec3 lastMuzzle{};
+    engine::Vec3 lastImpact{};
 
     // An explosion effect object at `at` (from the object pool's explosion template).
     void ExplosionEffect(engine::Vec3 at);
+    // The same where an object stands (scripts, clip events, the automation).
+    void ExplodeAt(engine::SceneObject* where);
     // A spark where a shot landed; with what it hit, the particles of that: sparks off
     // metal, dust off stone and wood, a puff of blood off a body.
     void ImpactEffect(engine::Vec3 at, engine::Vec3 normal);

@@ -102,10 +102,10 @@ void Particles::burst(Burst kind, Vec3 at, Vec3 direction, float scale) {
             p.position = at;
             p.velocity = within(r, d, spread) * (r.range(speed0, speed1) * scale);
             p.axis = p.velocity.normalized();
-            p.length = 0.06f * scale;
+            p.length = 0.1f * scale;
             p.life = r.range(life * 0.5f, life);
-            p.size0 = 0.012f * scale;
-            p.size1 = 0.006f * scale;
+            p.size0 = 0.02f * scale;
+            p.size1 = 0.01f * scale;
             p.color0 = c;
             p.color1 = {c.r, c.g * 0.5f, c.b * 0.2f, 0};
             p.gravity = 9.8f;
@@ -132,12 +132,13 @@ void Particles::burst(Burst kind, Vec3 at, Vec3 direction, float scale) {
                  3, false);
             break;
         case Burst::Dust:
-            puff(6, 40, 0.6f, 1.8f, 0.5f, 0.9f, 0.08f, 0.4f, {0.55f, 0.5f, 0.42f, 0.7f}, {0.55f, 0.5f, 0.42f, 0}, 1.5f,
+            // Pale against wood, stone and earth alike.
+            puff(8, 40, 0.8f, 2.4f, 0.5f, 0.9f, 0.15f, 0.6f, {0.8f, 0.76f, 0.68f, 0.9f}, {0.75f, 0.72f, 0.66f, 0}, 1.5f,
                  3, false);
             sparks(2, 45, 2, 4, 0.15f, spark);
             break;
         case Burst::Blood:
-            puff(8, 45, 0.8f, 2.2f, 0.3f, 0.5f, 0.08f, 0.3f, {0.55f, 0.04f, 0.03f, 0.9f}, {0.35f, 0.02f, 0.02f, 0}, 4,
+            puff(8, 45, 0.8f, 2.2f, 0.3f, 0.5f, 0.12f, 0.45f, {0.55f, 0.04f, 0.03f, 0.9f}, {0.35f, 0.02f, 0.02f, 0}, 4,
                  2, false);
             puff(1, 0, 0, 0, 0.2f, 0.2f, 0.15f, 0.4f, {0.6f, 0.05f, 0.04f, 0.7f}, {0.4f, 0.03f, 0.03f, 0}, 0, 0, false);
             break;
@@ -174,6 +175,8 @@ void Particles::tracer(Vec3 from, Vec3 to, float speed) {
     Vec3 way = to - from;
     float length = way.length();
     if (length < 0.5f || speed <= 0) return;
+    // A short shot's streak lasts a few frames all the same: it flies slower.
+    speed = std::min(speed, length / 0.05f);
     Particle& p = spawn();
     p.position = from;
     p.axis = way / length;

@@ -8,6 +8,7 @@
 
 using namespace rendertest;
 using engine::render::Bitmap;
+using engine::render::Burst;
 using engine::render::Particle;
 using engine::render::Particles;
 
@@ -106,3 +107,35 @@ TEST_F(ParticleScene, LightAndMatterGoInOneDrawEachWhateverTheirNumber) {
 }
 
 }  // namespace
+
+TEST_F(ParticleScene, ATracerFromBesideTheEyeReadsAsALineTowardsItsMark) {
+    const Bitmap before = draw();
+    // From low right of the eye, as a held gun's muzzle is, to the wall ahead.
+    Particles::of(world).tracer({0.15f, 0.85f, -4.5f}, {0, 1, 0.9f});
+    const Bitmap f = draw();
+    int lit = 0, rightLow = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const bool on = brightness(f.pixel(x, y)) > brightness(before.pixel(x, y)) + 150;
+            lit += on;
+            rightLow += on && x > kCx && y > kCy;
+        }
+    EXPECT_GT(lit, 40);
+    EXPECT_EQ(rightLow, lit) << "between the muzzle and the middle of the view";
+}
+
+TEST_F(ParticleScene, EveryBurstIsSeenAFewFramesAfterItAt7Metres) {
+    camera({0, 1, -7});
+    const Bitmap before = draw();
+    for (Burst kind : {Burst::Dust, Burst::Sparks, Burst::Blood, Burst::Explosion}) {
+        Particles& ps = Particles::of(world);
+        ps.clear();
+        ps.burst(kind, {0, 1, 0.85f}, {0, 0, -1});
+        for (int i = 0; i < 5; ++i) draw();
+        const Bitmap f = draw();
+        int changed = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) changed += !near(f.pixel(x, y), before.pixel(x, y), 40);
+        EXPECT_GT(changed, 6) << static_cast<int>(kind);
+    }
+}
