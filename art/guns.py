@@ -130,8 +130,8 @@ def gun_parts(n):
 SLEEVES = {
     # Long slate sleeves to black-gloved hands, a darker cuff at the wrist.
     "ghost": dict(sleeve="slate", cuff="slate_dark", glove="glove", skin=None),
-    # Khaki sleeves rolled to the elbow: bare forearms, fingerless tan gloves.
-    "viper": dict(sleeve="khaki", cuff="khaki", glove="vest_tan", skin="skin_mid"),
+    # Khaki sleeves rolled to the elbow: bare forearms, black fingerless gloves.
+    "viper": dict(sleeve="khaki", cuff="khaki", glove="black", skin="skin_mid"),
 }
 
 

@@ -31,7 +31,7 @@ void WeaponEffects::ExplosionEffect(Vec3 at) {
     lastExplosion = at;
     auto* pool = objectPool(world());
     show(pool ? pool->explosionTemplate : std::string(), "Explosion", at, {0, 1, 0}, 1.5f);
-    Particles::of(world()).burst(Burst::Explosion, at, {0, 1, 0});
+    Particles::of(world()).burst(Burst::Explosion, at, {0, 1, 0}, 1.6f);  // read from across a yard
 }
 
 void WeaponEffects::ExplodeAt(SceneObject* where) {
