@@ -162,18 +162,14 @@ TEST_F(ArtShots, TheSelectionScreensTurnTheirPictures) {
 }
 
 // The windowed run keeps real time, so a loaded machine may draw the frame after a shot a
-// quarter second late: these look for what lasts that long (the glow and smoke at the
-// muzzle, the case in flight). The two-frame flash and the tracer are checked frame by
-// frame in the render tests.
-TEST_F(ArtShots, AShotSmokesAtTheMuzzleAndThrowsACase) {
+// third of a second late: this looks for what lasts that long, the glow and smoke at the
+// muzzle. The two-frame flash, the tracer and the case (out of view within a third of a
+// second) are checked frame by frame in the render and shot tests.
+TEST_F(ArtShots, AShotSmokesAtTheMuzzle) {
     const Picture& aim = shot("aim.png");
     const Picture& fired = shot("shot.png");
     // Low right, round the drawn pistol's muzzle.
     EXPECT_GT(changed(aim, fired, 0.5f, 0.4f, 0.75f, 0.65f, 0.08f), 40) << "glow and smoke at the muzzle";
-    // Right of the gun, the case in flight: brass where there was none.
-    auto brass = [](Rgb c) { return c.r > 0.55f && c.g > 0.4f && c.g < c.r - 0.1f && c.b < 0.4f; };
-    EXPECT_GE(changed(aim, fired, 0.6f, 0.2f, 1, 0.75f, 0.1f, [&](Rgb b, Rgb a) { return !brass(b) && brass(a); }), 3)
-        << "the case";
     // Away from the gun, the yard as it was.
     EXPECT_LT(changed(aim, fired, 0, 0.6f, 0.3f, 1, 0.15f), 20);
 }
