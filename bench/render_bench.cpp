@@ -129,6 +129,7 @@ void BM_ParticlesStepAtCap(benchmark::State& state) {
     }
     state.counters["particles"] = static_cast<double>(ps.live().size());
 }
-BENCHMARK(BM_ParticlesStepAtCap)->Unit(benchmark::kMicrosecond);
+// A fixed count: refilling a full array between steps costs far more than the step itself.
+BENCHMARK(BM_ParticlesStepAtCap)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 }  // namespace
