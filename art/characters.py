@@ -3,6 +3,7 @@ rig and one set of clips, dressed per look.
 
   blender -b --factory-startup --python art/characters.py -- NAME OUT.glb
   blender -b --factory-startup --python art/characters.py -- NAME picture CLIP TIME W H OUT.png
+  blender -b --factory-startup --python art/characters.py -- NAME turntable CLIP TIME W H FRAMES DIR/00.png
 
 NAME is a key of LOOKS. Clips: idle walk run hit death1 death2 death3 crouch, aim and fire
 for the armed, kneel for the hostage. A picture is a portrait of the model in a clip's pose."""
@@ -239,14 +240,18 @@ def main():
     a = kit.args()
     name, out = a[0], a[-1]
     rig, mesh = build(name)
-    if len(a) > 2 and a[1] == "picture":
+    if len(a) > 2 and a[1] in ("picture", "turntable"):
         import bpy
         clip, t, w, h = a[2], float(a[3]), int(a[4]), int(a[5])
         rig.animation_data.action = bpy.data.actions[clip]
         bpy.context.scene.frame_set(int(1 + t * bpy.context.scene.render.fps))
         # Three-quarters from the front, a little below the eyes: a hero's portrait.
-        kit.render_picture(out, w, h, target=(0, 0, 0.95), distance=3.9, angle=(86, 0, -40), ortho=None,
-                           sun=(55, 0, -40), lens=60)
+        view = dict(target=(0, 0, 0.95), distance=3.9, angle=(86, 0, -40), ortho=None, sun=(55, 0, -40), lens=60)
+        if a[1] == "turntable":
+            # Turning on the spot from that three-quarter view; a[6] frames.
+            kit.render_turntable(out, int(a[6]), rig, w, h, **view)
+        else:
+            kit.render_picture(out, w, h, **view)
         return
     print("%s: %d triangles, %d joints" % (name, kit.triangles(mesh), len(rig.data.bones)))
     kit.export(out)

@@ -5,6 +5,7 @@ receivers, barrels, stocks, magazines, scopes. Origin at the grip, barrel along 
   blender -b --factory-startup --python art/guns.py -- model N OUT.glb
   blender -b --factory-startup --python art/guns.py -- world N OUT.glb    (no hands)
   blender -b --factory-startup --python art/guns.py -- picture N OUT.png
+  blender -b --factory-startup --python art/guns.py -- turntable N FRAMES DIR/00.png
 
 The model has a node "muzzle" at the barrel's end, a "flash" (emissive, scaled to 0 at
 rest) that the clip "fire" shows for two frames, and first-person gloved hands ("hands")
@@ -15,7 +16,7 @@ import os
 import sys
 
 import bpy
-from mathutils import Vector
+from mathutils import Euler, Vector
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kit  # noqa: E402
@@ -124,15 +125,40 @@ def gun_parts(n):
                    stock(0.26, "black") + scope(0.02, 0.26)), "magazine"
 
 
-def hands(muzzle):
-    """Gloved hands and sleeves, as the player sees them: right on the grip, left on the fore-end."""
+# The two playable characters' first-person arms, dressed as their models are
+# (characters.py LOOKS): the game shows the chosen one's and hides the other.
+SLEEVES = {
+    # Long slate sleeves to black-gloved hands, a darker cuff at the wrist.
+    "ghost": dict(sleeve="slate", cuff="slate_dark", glove="glove", skin=None),
+    # Khaki sleeves rolled to the elbow: bare forearms, black fingerless gloves.
+    "viper": dict(sleeve="khaki", cuff="khaki", glove="black", skin="skin_mid"),
+}
+
+
+def hands(muzzle, look):
+    """Hands and sleeves, as the player sees them: right on the grip, left on the fore-end."""
     fore = max(muzzle * 0.45, -0.32) if muzzle < -0.2 else 0.02
     left_at = Vector((0, fore, AXIS - 0.05))
-    return [Part(box((0.06, 0.08, 0.08), (0.0, 0.03, -0.02), bevel=0.01), "glove"),
-            Part(box((0.08, 0.3, 0.08), (0.03, 0.2, -0.08), rot=(12, 0, -10), bevel=0.012), "olive"),
-            Part(box((0.06, 0.09, 0.07), tuple(left_at), bevel=0.01), "glove"),
-            Part(box((0.08, 0.3, 0.08), (left_at.x - 0.1, left_at.y + 0.15, left_at.z - 0.06), rot=(12, 0, 35),
-                     bevel=0.012), "olive")]
+    parts = [Part(box((0.06, 0.08, 0.08), (0.0, 0.03, -0.02), bevel=0.01), look["glove"]),
+             Part(box((0.06, 0.09, 0.07), tuple(left_at), bevel=0.01), look["glove"])]
+    # Each forearm runs back from its hand; (start, rotation) along its length.
+    arms = [((0.03, 0.2, -0.08), (12, 0, -10)),
+            ((left_at.x - 0.1, left_at.y + 0.15, left_at.z - 0.06), (12, 0, 35))]
+    for at, rot in arms:
+        turn = Euler([math.radians(a) for a in rot]).to_matrix()
+        along = turn @ Vector((0, 1, 0))
+        centre = Vector(at)
+        if look["skin"]:
+            # Bare from the wrist, the rolled sleeve a thick band towards the elbow.
+            parts.append(Part(box((0.065, 0.2, 0.065), tuple(centre - along * 0.05), rot=rot, bevel=0.01),
+                              look["skin"]))
+            parts.append(Part(box((0.09, 0.12, 0.09), tuple(centre + along * 0.11), rot=rot, bevel=0.014),
+                              look["sleeve"]))
+        else:
+            parts.append(Part(box((0.08, 0.3, 0.08), at, rot=rot, bevel=0.012), look["sleeve"]))
+            parts.append(Part(box((0.086, 0.04, 0.086), tuple(centre - along * 0.13), rot=rot, bevel=0.01),
+                              look["cuff"]))
+    return parts
 
 
 def build(n, with_hands=True):
@@ -141,16 +167,23 @@ def build(n, with_hands=True):
     body = kit.assemble("gun%d" % n, parts)
     objs = [body]
     if with_hands:
-        objs.append(kit.assemble("hands", hands(muzzle_y)))
-    flash = kit.assemble("flash", [Part(box((0.09, 0.004, 0.09), (0, 0, 0), rot=(0, 45, 0)), "flash"),
-                                   Part(box((0.004, 0.16, 0.07), (0, -0.07, 0)), "flash"),
-                                   Part(box((0.07, 0.16, 0.004), (0, -0.07, 0)), "flash")])
+        for who, look in SLEEVES.items():
+            objs.append(kit.assemble("hands." + who, hands(muzzle_y, look)))
+    # A small hot star with two crossed tongues: the game's particles give the glow round it,
+    # so a first-person flash never hides the sights.
+    flash = kit.assemble("flash", [Part(box((0.045, 0.004, 0.045), (0, 0, 0), rot=(0, 45, 0)), "flash"),
+                                   Part(box((0.003, 0.09, 0.035), (0, -0.04, 0)), "flash"),
+                                   Part(box((0.035, 0.09, 0.003), (0, -0.04, 0)), "flash")])
     flash.data.materials.clear()
     flash.data.materials.append(kit.glow_material("flash", (1.0, 0.72, 0.3), 1.0))
     flash.location = (0, muzzle_y - 0.01, AXIS + 0.01)
     muzzle = bpy.data.objects.new("muzzle", None)
     bpy.context.scene.collection.objects.link(muzzle)
     muzzle.location = (0, muzzle_y, AXIS + 0.01)
+    # The ejection port, right of the receiver above the grip: spent cases leave here.
+    eject = bpy.data.objects.new("eject", None)
+    bpy.context.scene.collection.objects.link(eject)
+    eject.location = (-0.03, -0.04 if n else -0.05, AXIS + 0.02)
     # Shown only while "fire" says so.
     flash.scale = (0, 0, 0)
     fps = bpy.context.scene.render.fps
@@ -176,7 +209,7 @@ def build(n, with_hands=True):
 
 def main():
     a = kit.args()
-    what, n, out = a[0], int(a[1]), a[2]
+    what, n, out = a[0], int(a[1]), a[-1]
     if what in ("model", "world"):
         # "world": the gun lying about (a pickup), without the first-person hands.
         body, objs, _ = build(n, with_hands=what == "model")
@@ -189,8 +222,21 @@ def main():
         zs = [v.co.z for v in body.data.vertices]
         centre = (0, (min(ys) + max(ys)) / 2, (min(zs) + max(zs)) / 2)
         span = max((max(ys) - min(ys)) * 1.12, (max(zs) - min(zs)) * 1.12 * 480 / 220)
-        kit.render_picture(out, 480, 220, target=centre, distance=3, angle=(90, 0, -90), ortho=span,
-                           sun=(40, 0, -120))
+        view = dict(target=centre, distance=3, angle=(90, 0, -90), ortho=span, sun=(40, 0, -120))
+        if what == "turntable":
+            # Rocking about its own middle, seen a little from above; frame 00 is side-on.
+            # A full turn would show a thin end-on stick for a quarter of it.
+            spin = bpy.data.objects.new("spin", None)
+            bpy.context.scene.collection.objects.link(spin)
+            spin.location = centre
+            for o in objs:
+                o.parent = spin
+                o.location = (o.location[0] - centre[0], o.location[1] - centre[1], o.location[2] - centre[2])
+            frames = int(a[2])
+            view.update(angle=(78, 0, -90), ortho=span * 1.08)
+            kit.render_turntable(out, frames, spin, 480, 220, swing=35, **view)
+        else:
+            kit.render_picture(out, 480, 220, **view)
 
 
 if __name__ == "__main__":

@@ -281,6 +281,19 @@ def render_picture(path, width, height, target=(0, 0, 0), distance=3.0, angle=(9
     print("wrote", path)
 
 
+def render_turntable(first, frames, spin, width, height, swing=None, **view):
+    """A turn of `spin` (an object the model hangs from) about Z in `frames` steps, each a
+    render_picture: FIRST names frame 00 (.../NAME_turn/00.png), the rest sit beside it.
+    With `swing` (degrees) it rocks that far either way and back instead of turning round."""
+    folder = os.path.dirname(first)
+    for i in range(frames):
+        turn = 360.0 * i / frames
+        angle = swing * math.sin(math.radians(turn)) if swing else turn
+        spin.rotation_euler = (0, 0, math.radians(angle))
+        bpy.context.view_layer.update()
+        render_picture(os.path.join(folder, "%02d.png" % i), width, height, **view)
+
+
 def args():
     """Arguments after `--` on Blender's command line."""
     return sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else []

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "engine/render/particles.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/scene_kinds.hpp"
 #include "engine/render/window.hpp"
@@ -69,5 +70,66 @@ void BM_RenderFrame300Boxes1280x720(benchmark::State& state) {
     renderer.reset();
 }
 BENCHMARK(BM_RenderFrame300Boxes1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps the particles at their cap: a blast a frame over the yard, impacts and shots
+// between, so the array is always full and the oldest give way.
+void keepFull(Particles& ps, int frame) {
+    const float x = static_cast<float>(frame % 9) * 3 - 12, z = static_cast<float>(frame % 7) * 2;
+    ps.burst(Burst::Explosion, {x, 0.5f, z}, {0, 1, 0});
+    ps.burst(Burst::Dust, {-x, 1, z}, {0, 0, -1});
+    ps.burst(Burst::Sparks, {x, 1.5f, -z}, {0, 0, -1});
+    ps.tracer({0, 5, -13}, {x, 1, z});
+    while (ps.live().size() < ps.capacity()) ps.burst(Burst::Explosion, {-x, 0.5f, -z}, {0, 1, 0});
+}
+
+// The same yard with every particle the budget allows in view.
+void BM_RenderFrame300BoxesParticlesAtCap1280x720(benchmark::State& state) {
+    engine::World world;
+    registerRenderKinds(world.types());
+    WindowOptions o;
+    o.offscreen = true;
+    std::unique_ptr<Window> window;
+    try {
+        window = Window::open(o);
+    } catch (const DisplayError& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    auto renderer = std::make_unique<Renderer>(world, *window);
+    buildYard(world, 300);
+    Particles& ps = Particles::of(world);
+    int frame = 0;
+    for (int i = 0; i < 3; ++i) keepFull(ps, frame++), world.frame(1.0 / 60);
+    renderer->finish();
+    for (auto _ : state) {
+        keepFull(ps, frame++);
+        renderer->present();
+        world.frame(1.0 / 60);
+        renderer->finish();
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["particles"] = renderer->stats().particlesDrawn;
+    state.counters["draws"] = renderer->stats().drawCalls;
+    world.clear();
+    renderer.reset();
+}
+BENCHMARK(BM_RenderFrame300BoxesParticlesAtCap1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The simulation alone, as a headless frame pays it: a full array stepped once.
+void BM_ParticlesStepAtCap(benchmark::State& state) {
+    engine::World world;
+    Particles& ps = Particles::of(world);
+    world.frame(1.0 / 60);  // the step every animate() below advances by
+    int frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        keepFull(ps, frame++);
+        state.ResumeTiming();
+        ps.animate();
+    }
+    state.counters["particles"] = static_cast<double>(ps.live().size());
+}
+// A fixed count: refilling a full array between steps costs far more than the step itself.
+BENCHMARK(BM_ParticlesStepAtCap)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 }  // namespace

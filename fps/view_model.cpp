@@ -6,6 +6,7 @@
 #include "engine/anim/model.hpp"
 #include "engine/describe.hpp"
 #include "engine/render/scene_kinds.hpp"
+#include "fps/chosen_character.hpp"
 #include "fps/framework.hpp"
 #include "fps/player_controller.hpp"
 #include "fps/weapon.hpp"
@@ -23,7 +24,30 @@ void ViewModel::describe(engine::TypeBuilder<ViewModel>& t) {
         .field("raiseTime", &ViewModel::raiseTime)
         .field("scoped", &ViewModel::scoped)
         .field("shots", &ViewModel::shots)
-        .field("hidden", &ViewModel::hidden);
+        .field("hidden", &ViewModel::hidden)
+        .field("character", &ViewModel::character);
+}
+
+std::optional<engine::Vec3> ViewModel::point(std::string_view node) {
+    auto* model = object().get<engine::anim::Model>();
+    return model ? model->nodePosition(node) : std::nullopt;
+}
+
+void ViewModel::dress() {
+    auto* model = object().get<engine::anim::Model>();
+    const std::string& chosen = ChosenCharacter::of(world()).name;
+    if (!model || chosen == character) return;
+    engine::anim::ModelPtr asset = model->model();
+    if (!asset) return;
+    // Every other character's hands go; a character without hands of its own in this
+    // model is shown the first playable one's rather than none.
+    const std::string wanted = "hands." + chosen;
+    const bool has = asset->node(wanted) >= 0;
+    const std::string shown = has ? wanted : std::string("hands.") + ChosenCharacter::kDefault;
+    model->hidden.clear();
+    for (const auto& n : asset->nodes)
+        if (n.name.starts_with("hands.") && n.name != shown) model->hidden.push_back(n.name);
+    character = chosen;
 }
 
 Gun* ViewModel::gun() {
@@ -43,6 +67,7 @@ void ViewModel::onActivate() {
     sinceShot_ = 10;
     seenShots_ = gun() ? gun()->shotsFired : 0;
     havePlayer_ = false;
+    dress();
 }
 
 void ViewModel::onLateFrame() {
@@ -50,6 +75,7 @@ void ViewModel::onLateFrame() {
     PlayerController* player = findPlayer(world());
     engine::SceneObject* eye = player ? player->eye.get() : nullptr;
     if (!player || !eye) return;
+    dress();
     Gun* g = gun();
     clock_ += dt;
     sinceDrawn_ += dt;

@@ -13,6 +13,7 @@
 #include "fps/props.hpp"
 #include "fps/senses.hpp"
 #include "fps/sounds.hpp"
+#include "fps/view_model.hpp"
 #include "fps/weapon_effects.hpp"
 
 namespace fps {
@@ -104,6 +105,12 @@ bool Gun::tryFire(PlayerController& shooter) {
     return true;
 }
 
+ViewModel* Gun::viewModel() {
+    for (SceneObject* c : object().children())
+        if (auto* vm = c->get<ViewModel>()) return vm;
+    return nullptr;
+}
+
 void Gun::shoot(PlayerController& shooter) {
     const Vec3 from = shooter.eyePosition();
     const Vec3 dir = shooter.aimDirection();
@@ -120,10 +127,27 @@ void Gun::shoot(PlayerController& shooter) {
         flashOff_ = world().time().total() + muzzleTime;
     }
     auto hit = engine::physics::PhysicsWorld::of(world()).raycast(from, dir, range, kShotMask);
-    if (!hit) return;
-    SceneObject* o = hit->object.get();
+    SceneObject* o = hit ? hit->object.get() : nullptr;
+    if (auto* fx = shooter.weaponEffects.get()) {
+        // Seen from the drawn gun: flash and tracer from its muzzle to where the eye's ray
+        // ended, the case out of its port to the right.
+        ShotLook look;
+        ViewModel* vm = viewModel();
+        if (vm && vm->hidden) vm = nullptr;  // through a scope: from under the eye, no case in view
+        const engine::Quat view = shooter.eye ? shooter.eye->rotation() : shooter.object().rotation();
+        std::optional<Vec3> m = vm ? vm->point("muzzle") : std::nullopt;
+        std::optional<Vec3> e = vm ? vm->point("eject") : std::nullopt;
+        look.muzzle = m ? *m : from + view * Vec3{0.13f, -0.1f, 0.6f};
+        look.eject = e ? *e : from + view * Vec3{0.14f, -0.1f, 0.3f};
+        look.direction = dir;
+        look.end = o ? hit->point : from + dir * range;
+        look.ejectVelocity = view * Vec3{1.6f, 1.3f, -0.4f};
+        look.floorY = shooter.object().position().y;
+        look.shell = vm != nullptr;
+        fx->shot(look);
+    }
     if (!o) return;
-    if (auto* fx = shooter.weaponEffects.get()) fx->ImpactEffect(hit->point, hit->normal);
+    if (auto* fx = shooter.weaponEffects.get()) fx->impact(hit->point, hit->normal, surfaceOf(*o));
     soundAt(world(), impactClip(surfaceOf(*o)), hit->point, 0.8f);
     // A bullet striking near a guard makes him look that way.
     makeNoise(world(), {.at = hit->point, .radius = kImpactRadius, .kind = NoiseKind::Impact, .lead = hit->point});

@@ -13,6 +13,7 @@
 namespace fps {
 
 class PlayerController;
+class ViewModel;
 
 inline constexpr int kTorchSlot = 14;
 inline constexpr int kFirstGunSlot = 20;
@@ -76,6 +77,7 @@ protected:
 
 private:
     void shoot(PlayerController& shooter);
+    ViewModel* viewModel();
     double nextShot_ = 0;
     double reloadDone_ = 0;
     double flashOff_ = -1;

@@ -88,7 +88,7 @@ void Model::describe(TypeBuilder<Model>& t) {
     };
     t.info().addField(std::move(a));
     t.field("clip", &Model::clipName).field("loop", &Model::loop).field("crossFade", &Model::crossFade);
-    t.field("color", &Model::color);
+    t.field("color", &Model::color).field("hidden", &Model::hidden);
     FieldInfo ev;
     ev.name = "events";
     ev.typeName = "array of model events";
@@ -233,6 +233,27 @@ std::optional<Vec3> Model::nodePosition(std::string_view node) {
     if (i < 0) return std::nullopt;
     std::vector<Transform> space = modelSpace(*model_, pose());
     return object().transformPoint(space[static_cast<std::size_t>(i)].position);
+}
+
+const std::vector<bool>& Model::shownNodes() {
+    const ModelAsset* m = model().get();
+    if (!m) {
+        shown_.clear();
+        return shown_;
+    }
+    if (m != shownAsset_ || shownFor_ != hidden || shown_.size() != m->nodes.size()) {
+        shownAsset_ = m;
+        shownFor_ = hidden;
+        shown_.assign(m->nodes.size(), true);
+        // Parents come before their children, so one pass carries a hidden parent down.
+        for (std::size_t i = 0; i < m->nodes.size(); ++i) {
+            const ModelNode& n = m->nodes[i];
+            bool named = std::find(hidden.begin(), hidden.end(), n.name) != hidden.end();
+            bool under = n.parent >= 0 && !shown_[static_cast<std::size_t>(n.parent)];
+            shown_[i] = !named && !under;
+        }
+    }
+    return shown_;
 }
 
 }  // namespace engine::anim

@@ -10,6 +10,8 @@
 //   "speed": 1, "updateMode": "scaled"
 //   "crossFade": 0.15           seconds a change of clip blends over
 //   "color": [1,1,1,1]          multiplies every material's base colour
+//   "hidden": ["hands.viper"]   nodes not drawn, with everything below them (a model
+//                               carrying alternatives: one character's sleeves or another's)
 //   "events": [{"clip": "fire", "time": 0, "operation": "Flash", "kind": "...", "arg": 1}]
 //                               operations by name on the object's components, fired like
 //                               any clip's (engine/anim/clip.hpp)
@@ -49,6 +51,7 @@ public:
     bool loop = true;
     float crossFade = 0.15f;
     Color color{1, 1, 1, 1};
+    std::vector<std::string> hidden;
     std::vector<ModelEvent> events;
     std::string playing;  // read only
 
@@ -64,6 +67,9 @@ public:
     const Pose& pose();
     // A node's position in the world in the current pose; nullopt when there is none of that name.
     std::optional<Vec3> nodePosition(std::string_view node);
+    // Whether node i is drawn: not named in `hidden`, nor below a node that is. Empty
+    // without a model.
+    const std::vector<bool>& shownNodes();
 
 protected:
     void begin() override;
@@ -90,6 +96,9 @@ private:
     Pose pose_;
     bool poseDirty_ = true;
     std::set<std::string> reported_;  // unknown clips, named once each
+    std::vector<bool> shown_;
+    std::vector<std::string> shownFor_;  // the `hidden` list shown_ was worked out for
+    const ModelAsset* shownAsset_ = nullptr;
 };
 
 }  // namespace engine::anim

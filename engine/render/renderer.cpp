@@ -13,6 +13,7 @@
 #include "engine/render/gl_objects.hpp"
 #include "engine/render/mat4.hpp"
 #include "engine/render/model_gpu.hpp"
+#include "engine/render/particle_drawing.hpp"
 #include "engine/render/scene_kinds.hpp"
 #include "engine/render/shaders.hpp"
 #include "engine/render/text_cache.hpp"
@@ -167,8 +168,9 @@ struct Renderer::Impl final : Overlay {
     std::vector<float> batch;
     const Texture* batchTexture = nullptr;
     bool frameWaiting = false;
-    std::unique_ptr<Texture> scope;  // made the first time a scope is looked through
-    std::unique_ptr<Texture> blob;   // a soft disc, made the first time a shadow is drawn
+    std::unique_ptr<Texture> scope;              // made the first time a scope is looked through
+    std::unique_ptr<Texture> blob;               // a soft disc, made the first time a shadow is drawn
+    std::unique_ptr<ParticleDrawing> particles;  // made the first time there are some
     Stats stats;
     std::set<std::string> reported;
     int width = 0, height = 0;
@@ -232,9 +234,10 @@ struct Renderer::Impl final : Overlay {
         }
         std::vector<Mat4> nodes = nodeMatrices(*asset, m.pose());
         float dist = distance(o.position(), eyeAt);
+        const std::vector<bool>& shown = m.shownNodes();
         for (std::size_t i = 0; i < asset->nodes.size(); ++i) {
             const anim::ModelNode& node = asset->nodes[i];
-            if (node.mesh < 0) continue;
+            if (node.mesh < 0 || !shown[i]) continue;
             int joints = -1;
             Mat4 model = object * nodes[i];
             if (node.skin >= 0) {
@@ -546,6 +549,12 @@ struct Renderer::Impl final : Overlay {
             glCullFace(GL_BACK);
             glDepthMask(GL_TRUE);
             stats.translucentDrawn = static_cast<int>(translucent.size());
+        }
+        stats.particlesDrawn = 0;
+        if (const Particles* ps = Particles::find(world); ps && !ps->live().empty()) {
+            if (!particles) particles = std::make_unique<ParticleDrawing>(window.gles());
+            stats.drawCalls += particles->draw(*ps, viewProjection, eyeAt, eye.rotation(), look);
+            stats.particlesDrawn = static_cast<int>(ps->live().size());
         }
         glBindVertexArray(0);
     }

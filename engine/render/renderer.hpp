@@ -1,8 +1,9 @@
 #pragma once
 // The renderer: frame step 7 for a world with a window. Draws every active MeshRenderer
 // from the main camera (Lambert with the scene's directional lights, ambient and fog; one
-// pass, opaque first, then translucent far to near), then runs the immediate-mode GUI pass,
-// then the 2D layer (the UI). The atmosphere is the scene's RenderSettings, except that
+// pass, opaque first, then translucent far to near, then the particles of
+// engine/render/particles.hpp), then runs the immediate-mode GUI pass, then the 2D layer
+// (the UI). The atmosphere is the scene's RenderSettings, except that
 // once scripts have used the world's RenderState (engine/render_settings.hpp) its ambient
 // colour, fog switch and cookies apply. The frame stays in the back buffer until present(), so a
 // screenshot between frames reads exactly what was drawn.
@@ -66,6 +67,7 @@ public:
         int skipped = 0;           // last frame: meshes that could not be drawn (see the log)
         int culled = 0;            // last frame: meshes wholly outside the camera's view
         int drawCalls = 0;         // last frame: scene meshes and 2D batches sent to the GL
+        int particlesDrawn = 0;    // last frame
     };
     const Stats& stats() const;
 

@@ -149,4 +149,45 @@ void main() {
 }
 )";
 
+// Particles: camera-facing quads built on the CPU in world space. A round one is a soft
+// disc worked out from its corner coordinates, so no texture is read; fog fades matter
+// into the fog's colour and light into nothing.
+inline constexpr const char* kParticleVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aCorner;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+uniform vec3 uEye;
+out vec3 vCorner;
+out vec4 vColor;
+out vec3 vFromEye;
+void main() {
+    vCorner = aCorner;
+    vColor = aColor;
+    vFromEye = aPosition - uEye;
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+inline constexpr const char* kParticleFragment = R"(
+in vec3 vCorner;
+in vec4 vColor;
+in vec3 vFromEye;
+uniform float uFogDensity;
+uniform vec3 uFogColor;
+uniform float uAdditive;
+out vec4 fragColor;
+void main() {
+    vec4 c = vColor;
+    if (vCorner.z > 0.5) {
+        vec2 d = vCorner.xy * 2.0 - 1.0;
+        c.a *= clamp(1.0 - dot(d, d), 0.0, 1.0);
+    }
+    float f = exp(-uFogDensity * uFogDensity * dot(vFromEye, vFromEye));
+    if (uAdditive > 0.5) c.a *= f;
+    else c.rgb = mix(uFogColor, c.rgb, f);
+    fragColor = c;
+}
+)";
+
 }  // namespace engine::render::shaders

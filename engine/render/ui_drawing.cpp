@@ -13,6 +13,7 @@
 #include "engine/ui/rect_layout.hpp"
 #include "engine/ui/slider.hpp"
 #include "engine/ui/toggle.hpp"
+#include "engine/ui/turntable.hpp"
 #include "engine/ui/ui_system.hpp"
 
 namespace engine::render {
@@ -70,9 +71,15 @@ struct Painter {
             return;
         }
         const ui::Picture* pic = ui.pictures().find(name);
-        if (pic && !pic->file.empty() &&
-            out.picture(screen(r), ui.world().config().contentDir / "pictures" / pic->file, c, fill))
-            return;
+        const std::filesystem::path pictures = ui.world().config().contentDir / "pictures";
+        if (pic && !pic->file.empty()) {
+            // A turning picture shows its frame; without frames, the still one.
+            auto* turn = o.get<ui::Turntable>();
+            if (turn && turn->isActiveAndEnabled() && turn->hasFrames(pictures, pic->file) &&
+                out.picture(screen(r), pictures / ui::Turntable::frameFile(pic->file, turn->frame), c, fill))
+                return;
+            if (out.picture(screen(r), pictures / pic->file, c, fill)) return;
+        }
         if (!placeholderNoted) {
             placeholderNoted = true;
             ui.world().log().info("pictures with no file show as outlined placeholders (the first: '" + name +

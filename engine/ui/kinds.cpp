@@ -8,6 +8,7 @@
 #include "engine/ui/rect_layout.hpp"
 #include "engine/ui/slider.hpp"
 #include "engine/ui/toggle.hpp"
+#include "engine/ui/turntable.hpp"
 
 namespace engine::ui {
 
@@ -19,6 +20,7 @@ void registerKinds(TypeRegistry& types) {
     types.of<Button>();
     types.of<Slider>();
     types.of<Toggle>();
+    types.of<Turntable>();
 }
 
 }  // namespace engine::ui

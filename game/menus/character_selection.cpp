@@ -3,6 +3,7 @@
 #include "engine/describe.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/world.hpp"
+#include "fps/chosen_character.hpp"
 #include "game/game_state/game_events.hpp"
 #include "game/game_state/game_manager.hpp"
 #include "game/game_state/scene_flow.hpp"
@@ -54,6 +55,8 @@ void CharacterSelection::SelectignCharacter(int index) {
     showObject(femalCharacterObj.get(), !male);
     if (maleImage) maleImage->setNativeSize();
     if (femaleImage) femaleImage->setNativeSize();
+    // Not saved and not the game state's: only this run's sleeves follow the choice.
+    fps::ChosenCharacter::of(world()).name = male ? "ghost" : "viper";
 }
 
 void CharacterSelection::Back() { manager().LoadLevel("Main Menu"); }

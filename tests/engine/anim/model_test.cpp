@@ -202,6 +202,29 @@ TEST_F(ModelWorld, PlayOnceGoesBackToTheLoopAndPlayAndHoldStays) {
     EXPECT_TRUE(errors().empty());
 }
 
+TEST_F(ModelWorld, AHiddenNodeTakesEverythingBelowItAndTheListCanChange) {
+    Model& m = model("arm", "swing");
+    const auto& asset = *m.model();
+    auto shown = [&](const char* n) { return m.shownNodes()[static_cast<std::size_t>(asset.node(n))]; };
+    struct Case {
+        std::vector<std::string> hidden;
+        bool arm, hand, tip, skin;
+    };
+    const Case cases[] = {
+        {{}, true, true, true, true},         {{"hand"}, true, false, false, true},  // the tip hangs from the hand
+        {{"arm"}, false, false, false, true}, {{"tip", "no such node"}, true, true, false, true},
+        {{"skin"}, true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        m.hidden = c.hidden;
+        EXPECT_EQ(shown("arm"), c.arm);
+        EXPECT_EQ(shown("hand"), c.hand);
+        EXPECT_EQ(shown("tip"), c.tip);
+        EXPECT_EQ(shown("skin"), c.skin);
+    }
+    EXPECT_TRUE(errors().empty());
+}
+
 TEST_F(ModelWorld, ACrossFadeBlendsFromTheOldPoseToTheNew) {
     Model& m = model("arm", "still");
     m.crossFade = 0.2f;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -118,6 +119,46 @@ TEST(ShippedModels, AllLevelArtStaysUnder20MB) {
     for (const auto& e : fs::recursive_directory_iterator(kContent / "models" / "kit"))
         if (e.is_regular_file()) bytes += e.file_size();
     EXPECT_LE(bytes, 20u * 1000 * 1000);
+}
+
+TEST(ShippedModels, EveryDrawnGunHasItsMuzzleItsPortAndBothCharactersSleeves) {
+    for (int g = 0; g < 10; ++g) {
+        const std::string name = "gun" + std::to_string(g);
+        SCOPED_TRACE(name);
+        const auto m = engine::anim::ModelAsset::load(kContent / "models" / (name + ".glb"));
+        for (const char* node : {"muzzle", "eject", "flash", "hands.ghost", "hands.viper"})
+            EXPECT_GE(m.node(node), 0) << node;
+        // The port sits behind the muzzle, on the right (+x in the game's space).
+        const auto at = [&](const char* n) { return m.nodes[static_cast<std::size_t>(m.node(n))].rest.position; };
+        EXPECT_LT(at("eject").z, at("muzzle").z);
+        EXPECT_GT(at("eject").x, 0.0f);
+    }
+}
+
+// A PNG's size from its header.
+std::pair<int, int> pngSize(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char h[24] = {};
+    in.read(reinterpret_cast<char*>(h), sizeof h);
+    auto be = [&](int at) { return (h[at] << 24) | (h[at + 1] << 16) | (h[at + 2] << 8) | h[at + 3]; };
+    return in ? std::pair{be(16), be(20)} : std::pair{0, 0};
+}
+
+TEST(ShippedModels, EveryTurningPictureHasSixteenFramesTheSizeOfItsStill) {
+    std::vector<std::string> stills = {"characters/operative_male", "characters/operative_female"};
+    for (int g = 0; g < 10; ++g) stills.push_back("guns/gun" + std::to_string(g));
+    for (const std::string& still : stills) {
+        SCOPED_TRACE(still);
+        const fs::path dir = kContent / "pictures";
+        const auto size = pngSize(dir / (still + ".png"));
+        ASSERT_GT(size.first, 0);
+        for (int f = 0; f < 16; ++f) {
+            char name[8];
+            std::snprintf(name, sizeof name, "%02d.png", f);
+            EXPECT_EQ(pngSize(dir / (still + "_turn") / name), size) << name;
+        }
+        EXPECT_FALSE(fs::exists(dir / (still + "_turn") / "16.png"));
+    }
 }
 
 TEST(ShippedModels, ModelsAndPicturesTogetherStayUnder25MB) {

@@ -134,4 +134,59 @@ TEST_F(ArtShots, AScopedGunLooksThroughItsScope) {
     EXPECT_EQ(s.count(0.8f, 0.3f, 0.95f, 0.7f, [](Rgb c) { return !black(c); }), 0) << "the sides are dark";
 }
 
+// Pixels of a region that changed by more than `by` in any channel from one shot to another
+// of the same view.
+int changed(const Picture& a, const Picture& b, float x0, float y0, float x1, float y1, float by,
+            const std::function<bool(Rgb before, Rgb after)>& also = nullptr) {
+    int n = 0;
+    for (int y = static_cast<int>(y0 * a.h); y < static_cast<int>(y1 * a.h); ++y)
+        for (int x = static_cast<int>(x0 * a.w); x < static_cast<int>(x1 * a.w); ++x) {
+            Rgb p = a.at(x, y), q = b.at(x, y);
+            const bool moved = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)}) > by;
+            n += moved && (!also || also(p, q));
+        }
+    return n;
+}
+// Brighter, and warm: the light of a flash, a tracer or a fire.
+bool warmer(Rgb before, Rgb after) { return after.r > before.r + 0.15f && after.r >= after.b; }
+
+TEST_F(ArtShots, TheSelectionScreensTurnTheirPictures) {
+    const Picture& her = shot("character_female.png");
+    const Picture& later = shot("character_female_later.png");
+    EXPECT_GT(changed(her, later, 0.3f, 0.1f, 0.7f, 0.9f, 0.15f), 800) << "she has turned";
+    EXPECT_GT(later.count(0.3f, 0, 0.7f, 1, skin), 100) << "and is still herself";
+    const Picture& gun = shot("gun0.png");
+    const Picture& rocked = shot("gun0_later.png");
+    EXPECT_GT(changed(gun, rocked, 0.1f, 0.28f, 0.58f, 0.75f, 0.1f), 300) << "the gun rocks";
+    EXPECT_GT(rocked.count(0.1f, 0.28f, 0.58f, 0.75f, gunDark), 500);
+}
+
+// The windowed run keeps real time, so a loaded machine may draw the frame after a shot a
+// third of a second late: this looks for what lasts that long, the glow and smoke at the
+// muzzle. The two-frame flash, the tracer and the case (out of view within a third of a
+// second) are checked frame by frame in the render and shot tests.
+TEST_F(ArtShots, AShotSmokesAtTheMuzzle) {
+    const Picture& aim = shot("aim.png");
+    const Picture& fired = shot("shot.png");
+    // Low right, round the drawn pistol's muzzle.
+    EXPECT_GT(changed(aim, fired, 0.5f, 0.4f, 0.75f, 0.65f, 0.08f), 40) << "glow and smoke at the muzzle";
+    // Away from the gun, the yard as it was.
+    EXPECT_LT(changed(aim, fired, 0, 0.6f, 0.3f, 1, 0.15f), 20);
+}
+
+TEST_F(ArtShots, AShotRaisesDustWhereItLands) {
+    const Picture& crate = shot("crate.png");
+    const Picture& hit = shot("impact.png");
+    // Round the sights, on the crate: pale dust over the wood.
+    auto paler = [](Rgb before, Rgb after) { return after.b > before.b + 0.1f; };
+    EXPECT_GT(changed(crate, hit, 0.44f, 0.42f, 0.56f, 0.58f, 0.1f, paler), 30);
+}
+
+TEST_F(ArtShots, AnExplosionFillsItsPlaceWithFireAndSmoke) {
+    const Picture& calm = shot("calm.png");
+    const Picture& boom = shot("explosion.png");
+    EXPECT_GT(changed(calm, boom, 0.35f, 0.25f, 0.65f, 0.6f, 0.15f, warmer), 400) << "fire";
+    EXPECT_LT(changed(calm, boom, 0, 0.75f, 0.25f, 1, 0.15f), 20) << "far from it, nothing";
+}
+
 }  // namespace
