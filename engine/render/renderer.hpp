@@ -66,6 +66,7 @@ public:
         int skipped = 0;           // last frame: meshes that could not be drawn (see the log)
         int culled = 0;            // last frame: meshes wholly outside the camera's view
         int drawCalls = 0;         // last frame: scene meshes and 2D batches sent to the GL
+        int textRenders = 0;       // last frame: texts drawn by the font library (0 once all were shown before)
     };
     const Stats& stats() const;
 

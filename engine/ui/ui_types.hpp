@@ -38,6 +38,13 @@ enum class TextAlign {
     LowerRight,
 };
 
+// The faces text is drawn in: plain sans for sentences, the condensed display face for
+// titles, numbers and buttons, the icon font for icons (engine/ui/icon.hpp).
+// Auto lets the label choose (engine/ui/label.hpp).
+enum class FontFace { Text, Display, Icon, Auto };
+const char* fontFaceName(FontFace f);
+bool parseFontFace(std::string_view name, FontFace& out);
+
 const char* textAlignName(TextAlign a);
 // False when the name is none of textAlignName's.
 bool parseTextAlign(std::string_view name, TextAlign& out);

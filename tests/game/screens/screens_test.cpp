@@ -204,8 +204,10 @@ protected:
         float fx = (g.cx - b.x) / b.w, fy = (g.cy - b.y) / b.h;
         if (align.find("Left") != std::string::npos) {
             EXPECT_LT(fx, 0.5f) << "'" << text << "' is not left-aligned";
-            // Its first letter shows at the left edge: nothing drawn later covers it.
-            EXPECT_LE(static_cast<float>(g.left) - b.x, 5.0f) << "'" << text << "' starts at " << g.left;
+            // Its first letter shows at the left edge: nothing drawn later covers it. A
+            // condensed face's digits keep a side bearing that grows with the line's height.
+            EXPECT_LE(static_cast<float>(g.left) - b.x, std::max(5.0f, b.h / 3))
+                << "'" << text << "' starts at " << g.left;
         }
         if (align.find("Center") != std::string::npos) {
             EXPECT_NEAR(fx, 0.5f, 0.2f) << "'" << text << "' is off-centre";
