@@ -267,7 +267,7 @@ def game_play_canvas():
         obj("Pause Button", comps=[rect((1, 1), (1, 1), (-50, -110), (70, 70)), comp("Image", {"color": BUTTON}),
                                    comp("Button", {"onClick": [lm("Pause")]})],
             children=[label("Text", "II", full(), 30)]),
-        obj("Sound Button", comps=[rect((1, 1), (1, 1), (-130, -110), (70, 70)),
+        obj("Sound Button", comps=[rect((1, 1), (1, 1), (-150, -110), (70, 70)),
                                    comp("Image", {"sprite": "soundOn", "color": WHITE}),
                                    comp("Button", {"onClick": [lm("Sound")]})]),
         obj("Hand", active=False, comps=[centred((0, -120), (220, 70)), comp("Image", {"color": [1, 0.6, 0.15, 0.9]})],
@@ -299,9 +299,10 @@ def game_play_canvas():
         obj("Content Holder", comps=[full()], children=[
             dialog_box([
                 label("Title", "PAUSED", centred((0, 150), (400, 60)), 40),
-                button("Resume Button", "RESUME", centred((0, 50), (300, 70)), [lm("Resume")]),
+                # A thumb's 48 dp apart: rows 100 units from centre to centre.
+                button("Resume Button", "RESUME", centred((0, 60), (300, 70)), [lm("Resume")]),
                 button("Restart Button", "RESTART", centred((0, -40), (300, 70)), [lm("Restart")]),
-                button("Home Button", "HOME", centred((0, -130), (300, 70)), [lm("Home")]),
+                button("Home Button", "HOME", centred((0, -140), (300, 70)), [lm("Home")]),
             ]),
         ]),
     ])
@@ -324,8 +325,8 @@ def game_play_canvas():
         dialog_box(stars + [
             label("Title", "MISSION COMPLETE", centred((0, 75), (600, 60)), 44, color=[0.4, 1, 0.4, 1]),
             label("Mission Reward Text", "0", centred((0, 15), (400, 50)), 34),
-            button("Double Reward Button", "", centred((-150, -65), (260, 70)), [lm("videoAdToDoubleReward")]),
-            button("Rate Us Button", "RATE US", centred((150, -65), (260, 70)), [lm("RateUs")]),
+            button("Double Reward Button", "", centred((-150, -60), (260, 70)), [lm("videoAdToDoubleReward")]),
+            button("Rate Us Button", "RATE US", centred((150, -60), (260, 70)), [lm("RateUs")]),
             button("Continue Button", "CONTINUE", centred((-150, -160), (260, 70)), [lm("Continue")]),
             button("Home Button", "HOME", centred((150, -160), (260, 70)), [lm("Home")]),
         ], size=(800, 480)),
