@@ -62,7 +62,12 @@ void drawAds(engine::World& world, engine::render::Overlay& o) {
     const engine::ui::Vec2 screen{o.screenWidth(), o.screenHeight()};
     const engine::ui::Rect safe = safeOf(world, screen);
     const float k = adUnitPixels(screen);
-    for (const BannerPlace& p : bannerPlaces(world, screen, safe)) {
+    const auto banners = bannerPlaces(world, screen, safe);
+    // The band a banner sits in is the ad's, across the screen: the game's UI is laid out
+    // beside it (app/ad_layout.hpp), so what shows there is the ad slot's own backdrop.
+    for (const BannerPlace& p : banners)
+        if (p.top || p.bottom) o.fill({0, p.rect.y, screen.x, p.rect.height}, {0.07f, 0.07f, 0.08f, 1});
+    for (const BannerPlace& p : banners) {
         // A framed placeholder of the banner's real size: a yellow frame, its size inside,
         // the "Ad" badge in its corner.
         ScreenRect r = sr(p.rect);
@@ -78,7 +83,7 @@ void drawAds(engine::World& world, engine::render::Overlay& o) {
     const float sw = screen.x, sh = screen.y;
     const platform::SimulatedAdTiming& t = ads->timing();
     const double shown = ads->fullScreenShownFor();
-    o.fill({0, 0, sw, sh}, {0.05f, 0.05f, 0.07f, 0.97f});
+    o.fill({0, 0, sw, sh}, {0.05f, 0.05f, 0.07f, 1});
     badge(o, safe.x + 8 * k, safe.y + 8 * k, 16 * k);
     int big = std::max(14, static_cast<int>(24 * k)), small = std::max(10, static_cast<int>(14 * k));
     o.text({0, sh * 0.3f, sw, sh * 0.2f}, video ? "REWARDED VIDEO" : "INTERSTITIAL",

@@ -165,9 +165,15 @@ def call(target, kind, operation, arg=None):
     return t
 
 
-def button(name, text, layout, targets, color=BUTTON):
-    return obj(name, comps=[layout, comp("Image", {"color": color}), comp("Button", {"onClick": targets})],
+def button(name, text, layout, targets, color=BUTTON, sprite=None):
+    image = {"color": color} if sprite is None else {"sprite": sprite, "color": WHITE}
+    return obj(name, comps=[layout, comp("Image", image), comp("Button", {"onClick": targets})],
                children=[label("Text", text, full(), 26)])
+
+
+def reward_button(name, text, layout, targets):
+    # A rewarded video's button: the video icon beside what it pays.
+    return button(name, text, layout, targets, sprite="buttonReward")
 
 
 def panel(name, children, active=False, color=PANEL):
@@ -325,7 +331,7 @@ def game_play_canvas():
         dialog_box(stars + [
             label("Title", "MISSION COMPLETE", centred((0, 75), (600, 60)), 44, color=[0.4, 1, 0.4, 1]),
             label("Mission Reward Text", "0", centred((0, 15), (400, 50)), 34),
-            button("Double Reward Button", "", centred((-150, -60), (260, 70)), [lm("videoAdToDoubleReward")]),
+            reward_button("Double Reward Button", "", centred((-150, -60), (260, 70)), [lm("videoAdToDoubleReward")]),
             button("Rate Us Button", "RATE US", centred((150, -60), (260, 70)), [lm("RateUs")]),
             button("Continue Button", "CONTINUE", centred((-150, -160), (260, 70)), [lm("Continue")]),
             button("Home Button", "HOME", centred((150, -160), (260, 70)), [lm("Home")]),
@@ -336,7 +342,7 @@ def game_play_canvas():
     rewarded = panel("Rewarded Pannel", [
         dialog_box([
             label("Question", "Watch a video to refill your health?", centred((0, 60), (680, 120)), 30),
-            button("Yes Button", "YES", centred((-140, -100), (240, 70)), [lm("AddToRefillYes")]),
+            reward_button("Yes Button", "REFILL", centred((-140, -100), (240, 70)), [lm("AddToRefillYes")]),
             button("No Button", "NO", centred((140, -100), (240, 70)), close_with_inactive_onj(root + "Rewarded Pannel")),
         ]),
     ])

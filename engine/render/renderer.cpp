@@ -682,6 +682,7 @@ void Renderer::render() {
     std::erase_if(im.custom, [&](const auto& kv) { return kv.second.used < im.stats.frames - kKeepFrames; });
     im.texts.sweep(im.stats.frames - kKeepFrames);
     im.stats.textRenders = static_cast<int>(im.texts.renders() - rendersBefore);
+    im.stats.textsDrawn = im.texts.renders();
     if (GLenum e = glGetError(); e != GL_NO_ERROR)
         im.reportOnce("OpenGL reported error " + std::to_string(e) + " while drawing");
     im.frameWaiting = true;

@@ -104,6 +104,8 @@ struct Painter {
                       style->radius * scale);
         }
         if (pic.icon.empty()) return;
+        // A wide button keeps its middle for the caption: the icon goes to its left end.
+        if (!pic.skin.empty() && r.width >= 2.5f * r.height) r = {r.x + r.height * 0.15f, r.y, r.height, r.height};
         Color k = ui::iconColor(pic.icon);
         TextStyle st =
             styleFor(TextAlign::MiddleCenter,
