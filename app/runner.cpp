@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include "app/ad_layout.hpp"
 #include "app/commands.hpp"
 #include "app/driver.hpp"
 #include "app/event_stream.hpp"
@@ -42,10 +43,14 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
     bool windowed = false;
     auto* fullscreenOpt = cli.add_flag("--fullscreen", o.fullscreen, "Play full screen at the desktop's resolution");
     auto* windowedOpt = cli.add_flag("--windowed", windowed, "Play in a window (the default)");
-    auto* widthOpt = cli.add_option("--width", o.width, "Window width in pixels (default 1280)");
-    auto* heightOpt = cli.add_option("--height", o.height, "Window height in pixels (default 720)");
+    cli.add_option("--width", o.width, "Screen width in pixels, headless too (default 1280)");
+    cli.add_option("--height", o.height, "Screen height in pixels, headless too (default 720)");
+    std::string safeArea;
+    cli.add_option("--safe-area", safeArea,
+                   "Pixels at the left, top, right and bottom edges the UI keeps clear, as a phone's notch "
+                   "or cut-out does: L,T,R,B (default 0,0,0,0)");
     fullscreenOpt->excludes(windowedOpt);
-    for (auto* opt : {fullscreenOpt, windowedOpt, widthOpt, heightOpt}) opt->excludes(headlessOpt);
+    for (auto* opt : {fullscreenOpt, windowedOpt}) opt->excludes(headlessOpt);
     auto* dataDirOpt = cli.add_option("--data-dir", dataDir,
                                       "Where the settings live (default: " + platform::defaultDataDir().string() + ")");
     auto* scriptOpt = cli.add_option("--script", script, "Automation script to play");
@@ -96,6 +101,26 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
     if (o.width < 1 || o.width > 16384 || o.height < 1 || o.height > 16384) {
         err << "silent-siege: --width and --height must be from 1 to 16384 pixels\n";
         return kExitBadArguments;
+    }
+    if (!safeArea.empty()) {
+        float v[4] = {};
+        std::size_t at = 0;
+        bool ok = true;
+        for (int i = 0; i < 4 && ok; ++i) {
+            std::size_t end = safeArea.find(',', at);
+            if ((i < 3) != (end != std::string::npos)) ok = false;
+            std::string part = safeArea.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            auto [p, ec] = std::from_chars(part.data(), part.data() + part.size(), v[i]);
+            ok = ok && !part.empty() && ec == std::errc() && p == part.data() + part.size() && v[i] >= 0;
+            at = end + 1;
+        }
+        if (!ok || v[0] + v[2] >= static_cast<float>(o.width) || v[1] + v[3] >= static_cast<float>(o.height)) {
+            err << "silent-siege: --safe-area takes four pixel counts L,T,R,B of 0 or more that leave part of the "
+                   "screen, got '"
+                << safeArea << "'\n";
+            return kExitBadArguments;
+        }
+        o.safeArea = {v[0], v[1], v[2], v[3]};
     }
     if (*secondsOpt) {
         if (!(seconds >= 0) || seconds > RunOptions::kMaxSeconds) {
@@ -266,8 +291,11 @@ int runSession(const RunOptions& o, std::ostream& eventsOut, std::ostream& err, 
         world.log().error(e.what());
         return kExitCommandFailed;
     }
+    ui->setScreenSize({static_cast<float>(o.width), static_cast<float>(o.height)});
+    ui->setSafeArea(o.safeArea);
     GameServices gameServices(world, events, o.dataDir, analyticsUpload(o.dataDir, o.collector, world, *store),
                               host ? host->audioBackend(world) : nullptr);
+    reserveBannerBands(world);
     // Enemies and the player's scripted walks find their way over the scene's mesh.
     engine::NavigationSystem navigation(world);
     // The mission controller and the hazards reach the shooter framework through this.

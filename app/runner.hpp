@@ -22,6 +22,7 @@
 #include <string>
 
 #include "engine/audio/backend.hpp"
+#include "engine/ui/ui_types.hpp"
 
 namespace engine {
 class World;
@@ -52,8 +53,11 @@ struct RunOptions {
     std::optional<std::string> collector;
     // The window (ignored headless).
     bool fullscreen = false;
+    // The screen the UI is laid out for: the window's, or a headless run's.
     int width = 1280;
     int height = 720;
+    // Pixels kept free at the left, top, right and bottom edges, as a notch or cut-out does.
+    engine::ui::Insets safeArea;
 };
 
 // What a windowed run adds to a session: a window, a renderer and a real clock.

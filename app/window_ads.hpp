@@ -1,14 +1,18 @@
 #pragma once
-// Placeholder ads for the windowed build, so a player sees where the game's ads go: the
-// banners the simulated network shows, in their place and size, and a full-screen card
-// while an interstitial or a rewarded video plays. A tap on the card stands for watching
-// to the end (a video pays its reward) or closing it (an interstitial).
+// Placeholder ads for the windowed build, honest in size, place and timing: the banners the
+// simulated network shows, framed and marked "Ad", in their bands (app/ad_layout.hpp); an
+// interstitial whose close control shows only after its countdown; a rewarded video with a
+// progress bar along its length and a close control. A tap on the video stands for watching
+// it to the end (it pays its reward); one on its close control ends it early, unpaid.
 
 namespace engine {
 class World;
 }
 namespace engine::render {
 class Overlay;
+}
+namespace engine::ui {
+struct Vec2;
 }
 
 namespace app {
@@ -17,5 +21,7 @@ namespace app {
 void drawAds(engine::World& world, engine::render::Overlay& overlay);
 // A tap while a full-screen ad shows goes to the ad, not the game: true when it did.
 bool tapAd(engine::World& world);
+// The same for a tap at that point of a screen of that size (the video's close control).
+bool tapAd(engine::World& world, engine::ui::Vec2 at, engine::ui::Vec2 screen);
 
 }  // namespace app

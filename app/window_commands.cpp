@@ -22,6 +22,16 @@ void addWindowCommands(CommandTable& t) {
                d.events().emit(
                    {{"type", "screenshot"}, {"file", a.text(0)}, {"width", r->width()}, {"height", r->height()}});
            }});
+    t.add({"render-stats", "render-stats", 0, 0, [](Driver& d, const CommandArgs&) {
+               auto* r = d.world().services().find<engine::render::Renderer>();
+               if (!r) throw CommandError("render-stats needs a renderer: run without --headless");
+               const auto& s = r->stats();
+               d.events().emit({{"type", "render-stats"},
+                                {"frames", s.frames},
+                                {"drawCalls", s.drawCalls},
+                                {"textRenders", s.textRenders},
+                                {"textsDrawn", s.textsDrawn}});
+           }});
 }
 
 }  // namespace app

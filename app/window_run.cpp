@@ -109,7 +109,7 @@ public:
         if (ui_) {
             ui_->setScreenSize(screenSize());
             for (auto [x, y] : ev.presses)
-                if (!tapAd(*world_)) ui_->tapAt({x, y});
+                if (!tapAd(*world_, {x, y}, screenSize())) ui_->tapAt({x, y});
         }
         // The player's frame-rate cap, in a window only: offscreen runs measure the renderer.
         if (!window_->offscreen())

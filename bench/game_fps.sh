@@ -16,8 +16,10 @@ cat >"$d/menu.script" <<END
 until-scene "Main Menu"
 advance 1
 state
+render-stats
 advance $seconds
 state
+render-stats
 END
 
 cat >"$d/mission.script" <<END
@@ -35,8 +37,10 @@ advance 2.5
 click "HUD Canvas/Upgrade Weapon Panel/Box/Close Button"
 advance 2
 state
+render-stats
 advance $seconds
 state
+render-stats
 END
 
 {
@@ -56,6 +60,13 @@ END
     echo 'expect "Player" PlayerController dead false'
 } >"$d/combat.script"
 
+# Texts the font library drew between the two render-stats events, per frame: 0 when static
+# text is drawn only in its first frame.
+texts() {
+    grep '"type":"render-stats"' "$1" | sed -E 's/.*"frames":([0-9]+).*"textsDrawn":([0-9]+).*/\1 \2/' |
+        awk 'NR == 1 { f = $1; t = $2 } NR == 2 { printf "%.2f", ($2 - t) / ($1 - f) }'
+}
+
 # Frames and unscaled seconds between the two state events, as frames per second.
 fps() {
     grep '"type":"state"' "$1" | sed -E 's/.*"frame":([0-9]+),"time":([0-9.]+).*/\1 \2/' |
@@ -71,5 +82,9 @@ for run in menu mission combat; do
         tail -n 5 "$d/$run.err" >&2
         exit 1
     fi
-    printf '%s %s fps\n' "$run" "$(fps "$d/$run.jsonl")"
+    if grep -q '"type":"render-stats"' "$d/$run.jsonl"; then
+        printf '%s %s fps, %s texts drawn a frame\n' "$run" "$(fps "$d/$run.jsonl")" "$(texts "$d/$run.jsonl")"
+    else
+        printf '%s %s fps\n' "$run" "$(fps "$d/$run.jsonl")"
+    fi
 done

@@ -70,6 +70,7 @@ void SimulatedAdNetwork::startInterstitial(InterstitialSlot s, double now) {
     l = Load{};
     interstitialShowing_ = s;
     interstitialCloseAt_ = now + timing_.interstitialShowSeconds;
+    shownAt_ = now;
 }
 
 void SimulatedAdNetwork::loadRewarded(std::string_view unit) {
@@ -83,6 +84,7 @@ void SimulatedAdNetwork::showRewarded() {
     if (rewarded_.state != LoadState::Loaded || fullScreenShowing()) return;
     rewarded_ = Load{};
     rewardedShowing_ = true;
+    shownAt_ = clock_();
     const RewardedVideoId video = showingVideo_ = nextVideo_++;
     queue([this, video] {
         if (callbacks_.rewardedOpened) callbacks_.rewardedOpened(video);

@@ -95,7 +95,9 @@ private:
 struct SimulatedAdTiming {
     double rewardedLoadSeconds = 2;  // real time from request to loaded
     double interstitialLoadSeconds = 1;
-    double interstitialShowSeconds = 5;  // a player closes an interstitial after this long
+    double interstitialShowSeconds = 5;        // a player closes an interstitial after this long
+    double interstitialCloseAfterSeconds = 3;  // its close control shows only then, as networks do
+    double rewardedVideoSeconds = 15;          // a video's length, for its progress bar
 };
 
 // Loads take a fixed time of the clock it is given (the world's unscaled time in
@@ -140,6 +142,9 @@ public:
     LoadState rewardedState() const { return rewarded_.state; }
     bool rewardedShowing() const { return rewardedShowing_; }
     std::optional<InterstitialSlot> interstitialShowing() const { return interstitialShowing_; }
+    // Seconds of the clock since the showing full-screen ad began; 0 when none shows.
+    double fullScreenShownFor() const { return fullScreenShowing() ? clock_() - shownAt_ : 0; }
+    const SimulatedAdTiming& timing() const { return timing_; }
     LoadState interstitialState(InterstitialSlot slot) const { return slot_(slot).state; }
     const std::map<std::string, BannerState, std::less<>>& banners() const { return banners_; }
     // A summary for the automation state (no unit identifiers).
@@ -171,6 +176,7 @@ private:
     Load simple_, preloaded_;
     std::optional<InterstitialSlot> interstitialShowing_;
     double interstitialCloseAt_ = 0;
+    double shownAt_ = 0;
     std::map<std::string, BannerState, std::less<>> banners_;
     std::vector<std::function<void()>> queued_;
 };

@@ -16,7 +16,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache git clang-format
   libsdl2-dev libsdl2-ttf-dev libepoxy-dev libegl-dev libgles-dev libgl-dev libgl1-mesa-dri
-  libstb-dev fonts-dejavu-core
+  libstb-dev fonts-dejavu-core fonts-bebas-neue fonts-materialdesignicons-webfont
   libbullet-dev librecast-dev libopenal-dev
   libsqlite3-dev sqlite3 libcurl4-openssl-dev
   nlohmann-json3-dev libspdlog-dev libcli11-dev libtinygltf-dev
@@ -31,7 +31,7 @@ for arg in "$@"; do
     --report) packages+=(python3-matplotlib) ;;
     # tcl: SQLite's source makes its single-file library with tclsh. npm only where node
     # came without it (a node from elsewhere brings its own).
-    --web) packages+=(emscripten dpkg-dev tcl chromium fonts-dejavu-core)
+    --web) packages+=(emscripten dpkg-dev tcl chromium fonts-dejavu-core fonts-bebas-neue fonts-materialdesignicons-webfont)
            command -v npm >/dev/null || packages+=(npm) ;;
     --art) packages+=(blender python3-numpy) ;;
     *) echo "install-deps.sh: unknown option '$arg' (known: --fuzz, --bench, --report, --web, --art)" >&2; exit 2 ;;

@@ -160,9 +160,15 @@ def call(target, kind, operation, arg=None):
     return t
 
 
-def button(name, text, layout, targets, color=BUTTON):
-    return obj(name, comps=[layout, comp("Image", {"color": color}), comp("Button", {"onClick": targets})],
+def button(name, text, layout, targets, color=BUTTON, sprite=None):
+    image = {"color": color} if sprite is None else {"sprite": sprite, "color": WHITE}
+    return obj(name, comps=[layout, comp("Image", image), comp("Button", {"onClick": targets})],
                children=[label("Text", text, full(), 26)])
+
+
+def reward_button(name, text, layout, targets):
+    # A rewarded video's button: the video icon beside what it pays.
+    return button(name, text, layout, targets, sprite="buttonReward")
 
 
 def panel(name, children, active=False, color=PANEL):
@@ -259,10 +265,10 @@ def game_play_canvas():
                   color=[1, 0.65, 0.2, 1])]),
         label("Countdown Text", "0:00", rect((0.5, 1), (0.5, 1), (0, -40), (200, 56)), 40),
         label("Currency Text", "0", rect((1, 1), (1, 1), (-140, -40), (200, 50)), 30, "middleRight"),
-        obj("Pause Button", comps=[rect((1, 1), (1, 1), (-50, -110), (70, 70)), comp("Image", {"color": BUTTON}),
-                                   comp("Button", {"onClick": [lm("Pause")]})],
-            children=[label("Text", "II", full(), 30)]),
-        obj("Sound Button", comps=[rect((1, 1), (1, 1), (-130, -110), (70, 70)),
+        obj("Pause Button", comps=[rect((1, 1), (1, 1), (-50, -110), (70, 70)),
+                                   comp("Image", {"sprite": "pauseIcon", "color": WHITE}),
+                                   comp("Button", {"onClick": [lm("Pause")]})]),
+        obj("Sound Button", comps=[rect((1, 1), (1, 1), (-150, -110), (70, 70)),
                                    comp("Image", {"sprite": "soundOn", "color": WHITE}),
                                    comp("Button", {"onClick": [lm("Sound")]})]),
         obj("Hand", active=False, comps=[centred((0, -120), (220, 70)), comp("Image", {"color": [1, 0.6, 0.15, 0.9]})],
@@ -294,9 +300,10 @@ def game_play_canvas():
         obj("Content Holder", comps=[full()], children=[
             dialog_box([
                 label("Title", "PAUSED", centred((0, 150), (400, 60)), 40),
-                button("Resume Button", "RESUME", centred((0, 50), (300, 70)), [lm("Resume")]),
+                # A thumb's 48 dp apart: rows 100 units from centre to centre.
+                button("Resume Button", "RESUME", centred((0, 60), (300, 70)), [lm("Resume")]),
                 button("Restart Button", "RESTART", centred((0, -40), (300, 70)), [lm("Restart")]),
-                button("Home Button", "HOME", centred((0, -130), (300, 70)), [lm("Home")]),
+                button("Home Button", "HOME", centred((0, -140), (300, 70)), [lm("Home")]),
             ]),
         ]),
     ])
@@ -319,8 +326,8 @@ def game_play_canvas():
         dialog_box(stars + [
             label("Title", "MISSION COMPLETE", centred((0, 75), (600, 60)), 44, color=[0.4, 1, 0.4, 1]),
             label("Mission Reward Text", "0", centred((0, 15), (400, 50)), 34),
-            button("Double Reward Button", "", centred((-150, -65), (260, 70)), [lm("videoAdToDoubleReward")]),
-            button("Rate Us Button", "RATE US", centred((150, -65), (260, 70)), [lm("RateUs")]),
+            reward_button("Double Reward Button", "", centred((-150, -60), (260, 70)), [lm("videoAdToDoubleReward")]),
+            button("Rate Us Button", "RATE US", centred((150, -60), (260, 70)), [lm("RateUs")]),
             button("Continue Button", "CONTINUE", centred((-150, -160), (260, 70)), [lm("Continue")]),
             button("Home Button", "HOME", centred((150, -160), (260, 70)), [lm("Home")]),
         ], size=(800, 480)),
@@ -330,7 +337,7 @@ def game_play_canvas():
     rewarded = panel("Rewarded Pannel", [
         dialog_box([
             label("Question", "Watch a video to refill your health?", centred((0, 60), (680, 120)), 30),
-            button("Yes Button", "YES", centred((-140, -100), (240, 70)), [lm("AddToRefillYes")]),
+            reward_button("Yes Button", "REFILL", centred((-140, -100), (240, 70)), [lm("AddToRefillYes")]),
             button("No Button", "NO", centred((140, -100), (240, 70)), close_with_inactive_onj(root + "Rewarded Pannel")),
         ]),
     ])

@@ -149,3 +149,22 @@ std::optional<Bitmap> builtinTexture(std::string_view name) {
 }
 
 }  // namespace engine::render
+
+namespace engine::render {
+
+Bitmap roundedSquare(int side, float ring) {
+    Bitmap b(side, side);
+    const float r = static_cast<float>(side) / 2;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            // Distance from the edge of the disc through the pixel's centre.
+            float dx = static_cast<float>(x) + 0.5f - r, dy = static_cast<float>(y) + 0.5f - r;
+            float inside = r - std::sqrt(dx * dx + dy * dy);
+            float a = std::clamp(inside + 0.5f, 0.0f, 1.0f);
+            if (ring > 0) a *= std::clamp(ring - inside + 0.5f, 0.0f, 1.0f);
+            b.set(x, y, {255, 255, 255, static_cast<std::uint8_t>(std::lround(a * 255))});
+        }
+    return b;
+}
+
+}  // namespace engine::render

@@ -41,4 +41,9 @@ Bitmap readPng(const std::filesystem::path& file);
 std::optional<Bitmap> builtinTexture(std::string_view name);
 std::vector<std::string> builtinTextureNames();
 
+// A white disc-cornered square of `side` pixels whose corners round by half the side
+// (antialiased alpha); with `ring` > 0 only an outline that many pixels thick. The UI's
+// panels stretch it by nine slices.
+Bitmap roundedSquare(int side, float ring);
+
 }  // namespace engine::render

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/math.hpp"
+#include "engine/ui/ui_types.hpp"
 
 namespace engine::render {
 
@@ -25,6 +26,7 @@ struct TextStyle {
     HAlign h = HAlign::Left;
     VAlign v = VAlign::Top;
     bool wrap = true;  // break lines at the rectangle's width
+    ui::FontFace face = ui::FontFace::Text;
 };
 
 class Overlay {
@@ -39,7 +41,11 @@ public:
     virtual bool image(ScreenRect r, std::string_view texture, Color color, float fill = 1) = 0;
     // The same for a PNG file (the UI's pictures); false when it cannot be read (logged once).
     virtual bool picture(ScreenRect r, const std::filesystem::path& file, Color color, float fill = 1) = 0;
-    // Text in DejaVu Sans; returns false when no font could be loaded.
+    // A rounded panel radius pixels round at the corners (9-slice: the corners keep their
+    // shape at any size), filled with `fill` and outlined by a thin `edge`.
+    virtual void panel(ScreenRect r, Color fill, Color edge, float radius) = 0;
+    // Text in the style's face (DejaVu Sans when that face is missing); returns false when
+    // no font could be loaded.
     virtual bool text(ScreenRect r, std::string_view text, const TextStyle& style) = 0;
 };
 

@@ -576,16 +576,42 @@ struct Renderer::Impl final : Overlay {
 
     // Quads wait here while they share a texture and go to the GL in one draw: a screen is
     // mostly flat panels, and every draw costs the software rasteriser its setup.
-    void quad(ScreenRect r, float u1, const Texture& t, Color c) {
+    void quad(ScreenRect r, float u1, const Texture& t, Color c) { quadUv(r, 0, 0, u1, 1, t, c); }
+
+    void quadUv(ScreenRect r, float u0, float v0, float u1, float v1, const Texture& t, Color c) {
         if (r.width <= 0 || r.height <= 0 || c.a <= 0) return;
         if (batchTexture != &t) {
             flush2d();
             batchTexture = &t;
         }
         float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
-        const float corners[6][4] = {{x0, y0, 0, 0}, {x1, y0, u1, 0}, {x1, y1, u1, 1},
-                                     {x0, y0, 0, 0}, {x1, y1, u1, 1}, {x0, y1, 0, 1}};
+        const float corners[6][4] = {{x0, y0, u0, v0}, {x1, y0, u1, v0}, {x1, y1, u1, v1},
+                                     {x0, y0, u0, v0}, {x1, y1, u1, v1}, {x0, y1, u0, v1}};
         for (const auto& v : corners) batch.insert(batch.end(), {v[0], v[1], v[2], v[3], c.r, c.g, c.b, c.a});
+    }
+
+    // The panel's two textures: a rounded square and its outline, the corner radius half
+    // the side, so the nine slices are the four corners, four edges and the middle texel.
+    std::unique_ptr<Texture> panelFill, panelEdge;
+    static constexpr int kPanelSide = 24;
+
+    void panel(ScreenRect r, Color fillColor, Color edgeColor, float radius) override {
+        if (!panelFill) {
+            panelFill = std::make_unique<Texture>(roundedSquare(kPanelSide, 0), false);
+            panelEdge = std::make_unique<Texture>(roundedSquare(kPanelSide, 2), false);
+        }
+        float k = std::clamp(radius, 0.0f, std::min(r.width, r.height) / 2);
+        nineSlice(r, k, *panelFill, fillColor);
+        if (edgeColor.a > 0) nineSlice(r, k, *panelEdge, edgeColor);
+    }
+
+    void nineSlice(ScreenRect r, float k, const Texture& t, Color c) {
+        const float xs[4] = {r.x, r.x + k, r.x + r.width - k, r.x + r.width};
+        const float ys[4] = {r.y, r.y + k, r.y + r.height - k, r.y + r.height};
+        const float us[4] = {0, 0.5f, 0.5f, 1};
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                quadUv({xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]}, us[i], us[j], us[i + 1], us[j + 1], t, c);
     }
 
     void flush2d() {
@@ -692,8 +718,8 @@ struct Renderer::Impl final : Overlay {
     }
 
     bool text(ScreenRect r, std::string_view s, const TextStyle& style) override {
-        const TextCache::Run* run =
-            texts.get(s, style.size, style.wrap ? static_cast<int>(std::max(r.width, 1.0f)) : 0, stats.frames);
+        const TextCache::Run* run = texts.get(s, style.face, style.size,
+                                              style.wrap ? static_cast<int>(std::max(r.width, 1.0f)) : 0, stats.frames);
         if (!run) return false;
         if (!run->texture) return true;
         float w = static_cast<float>(run->width), h = static_cast<float>(run->height);
@@ -751,6 +777,7 @@ void Renderer::render() {
     Impl& im = *impl_;
     ++im.stats.frames;
     im.stats.drawCalls = 0;
+    const std::int64_t rendersBefore = im.texts.renders();
     im.width = im.window.width();
     im.height = im.window.height();
     glViewport(0, 0, im.width, im.height);
@@ -785,6 +812,8 @@ void Renderer::render() {
     constexpr std::int64_t kKeepFrames = 120;
     std::erase_if(im.custom, [&](const auto& kv) { return kv.second.used < im.stats.frames - kKeepFrames; });
     im.texts.sweep(im.stats.frames - kKeepFrames);
+    im.stats.textRenders = static_cast<int>(im.texts.renders() - rendersBefore);
+    im.stats.textsDrawn = im.texts.renders();
     if (GLenum e = glGetError(); e != GL_NO_ERROR)
         im.reportOnce("OpenGL reported error " + std::to_string(e) + " while drawing");
     im.frameWaiting = true;

@@ -62,12 +62,14 @@ public:
 
     struct Stats {
         std::int64_t frames = 0;
-        int opaqueDrawn = 0;       // last frame
-        int translucentDrawn = 0;  // last frame
-        int skipped = 0;           // last frame: meshes that could not be drawn (see the log)
-        int culled = 0;            // last frame: meshes wholly outside the camera's view
-        int drawCalls = 0;         // last frame: scene meshes and 2D batches sent to the GL
-        int particlesDrawn = 0;    // last frame
+        int opaqueDrawn = 0;          // last frame
+        int translucentDrawn = 0;     // last frame
+        int skipped = 0;              // last frame: meshes that could not be drawn (see the log)
+        int culled = 0;               // last frame: meshes wholly outside the camera's view
+        int drawCalls = 0;            // last frame: scene meshes and 2D batches sent to the GL
+        int particlesDrawn = 0;       // last frame
+        int textRenders = 0;          // last frame: texts drawn by the font library (0 once all were shown before)
+        std::int64_t textsDrawn = 0;  // all frames: texts drawn by the font library
     };
     const Stats& stats() const;
 

@@ -7,51 +7,67 @@
 
 namespace engine::render {
 
-TextCache::TextCache(Log& log) : log_(log) {}
+TextCache::TextCache(Log& log, FontFiles files) : log_(log), files_(std::move(files)) {}
 
 TextCache::~TextCache() {
     runs_.clear();
-    for (auto& [size, f] : fonts_) TTF_CloseFont(f);
+    for (auto& [key, f] : fonts_) TTF_CloseFont(f);
     if (ttfStarted_) TTF_Quit();
 }
 
-TTF_Font* TextCache::font(int size) {
-    if (failed_) return nullptr;
-    auto it = fonts_.find(size);
-    if (it != fonts_.end()) return it->second;
-    if (!ttfStarted_) {
-        if (TTF_Init() != 0) {
-            failed_ = true;
-            log_.error(std::string("text cannot be drawn: SDL_ttf does not start (") + TTF_GetError() + ")");
-            return nullptr;
-        }
-        ttfStarted_ = true;
-    }
-    TTF_Font* f = TTF_OpenFont(kFontFile, size);
-    if (!f) {
+bool TextCache::startTtf() {
+    if (ttfStarted_) return true;
+    if (TTF_Init() != 0) {
         failed_ = true;
-        log_.error(std::string("text cannot be drawn: cannot open ") + kFontFile + " (" + TTF_GetError() +
+        log_.error(std::string("text cannot be drawn: SDL_ttf does not start (") + TTF_GetError() + ")");
+        return false;
+    }
+    ttfStarted_ = true;
+    return true;
+}
+
+TTF_Font* TextCache::font(FontFace face, int size) {
+    if (failed_) return nullptr;
+    auto& missing = faceMissing_[static_cast<std::size_t>(face)];
+    if (missing) return font(FontFace::Text, size);
+    auto it = fonts_.find({face, size});
+    if (it != fonts_.end()) return it->second;
+    if (!startTtf()) return nullptr;
+    const std::filesystem::path& file = files_.of(face);
+    TTF_Font* f = TTF_OpenFont(file.c_str(), size);
+    if (!f) {
+        if (face != FontFace::Text) {
+            missing = true;
+            log_.error(std::string("cannot open the ") + (face == FontFace::Display ? "display" : "icon") + " font " +
+                       file.string() + " (" + TTF_GetError() + "); drawing its text in " +
+                       files_.text.filename().string());
+            return font(FontFace::Text, size);
+        }
+        failed_ = true;
+        log_.error("text cannot be drawn: cannot open " + file.string() + " (" + TTF_GetError() +
                    "); the package fonts-dejavu-core provides it");
         return nullptr;
     }
-    fonts_.emplace(size, f);
+    fonts_.emplace(std::pair{face, size}, f);
     return f;
 }
 
-const TextCache::Run* TextCache::get(std::string_view text, int size, int wrapWidth, std::int64_t frame) {
+const TextCache::Run* TextCache::get(std::string_view text, FontFace face, int size, int wrapWidth,
+                                     std::int64_t frame) {
     size = std::clamp(size, 1, 512);
     wrapWidth = std::max(wrapWidth, 0);
-    auto key = std::make_tuple(size, wrapWidth, std::string(text));
+    auto key = std::make_tuple(face, size, wrapWidth, std::string(text));
     auto it = runs_.find(key);
     if (it != runs_.end()) {
         it->second.lastUsed = frame;
         return &it->second;
     }
-    TTF_Font* f = font(size);
+    TTF_Font* f = font(face, size);
     if (!f) return nullptr;
     Run run;
     run.lastUsed = frame;
     if (!text.empty()) {
+        ++renders_;
         std::string s(text);
         SDL_Color white{255, 255, 255, 255};
         SDL_Surface* surface = wrapWidth > 0

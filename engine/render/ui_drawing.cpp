@@ -7,10 +7,12 @@
 #include "engine/render/renderer.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/canvas.hpp"
+#include "engine/ui/icon.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/picture_catalog.hpp"
 #include "engine/ui/rect_layout.hpp"
+#include "engine/ui/skin.hpp"
 #include "engine/ui/slider.hpp"
 #include "engine/ui/toggle.hpp"
 #include "engine/ui/turntable.hpp"
@@ -53,13 +55,19 @@ struct Painter {
         if (auto* s = dynamic_cast<ui::Slider*>(control)) usable = usable && s->interactable();
         if (auto* t = dynamic_cast<ui::Toggle*>(control)) usable = usable && t->interactable();
         if (!usable) return times(c, 0.6f, 0.6f);
-        if (!dynamic_cast<ui::Button*>(control)) return c;
+        return pressed(o, r) ? times(c, 0.7f) : c;
+    }
+
+    // A finger or the held mouse on this part of a usable button.
+    bool pressed(const SceneObject& o, const ui::Rect& r) {
+        auto* button = dynamic_cast<ui::Button*>(ui::controlAt(o));
+        if (!button || !button->isActiveAndEnabled() || !button->interactable()) return false;
         const Input& in = ui.world().input();
-        const ui::Rect area = ui::screenRectOf(control->object(), size);
+        const ui::Rect area = ui::screenRectOf(button->object(), size);
         auto holds = [&](ui::Vec2 p) { return area.contains(p) && r.contains(p); };
-        bool pressed = in.isDown("mouse0") && holds({in.pointerX(), in.pointerY()});
-        for (const auto& [id, f] : in.fingers()) pressed = pressed || holds({f.x, f.y});
-        return pressed ? times(c, 0.7f) : c;
+        bool held = in.isDown("mouse0") && holds({in.pointerX(), in.pointerY()});
+        for (const auto& [id, f] : in.fingers()) held = held || holds({f.x, f.y});
+        return held;
     }
 
     void image(const SceneObject& o, const ui::Image& img, const ui::Rect& r) {
@@ -80,12 +88,39 @@ struct Painter {
                 return;
             if (out.picture(screen(r), pictures / pic->file, c, fill)) return;
         }
+        if (pic && (!pic->skin.empty() || !pic->icon.empty())) {
+            skinned(o, *pic, {r.x, r.y, r.width * fill, r.height}, c);
+            return;
+        }
         if (!placeholderNoted) {
             placeholderNoted = true;
             ui.world().log().info("pictures with no file show as outlined placeholders (the first: '" + name +
                                   "' on '" + o.path() + "')");
         }
         placeholder({r.x, r.y, r.width * fill, r.height}, c, name);
+    }
+
+    // A picture drawn from the skin: its style's panel, then its icon, both in the image's
+    // colour; a held button sinks a little (its tint darkens it already).
+    void skinned(const SceneObject& o, const ui::Picture& pic, ui::Rect r, Color c) {
+        float scale = ui::canvasScaleOf(o, size);
+        if (const ui::SkinStyle* style = ui::findSkinStyle(pic.skin)) {
+            if (style->pressable && pressed(o, r)) r.y += 2 * scale;
+            Color f = style->fill, e = style->edge;
+            out.panel(screen(r), {f.r * c.r, f.g * c.g, f.b * c.b, f.a * c.a}, {e.r, e.g, e.b, e.a * c.a},
+                      style->radius * scale);
+        }
+        if (pic.icon.empty()) return;
+        // A wide button keeps its middle for the caption: the icon goes to its left end.
+        if (!pic.skin.empty() && r.width >= 2.5f * r.height) r = {r.x + r.height * 0.15f, r.y, r.height, r.height};
+        Color k = ui::iconColor(pic.icon);
+        TextStyle st =
+            styleFor(TextAlign::MiddleCenter,
+                     static_cast<int>(std::lround(std::min(r.width, r.height) * (pic.skin.empty() ? 0.95f : 0.6f))),
+                     {k.r * c.r, k.g * c.g, k.b * c.b, k.a * c.a});
+        st.face = ui::FontFace::Icon;
+        st.wrap = false;
+        out.text(screen(r), ui::iconText(pic.icon), st);
     }
 
     // Art that does not exist yet: a dark panel outlined in the image's colour, named in
@@ -125,7 +160,20 @@ struct Painter {
     void label(const SceneObject& o, const ui::Label& l, const ui::Rect& r) {
         float scale = ui::canvasScaleOf(o, size);
         int px = static_cast<int>(std::lround(static_cast<float>(l.fontSize) * scale));
-        out.text(screen(r), l.text, styleFor(l.alignment, px, l.color));
+        TextStyle style = styleFor(l.alignment, px, l.color);
+        style.face = l.face();
+        out.text(screen(r), l.text, style);
+    }
+
+    void icon(const ui::Icon& i, const ui::Rect& r) {
+        std::string glyph = ui::iconText(i.icon.name);
+        if (glyph.empty()) return;
+        TextStyle style = styleFor(
+            TextAlign::MiddleCenter,
+            static_cast<int>(std::lround(std::min(r.width, r.height) * std::clamp(i.scale, 0.05f, 2.0f))), i.color);
+        style.face = ui::FontFace::Icon;
+        style.wrap = false;
+        out.text(screen(r), glyph, style);
     }
 
     void element(const ui::UiSystem::Element& e) {
@@ -142,8 +190,11 @@ struct Painter {
             if (auto* s = o.get<ui::Slider>(); s && s->enabled()) sliderLook(*s, e.screenRect);
             if (auto* t = o.get<ui::Toggle>(); t && t->enabled()) toggleLook(*t, e.screenRect);
         }
-        for (const auto& c : o.components())
-            if (auto* l = dynamic_cast<const ui::Label*>(c.get()); l && l->enabled()) label(o, *l, e.screenRect);
+        for (const auto& c : o.components()) {
+            if (!c->enabled()) continue;
+            if (auto* i = dynamic_cast<const ui::Icon*>(c.get())) icon(*i, e.screenRect);
+            if (auto* l = dynamic_cast<const ui::Label*>(c.get())) label(o, *l, e.screenRect);
+        }
     }
 
     void gui() {

@@ -1,7 +1,7 @@
 #pragma once
 // Draws the UI model: every canvas by sorting order (laid out for the window's size and
-// scaled from its reference resolution), images with their colour and fill amount, labels
-// in DejaVu Sans, buttons looking pressed while held and dimmed when not interactable;
+// scaled from its reference resolution), images with their colour and fill amount, icons,
+// labels in their face, buttons looking pressed while held and dimmed when not interactable;
 // then the immediate-mode GUI labels on top. Taps in the window go to the UI system.
 
 namespace engine::ui {

@@ -45,6 +45,12 @@ float Canvas::scaleFor(Vec2 screen) const {
     return std::exp2(w + (h - w) * m);
 }
 
+float Canvas::scaleFor(Vec2 area, Vec2 screen) const {
+    float blended = scaleFor(area);
+    if (scaleMode == ScaleMode::Fixed || referenceResolution.x <= 0 || referenceResolution.y <= 0) return blended;
+    return std::max(blended, pixelsPerDp(screen) / pixelsPerDp(referenceResolution));
+}
+
 bool Canvas::isRoot() const { return rootCanvas(object()) == this; }
 
 Canvas* nearestCanvas(const SceneObject& object) {

@@ -29,6 +29,10 @@ public:
 
     // Screen pixels per canvas unit on a screen of that size.
     float scaleFor(Vec2 screenSize) const;
+    // The same for a canvas filling `area` of a screen: never smaller than the reference's
+    // own size in dp on that screen, so a narrow phone (4:3) keeps its buttons thumb-sized
+    // and shows less canvas instead.
+    float scaleFor(Vec2 area, Vec2 screen) const;
     // True when no canvas sits above this one; nested canvases use the root's scale.
     bool isRoot() const;
 };

@@ -4,6 +4,7 @@
 //
 //   vec2:         [x, y]
 //   alignment:    "upperLeft" ... "lowerRight"
+//   font face:    "auto" | "text" | "display"
 //   call target:  see engine/ui/call_target.hpp
 
 #include <nlohmann/json.hpp>
@@ -33,6 +34,17 @@ struct Codec<ui::TextAlign> {
         if (!j.is_string()) fieldMismatch("an alignment name", j);
         if (!ui::parseTextAlign(j.get<std::string>(), a))
             throw FieldError("unknown alignment '" + j.get<std::string>() + "' (upperLeft ... lowerRight)");
+    }
+};
+
+template <>
+struct Codec<ui::FontFace> {
+    static std::string name() { return "font face"; }
+    static nlohmann::json get(const ui::FontFace& f) { return ui::fontFaceName(f); }
+    static void set(ui::FontFace& f, const nlohmann::json& j, RefResolver&) {
+        if (!j.is_string()) fieldMismatch("a font face name", j);
+        if (!ui::parseFontFace(j.get<std::string>(), f))
+            throw FieldError("unknown font face '" + j.get<std::string>() + "' (auto, text, display)");
     }
 };
 

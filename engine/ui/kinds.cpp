@@ -3,6 +3,7 @@
 #include "engine/reflection.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/canvas.hpp"
+#include "engine/ui/icon.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/rect_layout.hpp"
@@ -17,6 +18,7 @@ void registerKinds(TypeRegistry& types) {
     types.of<RectLayout>();
     types.of<Label>();
     types.of<Image>();
+    types.of<Icon>();
     types.of<Button>();
     types.of<Slider>();
     types.of<Toggle>();

@@ -3,6 +3,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/ui/icon.hpp"
+#include "engine/ui/skin.hpp"
+
 namespace engine::ui {
 
 using nlohmann::json;
@@ -27,7 +30,8 @@ PictureCatalog PictureCatalog::load(const std::filesystem::path& file) {
         std::string where = "picture '" + name + "': ";
         if (!entry.is_object()) fail(where + "expected {width, height, file}");
         for (auto& [key, v] : entry.items())
-            if (key != "width" && key != "height" && key != "file") fail(where + "unknown key '" + key + "'");
+            if (key != "width" && key != "height" && key != "file" && key != "skin" && key != "icon")
+                fail(where + "unknown key '" + key + "'");
         Picture p;
         p.name = name;
         auto size = [&, &entry = entry](const char* key) {  // clang 14 captures no bindings
@@ -41,6 +45,16 @@ PictureCatalog PictureCatalog::load(const std::filesystem::path& file) {
         if (entry.contains("file")) {
             if (!entry["file"].is_string()) fail(where + "'file' must be a string");
             p.file = entry["file"].get<std::string>();
+        }
+        if (entry.contains("skin")) {
+            if (!entry["skin"].is_string() || !findSkinStyle(entry["skin"].get<std::string>()))
+                fail(where + "'skin' must name a skin style (background, panel, dialog, card, primary, ...)");
+            p.skin = entry["skin"].get<std::string>();
+        }
+        if (entry.contains("icon")) {
+            if (!entry["icon"].is_string() || iconText(entry["icon"].get<std::string>()).empty())
+                fail(where + "'icon' must name a known icon (coins, settings, play, ...)");
+            p.icon = entry["icon"].get<std::string>();
         }
         catalog.add(std::move(p));
     }

@@ -4,7 +4,9 @@
 // content/pictures/catalog.json:
 //   {"pictures": {"musicOn": {"width": 96, "height": 96, "file": "icons/music_on.png"}, ...}}
 // "file" (relative to content/pictures/) is for the windowed build's renderer; headless
-// runs need only the sizes.
+// runs need only the sizes. A picture with no file may say how to draw it instead: "skin"
+// names a style of engine/ui/skin.hpp (a 9-slice panel), "icon" an icon of
+// engine/ui/icon.hpp drawn over it; both are checked when the catalog loads.
 
 #include <filesystem>
 #include <map>
@@ -24,6 +26,8 @@ struct Picture {
     int width = 0;
     int height = 0;
     std::string file;
+    std::string skin{};
+    std::string icon{};
 };
 
 class PictureCatalog {

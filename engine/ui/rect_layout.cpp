@@ -34,16 +34,28 @@ Rect RectLayout::rect(Vec2 screenSize) const { return layoutRect(object(), scree
 Rect RectLayout::rect() const { return rect(currentScreenSize(world())); }
 Rect RectLayout::screenRect(Vec2 screenSize) const { return screenRectOf(object(), screenSize); }
 
+namespace {
+
+// The screen pixels root canvases fill (UiSystem::layoutArea).
+Rect rootArea(const SceneObject& o, Vec2 screen) {
+    if (auto* ui = o.world().services().find<UiSystem>()) return ui->layoutArea(screen);
+    return {0, 0, screen.x, screen.y};
+}
+
+}  // namespace
+
 float canvasScaleOf(const SceneObject& object, Vec2 screenSize) {
     Canvas* root = rootCanvas(object);
-    return root ? root->scaleFor(screenSize) : 1.0f;
+    if (!root) return 1.0f;
+    Rect area = rootArea(object, screenSize);
+    return root->scaleFor({area.width, area.height}, screenSize);
 }
 
 namespace {
 
 Rect rectIn(const SceneObject& o, float scale, Vec2 screen) {
     auto* canvas = o.get<Canvas>();
-    if (canvas && rootCanvas(o) == canvas) return {0, 0, screen.x / scale, screen.y / scale};
+    if (canvas && rootCanvas(o) == canvas) return rootArea(o, screen).scaled(1 / scale);
     Rect parent = o.parent() ? rectIn(*o.parent(), scale, screen) : Rect{0, 0, screen.x / scale, screen.y / scale};
     auto* layout = o.get<RectLayout>();
     return layout ? layout->within(parent) : parent;

@@ -7,7 +7,9 @@
 // y downwards.
 //
 // An object without a RectLayout takes its parent's rectangle; a root canvas's object
-// covers the whole canvas area (the screen divided by the canvas's scale).
+// covers the whole canvas area: the UI system's layout area (the screen less the safe-area
+// insets and the ad banner's band) divided by the canvas's scale, which is chosen for the
+// size of that area.
 //
 // Scene fields: anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta (each [x, y]).
 

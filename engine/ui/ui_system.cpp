@@ -98,6 +98,23 @@ UiSystem::~UiSystem() {
     }
 }
 
+namespace {
+
+Rect inset(Vec2 screen, Insets i) {
+    float w = std::max(screen.x - i.left - i.right, 1.0f), h = std::max(screen.y - i.top - i.bottom, 1.0f);
+    return {std::min(i.left, screen.x - 1), std::min(i.top, screen.y - 1), w, h};
+}
+
+}  // namespace
+
+Insets UiSystem::layoutInsets(Vec2 screen) const {
+    return reservedBands ? safeArea_ + reservedBands(screen) : safeArea_;
+}
+
+Rect UiSystem::safeRect(Vec2 screen) const { return inset(screen, safeArea_); }
+
+Rect UiSystem::layoutArea(Vec2 screen) const { return inset(screen, layoutInsets(screen)); }
+
 std::vector<UiSystem::Element> UiSystem::elements(Vec2 screenSize) const {
     std::vector<Canvas*> canvases;
     for (SceneObject* r : world_.roots()) collectCanvases(*r, canvases);
@@ -117,6 +134,37 @@ const UiSystem::Element* UiSystem::caughtAt(const std::vector<Element>& elements
     return nullptr;
 }
 
+Rect touchTarget(Rect r, Vec2 screen) {
+    const float least = kMinTouchDp * pixelsPerDp(screen);
+    if (r.width < least) r = {r.x - (least - r.width) / 2, r.y, least, r.height};
+    if (r.height < least) r = {r.x, r.y - (least - r.height) / 2, r.width, least};
+    return r;
+}
+
+namespace {
+
+// A control drawn above `caught` (or anywhere, with nothing caught) whose touch target holds
+// the point: the one whose centre is nearest, the top-most of equals.
+const UiSystem::Element* nearTarget(const std::vector<UiSystem::Element>& all, const UiSystem::Element* caught,
+                                    Vec2 point, Vec2 screen) {
+    const UiSystem::Element* best = nullptr;
+    float bestDistance = 0;
+    for (std::size_t i = caught ? static_cast<std::size_t>(caught - all.data()) + 1 : 0; i < all.size(); ++i) {
+        const UiSystem::Element& e = all[i];
+        Component* control = controlAt(*e.object);
+        if (!control || &control->object() != e.object || !touchTarget(e.screenRect, screen).contains(point)) continue;
+        Vec2 c = e.screenRect.center();
+        float d = (c.x - point.x) * (c.x - point.x) + (c.y - point.y) * (c.y - point.y);
+        if (!best || d <= bestDistance) {
+            best = &e;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
 TapResult UiSystem::tapAt(Vec2 point) { return tapAt(point, screen_); }
 
 SceneObject* UiSystem::objectAt(Vec2 point) const {
@@ -129,6 +177,8 @@ TapResult UiSystem::tapAt(Vec2 point, Vec2 screenSize) {
     TapResult r;
     auto all = elements(screenSize);
     const Element* e = caughtAt(all, point);
+    if (!e || !controlAt(*e->object))
+        if (const Element* near = nearTarget(all, e, point, screenSize)) e = near;
     if (!e) {
         r.reason = "nothing takes taps at (" + numberText(point.x) + ", " + numberText(point.y) + ")";
         return r;

@@ -11,10 +11,12 @@
 // on top), and inside a canvas later objects lie over earlier ones, children over their
 // parent. The top-most object under the point that takes taps (an image or label whose
 // raycastTarget is set, or any enabled control) catches the tap, which then goes to the
-// nearest enabled control at or above it. A catching object with no control above it,
-// such as the input block panel, swallows the tap; so does a control that is not
-// interactable.
+// nearest enabled control at or above it. When that is no control, a control drawn above
+// the catching object whose touch target (touchTarget) holds the point takes the tap, the
+// one whose centre is nearest first; else the catching object, such as the input block
+// panel, swallows the tap. A control that is not interactable swallows it too.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,9 +55,22 @@ public:
 
     World& world() const { return world_; }
 
-    // Screen pixels; the windowed build sets the window's size, headless runs keep the default.
+    // Screen pixels; the windowed build sets the window's size, headless runs the one asked for.
     Vec2 screenSize() const { return screen_; }
     void setScreenSize(Vec2 size) { screen_ = size; }
+
+    // Where the UI is laid out: the screen less the device's safe-area insets (a notch, a
+    // cut-out, rounded corners) and less the bands kept for what is drawn over the UI,
+    // such as the ad banner, so no control ever sits under either. Root canvases fill
+    // this area and scale to its size.
+    void setSafeArea(Insets pixels) { safeArea_ = pixels; }
+    Insets safeArea() const { return safeArea_; }
+    // Bands beyond the safe area, for a screen of that size (measured from the safe area's edges).
+    std::function<Insets(Vec2 screen)> reservedBands;
+    Insets layoutInsets(Vec2 screen) const;
+    // In screen pixels: the safe area, and the layout area inside it.
+    Rect safeRect(Vec2 screen) const;
+    Rect layoutArea(Vec2 screen) const;
 
     PictureCatalog& pictures() { return pictures_; }
     GuiRecorder& gui() { return gui_; }
@@ -97,10 +112,15 @@ private:
 
     World& world_;
     Vec2 screen_;
+    Insets safeArea_;
     PictureCatalog pictures_;
     GuiRecorder gui_;
     bool guiEachFrame_ = false;
 };
+
+// Where a finger hits a control drawn at `drawn` (screen pixels): the rectangle grown about
+// its centre to at least kMinTouchDp each way, so a small button still takes a thumb.
+Rect touchTarget(Rect drawn, Vec2 screen);
 
 // The nearest enabled Button, Slider or Toggle at or above the object.
 Component* controlAt(const SceneObject& object);

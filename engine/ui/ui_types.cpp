@@ -8,6 +8,18 @@ namespace {
 constexpr std::array<const char*, 9> kAlignNames = {"upperLeft",  "upperCenter",  "upperRight",
                                                     "middleLeft", "middleCenter", "middleRight",
                                                     "lowerLeft",  "lowerCenter",  "lowerRight"};
+constexpr std::array<const char*, 4> kFaceNames = {"text", "display", "icon", "auto"};
+}  // namespace
+
+const char* fontFaceName(FontFace f) { return kFaceNames[static_cast<std::size_t>(f)]; }
+
+bool parseFontFace(std::string_view name, FontFace& out) {
+    for (std::size_t i = 0; i < kFaceNames.size(); ++i)
+        if (name == kFaceNames[i]) {
+            out = static_cast<FontFace>(i);
+            return true;
+        }
+    return false;
 }
 
 const char* textAlignName(TextAlign a) { return kAlignNames[static_cast<std::size_t>(a)]; }

@@ -25,6 +25,20 @@ struct Rect {
     constexpr Rect scaled(float s) const { return {x * s, y * s, width * s, height * s}; }
 };
 
+// Density-independent units: a phone's short side is about 360 dp whatever its pixels.
+constexpr float pixelsPerDp(Vec2 screen) { return (screen.x < screen.y ? screen.x : screen.y) / 360.0f; }
+// The smallest square a finger can hit reliably (about 9 mm).
+inline constexpr float kMinTouchDp = 48;
+
+// Pixels kept free at each edge of the screen.
+struct Insets {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    constexpr bool operator==(const Insets&) const = default;
+    constexpr Insets operator+(const Insets& o) const {
+        return {left + o.left, top + o.top, right + o.right, bottom + o.bottom};
+    }
+};
+
 // Where text sits in its rectangle; scene files spell these out ("upperLeft" ...).
 enum class TextAlign {
     UpperLeft,
@@ -37,6 +51,13 @@ enum class TextAlign {
     LowerCenter,
     LowerRight,
 };
+
+// The faces text is drawn in: plain sans for sentences, the condensed display face for
+// titles, numbers and buttons, the icon font for icons (engine/ui/icon.hpp).
+// Auto lets the label choose (engine/ui/label.hpp).
+enum class FontFace { Text, Display, Icon, Auto };
+const char* fontFaceName(FontFace f);
+bool parseFontFace(std::string_view name, FontFace& out);
 
 const char* textAlignName(TextAlign a);
 // False when the name is none of textAlignName's.

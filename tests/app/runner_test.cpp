@@ -52,9 +52,15 @@ TEST(CommandLine, BadArgumentsExitWithTwo) {
         {"stray"},
         {"--fullscreen", "--windowed"},
         {"--headless", "--fullscreen"},
-        {"--headless", "--width", "800"},
         {"--width", "0"},
         {"--height", "20000"},
+        {"--safe-area", "10,0,0"},
+        {"--safe-area", "10,0,0,0,5"},
+        {"--safe-area", "-1,0,0,0"},
+        {"--safe-area", "a,0,0,0"},
+        {"--safe-area", "10,,0,0"},
+        {"--safe-area", "700,0,600,0"},                     // nothing of a 1280 px screen left
+        {"--height", "300", "--safe-area", "0,150,0,150"},  // leaves no height
     };
     for (const auto& args : cases) {
         app::RunOptions o;
@@ -103,6 +109,14 @@ TEST(CommandLine, DefaultsAndEveryOption) {
     app::RunOptions win;
     ASSERT_EQ(parse({"--windowed"}, win), std::nullopt);
     EXPECT_FALSE(win.fullscreen);
+    EXPECT_EQ(win.safeArea, engine::ui::Insets{});
+    // A phone's shape headless, with a cut-out on its left.
+    app::RunOptions phone;
+    ASSERT_EQ(parse({"--headless", "--width", "2400", "--height", "1080", "--safe-area", "96,0,0,24.5"}, phone),
+              std::nullopt);
+    EXPECT_EQ(phone.width, 2400);
+    EXPECT_EQ(phone.height, 1080);
+    EXPECT_EQ(phone.safeArea, (engine::ui::Insets{96, 0, 0, 24.5f}));
 }
 
 TEST(CommandLine, HelpExitsWithZero) {

@@ -1,6 +1,7 @@
 #include "tests/game/game_kit.hpp"
 #include "tests/game/splash_leftovers.hpp"
 
+#include "engine/anim/animation_system.hpp"
 #include "engine/ui/kinds.hpp"
 #include "game/ads/mediation_settings.hpp"
 #include "game/ads/placements.hpp"
@@ -17,6 +18,7 @@ GameKit::GameKit(platform::SettingsStore* storeOverride, const std::string& cont
     game::registerMenuKinds(world.types());
     game::registerAdPlacementKinds(world.types());
     engine::ui::registerKinds(world.types());
+    engine::anim::registerKinds(world.types());  // the loading panel's progress mark
     provideGameServices(world, store, analytics, device, ads);
     ads.setCallObserver([this](const std::string& call, const nlohmann::json& args) {
         adCalls.push_back({{"call", call}, {"args", args}});

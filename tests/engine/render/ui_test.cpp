@@ -11,6 +11,7 @@
 #include "engine/ui/image.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/rect_layout.hpp"
+#include "engine/ui/skin.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "tests/engine/render/support.hpp"
 
@@ -206,6 +207,41 @@ TEST_F(UiDrawing, PicturesComeFromTheirFilesAndOnesWithoutShowAnOutlinedPlacehol
     EXPECT_EQ(lines[0].level, engine::LogLevel::Info);
     EXPECT_NE(lines[0].message.find("'sketch'"), std::string::npos) << lines[0].message;
     std::filesystem::remove_all(dir);
+}
+
+// Pictures with no file drawn from the skin: a rounded panel in its style's colour (times the
+// image's), its icon over it in the icon's own colour; text drawn once stays drawn.
+TEST_F(UiDrawing, SkinnedPicturesArePanelsWithRoundCornersAndTheirIcons) {
+    uiSystem->pictures().add({"face", 10, 10, "", "primary", ""});
+    uiSystem->pictures().add({"coin", 10, 10, "", "", "coins"});
+    SceneObject& c = canvas("Menu", 0);
+    image(rect(c, "Play", 0, 0, 200, 100), {1, 1, 1, 1}).setPicture("face");            // pixels 0..100 × 0..50
+    image(rect(c, "Dim", 0, 120, 200, 100), {0.5f, 0.5f, 0.5f, 1}).setPicture("face");  // 0..100 × 60..110
+    image(rect(c, "Coin", 220, 0, 100, 100), {1, 1, 1, 1}).setPicture("coin");          // 110..160 × 0..50
+    auto& title = rect(c, "Title", 220, 120, 100, 60).add<ui::Label>();
+    title.text = "1000";
+    title.fontSize = 30;
+    Bitmap f = draw();
+    const engine::ui::SkinStyle* primary = engine::ui::findSkinStyle("primary");
+    ASSERT_TRUE(primary);
+    auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(v * 255)); };
+    Color p = primary->fill;
+    EXPECT_TRUE(near(f.pixel(50, 25), {byte(p.r), byte(p.g), byte(p.b), 255}, 3));
+    EXPECT_TRUE(near(f.pixel(50, 85), {byte(p.r * 0.5f), byte(p.g * 0.5f), byte(p.b * 0.5f), 255}, 3));
+    EXPECT_TRUE(near(f.pixel(0, 0), sky(), 2)) << describe(f.pixel(0, 0));  // the corner is round
+    EXPECT_TRUE(near(f.pixel(1, 60), sky(), 2)) << describe(f.pixel(1, 60));
+    Color gold = engine::ui::iconColor("coins");
+    int golden = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 110; x < 160; ++x)
+            golden += near(f.pixel(x, y), {byte(gold.r), byte(gold.g), byte(gold.b), 255}, 10);
+    EXPECT_GT(golden, 100) << "the coin icon is not drawn";
+    EXPECT_GE(renderer->stats().textRenders, 2);  // the number and the icon
+    draw();
+    EXPECT_EQ(renderer->stats().textRenders, 0);  // nothing new to draw
+    title.text = "1001";
+    draw();
+    EXPECT_EQ(renderer->stats().textRenders, 1);
 }
 
 }  // namespace

@@ -65,9 +65,71 @@ TEST(CanvasScale, FollowsTheModeAndTheReferenceResolution) {
         canvas.matchHeight = c.match;
         EXPECT_FLOAT_EQ(canvas.scaleFor(c.screen), c.scale) << c.screen.x << "x" << c.screen.y << " match " << c.match;
     }
+    // Laid out in part of a screen (a banner's band kept free), the canvas never shrinks below
+    // the reference's size in dp on that screen: 720 units stay the short side's 360 dp.
+    struct AreaCase {
+        Vec2 area, screen;
+        float scale;
+    };
+    const AreaCase areas[] = {
+        {{1280, 720}, {1280, 720}, 1},
+        {{1024, 768}, {1024, 768}, 768.0f / 720},                        // 4:3: the blend would give 0.92
+        {{1024, 672}, {1024, 768}, 768.0f / 720},                        // ... and less with a band
+        {{2400, 1080}, {2400, 1080}, std::sqrt(2400.0f / 1280 * 1.5f)},  // wide: the blend is larger
+        {{1280, 630}, {1280, 720}, 1},
+    };
+    canvas.scaleMode = ScaleMode::FitReference;
+    canvas.matchHeight = 0.5f;
+    for (const AreaCase& c : areas)
+        EXPECT_FLOAT_EQ(canvas.scaleFor(c.area, c.screen), c.scale)
+            << c.area.x << "x" << c.area.y << " of " << c.screen.x << "x" << c.screen.y;
+    canvas.scaleMode = ScaleMode::Fixed;
+    EXPECT_FLOAT_EQ(canvas.scaleFor({1024, 768}, {1024, 768}), 1.5f);  // fixed means fixed
 }
 
 using Layout = UiWorld;
+
+// The safe area and the reserved bands are taken off the screen before any canvas lays out:
+// a corner anchor lands at the area's corner, taps there find the control, and the rest
+// of the screen holds nothing of the UI.
+TEST_F(Layout, CanvasesFillTheScreenLessTheSafeAreaAndTheBands) {
+    SceneObject& root = w.create("Menu");
+    root.add<Canvas>().referenceResolution = {1280, 720};
+    SceneObject& corner = w.create("Corner", &root);
+    auto& l = corner.add<RectLayout>();
+    l.anchorMin = l.anchorMax = l.pivot = {0, 0};
+    l.sizeDelta = {100, 100};
+    corner.add<engine::ui::Button>();
+    struct Case {
+        engine::ui::Insets safe, bands;
+        Rect canvas;  // the root's rectangle on screen
+    };
+    const Case cases[] = {
+        {{}, {}, {0, 0, 1280, 720}},
+        {{100, 0, 0, 0}, {}, {100, 0, 1180, 720}},                   // a cut-out on the left
+        {{}, {0, 90, 0, 0}, {0, 90, 1280, 630}},                     // the banner's band on top
+        {{100, 20, 30, 40}, {0, 90, 0, 10}, {100, 110, 1150, 560}},  // both: the band inside the safe area
+    };
+    for (const Case& c : cases) {
+        ui.setSafeArea(c.safe);
+        ui.reservedBands = [&c](Vec2) { return c.bands; };
+        Rect got = engine::ui::screenRectOf(root, ui.screenSize());
+        EXPECT_NEAR(got.x, c.canvas.x, 0.01f);
+        EXPECT_NEAR(got.y, c.canvas.y, 0.01f);
+        EXPECT_NEAR(got.width, c.canvas.width, 0.01f);
+        EXPECT_NEAR(got.height, c.canvas.height, 0.01f);
+        Rect r = engine::ui::screenRectOf(corner, ui.screenSize());
+        EXPECT_NEAR(r.x, c.canvas.x, 0.01f);
+        EXPECT_NEAR(r.y, c.canvas.y, 0.01f);
+        EXPECT_GE(r.width, 100 * 0.99f);  // never shrunk below the reference's size
+        EXPECT_TRUE(ui.tapAt({c.canvas.x + 5, c.canvas.y + 5}).acted());
+        if (c.canvas.x > 0 || c.canvas.y > 0) {
+            EXPECT_FALSE(ui.tapAt({2, 2}).acted());
+        }
+    }
+    ui.reservedBands = nullptr;
+    ui.setSafeArea({});
+}
 
 TEST_F(Layout, StretchedStripWidthDependsOnTheScreenWhileAFixedOneDoesNot) {
     SceneObject& root = w.create("Map");

@@ -121,6 +121,39 @@ TEST_F(Taps, ATapOnASliderMovesItToThePointFromLeftToRight) {
     EXPECT_FLOAT_EQ(heard[1], 9.975f);
 }
 
+// A control smaller than a thumb (48 dp: 96 pixels on this 1280 x 720 screen) still takes
+// a tap beside it, the nearer of two first, but never through whatever lies over it.
+TEST_F(Taps, SmallControlsTakeTapsWithinTheirTouchTarget) {
+    SceneObject& small = canvas("Small", 20);
+    listen(button(small, "P", {1000, 500, 40, 40}));  // centre (1020, 520): target 972..1068
+    listen(button(small, "Q", {1080, 500, 40, 40}));  // centre (1100, 520): target 1052..1148
+    struct Case {
+        Vec2 point;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {{1020, 520}, "P"},
+        {{975, 520}, "P"},   // beside it, inside its target
+        {{1020, 475}, "P"},  // above it
+        {{1058, 520}, "P"},  // in both targets: P's centre is nearer
+        {{1062, 520}, "Q"},
+        {{965, 520}, "nothing takes taps at (965, 520)"},  // beyond the target
+        {{1020, 570}, "nothing takes taps at (1020, 570)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tap(c.point), c.outcome) << c.point.x << ", " << c.point.y;
+
+    // A panel drawn over the buttons' surroundings takes the tap there; one below them does not.
+    SceneObject& over = canvas("Over", 30);
+    box(over, "Sheet", {900, 400, 60, 200}).add<Image>();  // covers x 900..960 only
+    EXPECT_EQ(tap({975, 520}), "P");
+    box(over, "Wide Sheet", {960, 540, 200, 100}).add<Image>();
+    EXPECT_EQ(tap({1020, 560}), "the tap is caught by 'Over/Wide Sheet'");
+    SceneObject& under = canvas("Under", 15);
+    box(under, "Backdrop", {0, 0, 1280, 720}).add<Image>();
+    EXPECT_EQ(tap({975, 520}), "P");
+    EXPECT_EQ(tap({600, 300}), "the tap is caught by 'Under/Backdrop'");
+}
+
 TEST_F(Taps, ScreenPointsAreScaledToCanvasUnits) {
     SceneObject& hud = w.create("Hud");
     auto& c = hud.add<Canvas>();

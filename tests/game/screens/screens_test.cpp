@@ -41,6 +41,7 @@ struct Shot {
     std::string file;
     int width = 0, height = 0;
     std::map<std::string, json> objects;
+    std::map<std::string, Box> rects;  // where the game laid them out
     Picture picture;
 };
 
@@ -93,6 +94,8 @@ protected:
                 shots_.push_back(std::move(s));
             } else if (e.at("type") == "inspect" && !shots_.empty()) {
                 shots_.back().objects[e.at("path")] = e;
+            } else if (e.at("type") == "rect" && !shots_.empty()) {
+                shots_.back().rects[e.at("path")] = {e.at("x"), e.at("y"), e.at("width"), e.at("height")};
             }
         }
         for (Shot& s : shots_)
@@ -125,8 +128,33 @@ protected:
     }
 
     // The object's rectangle in screenshot pixels: from the root canvas down, each inspected
-    // parent's layout applied in canvas units, then the canvas's scale.
+    // parent's layout applied in canvas units, then the canvas's scale; it must agree with
+    // the game's own rectangle. Where the UI keeps a band free (the banner's, a cut-out's)
+    // the canvas fills less than the screen, and the game's rectangle is the one to use.
     static Box screenBox(const Shot& s, const std::string& path) {
+        Box own = layoutBox(s, path);
+        auto it = s.rects.find(path);
+        if (it == s.rects.end()) return own;
+        const Box& r = it->second;
+        if (bandFree(s)) {
+            EXPECT_NEAR(r.x, own.x, 1) << path;
+            EXPECT_NEAR(r.y, own.y, 1) << path;
+            EXPECT_NEAR(r.w, own.w, 1) << path;
+            EXPECT_NEAR(r.h, own.h, 1) << path;
+        }
+        return r;
+    }
+
+    // No band kept on this screen: the root canvas's rectangle is the whole screen.
+    static bool bandFree(const Shot& s) {
+        for (const auto& [path, r] : s.rects)
+            if (path.find('/') == std::string::npos)
+                return r.x == 0 && r.y == 0 && r.w == static_cast<float>(s.width) &&
+                       r.h == static_cast<float>(s.height);
+        return false;
+    }
+
+    static Box layoutBox(const Shot& s, const std::string& path) {
         float scale = 0;
         Box r;
         std::string prefix;
@@ -204,8 +232,10 @@ protected:
         float fx = (g.cx - b.x) / b.w, fy = (g.cy - b.y) / b.h;
         if (align.find("Left") != std::string::npos) {
             EXPECT_LT(fx, 0.5f) << "'" << text << "' is not left-aligned";
-            // Its first letter shows at the left edge: nothing drawn later covers it.
-            EXPECT_LE(static_cast<float>(g.left) - b.x, 5.0f) << "'" << text << "' starts at " << g.left;
+            // Its first letter shows at the left edge: nothing drawn later covers it. A
+            // condensed face's digits keep a side bearing that grows with the line's height.
+            EXPECT_LE(static_cast<float>(g.left) - b.x, std::max(5.0f, b.h / 3))
+                << "'" << text << "' starts at " << g.left;
         }
         if (align.find("Center") != std::string::npos) {
             EXPECT_NEAR(fx, 0.5f, 0.2f) << "'" << text << "' is off-centre";
