@@ -283,6 +283,13 @@ def game_play_canvas():
             comps=[rect((0.5, 1), (0.5, 1), (0, -165), (760, 56)), comp("Image", {"color": [0.75, 0.08, 0.06, 0.85],
                                                                                    "raycastTarget": False})],
             children=[label("Text", "DETECTED! THE GUARDS ARE HUNTING YOU", full(), 26)]),
+        # Above the sights: how near the most wary guard is to noticing the player.
+        obj("Watched Mark", active=False,
+            comps=[centred((0, 92), (150, 34)), comp("Image", {"color": [0, 0, 0, 0.45], "raycastTarget": False})],
+            children=[label("Text", "WATCHED", rect((0, 0.3), (1, 1)), 20),
+                      obj("Meter", comps=[rect((0, 0), (1, 0.3), (0, 0), (-8, 0)),
+                                          comp("Image", {"color": [1, 0.8, 0.2, 0.9], "filled": True, "fillAmount": 0,
+                                                         "raycastTarget": False})])]),
         label("Health Text", "100", rect((0.5, 1), (0.5, 1), (-130, -100), (90, 40)), 28),
         obj("Health Bar", comps=[rect((0.5, 1), (0.5, 1), (40, -100), (200, 18)),
                                  comp("Image", {"color": [0, 1, 0, 1], "filled": True, "fillAmount": 1,
@@ -402,7 +409,9 @@ def game_play_canvas():
                          comp("LevelFade", {"fadeObject": root + "Fade", "fadeTime": 2}),
                          comp("MissionHud", {"player": "Player", "countdown": LM, "crosshair": root + "Crosshair",
                                              "ammoText": root + "Ammo Text", "hitMarker": root + "Hit Marker",
-                                             "damageFlash": root + "Damage Flash", "alert": root + "Detected Alert"})],
+                                             "damageFlash": root + "Damage Flash", "alert": root + "Detected Alert",
+                                             "watchedMark": root + "Watched Mark",
+                                             "awarenessMeter": root + "Watched Mark/Meter"})],
                children=children)
 
 

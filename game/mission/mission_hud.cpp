@@ -6,6 +6,7 @@
 #include "engine/describe.hpp"
 #include "engine/world.hpp"
 #include "fps/player_controller.hpp"
+#include "fps/senses.hpp"
 #include "fps/weapon.hpp"
 #include "fps/weapon_list.hpp"
 #include "game/mission/countdown.hpp"
@@ -23,6 +24,8 @@ void MissionHud::describe(engine::TypeBuilder<MissionHud>& t) {
         .field("hitMarker", &MissionHud::hitMarker)
         .field("damageFlash", &MissionHud::damageFlash)
         .field("alert", &MissionHud::alert)
+        .field("watchedMark", &MissionHud::watchedMark)
+        .field("awarenessMeter", &MissionHud::awarenessMeter)
         .field("lowTimeSeconds", &MissionHud::lowTimeSeconds)
         .field("alertSeconds", &MissionHud::alertSeconds);
 }
@@ -41,6 +44,8 @@ constexpr double kFlashSeconds = 0.45;
 constexpr float kFlashAlpha = 0.45f;
 const engine::Color kCountdownColour{1, 1, 1, 1};
 const engine::Color kLowTimeColour{1, 0.25f, 0.2f, 1};
+const engine::Color kNoticedColour{1, 0.8f, 0.2f, 0.9f};  // a guard is growing suspicious
+const engine::Color kSeenColour{0.9f, 0.12f, 0.08f, 0.95f};  // one has seen enough to hunt
 
 void setActive(engine::SceneObject* o, bool on) {
     if (o && o->activeSelf() != on) o->setActive(on);
@@ -84,6 +89,13 @@ void MissionHud::onLateFrame() {
     if (detected && !alerted_) alertUntil_ = now + alertSeconds;
     alerted_ = detected;
     setActive(alert.get(), now < alertUntil_);
+
+    const float awareness = playing ? fps::highestAwareness(world()) : 0.0f;
+    setActive(watchedMark.get(), awareness > 0);
+    if (awarenessMeter) {
+        awarenessMeter->setFillAmount(awareness);
+        awarenessMeter->setColor(awareness >= 1 ? kSeenColour : kNoticedColour);
+    }
 
     if (engine::ui::Label* countdownText = countdown ? countdown->text.get() : nullptr) {
         const bool low = !countdown->stop && countdown->timeLeft <= lowTimeSeconds;

@@ -2,7 +2,7 @@
 // What the mission's HUD tells the player beyond the counters the mission controller
 // writes: where the shot goes (a crosshair while a gun is drawn and the scope is down), the
 // rounds left, a mark when a shot lands on an enemy, a red flash when the player is hurt,
-// an alert when the guards have been set hunting, and the countdown turning red in its
+// an alert when the guards have been set hunting, how near a guard is to noticing the player, and the countdown turning red in its
 // last seconds. It only reads the player, the mission and the clock and writes the HUD, so
 // a headless run's events are the same with or without it.
 
@@ -30,6 +30,9 @@ public:
     engine::Ref<engine::SceneObject> hitMarker;
     engine::Ref<engine::ui::Image> damageFlash;
     engine::Ref<engine::SceneObject> alert;
+    // A mark that fills as the most wary living guard notices the player, red once one hunts.
+    engine::Ref<engine::SceneObject> watchedMark;
+    engine::Ref<engine::ui::Image> awarenessMeter;
     float lowTimeSeconds = 30;  // the countdown's own label turns red from here
     float alertSeconds = 3;     // real seconds the alert stays up
 
