@@ -161,7 +161,7 @@ build_sqlite3() {
 
 # Libraries in build order (SDL2_ttf needs SDL2 and FreeType). Recast/Detour is missing:
 # this machine's Debian mirror answers 404 for the recastnavigation source archive, so the
-# web build links without it (docs/WEB.md says what that leaves out).
+# web build navigates on the engine's own grid mesh (engine/nav/nav_mesh_grid.cpp).
 packages=(libsdl2 freetype libsdl2-ttf bullet sqlite3)
 
 for pkg in "${packages[@]}"; do
@@ -190,12 +190,12 @@ done
 # Header-only libraries need no compiling: their headers come from the Debian -dev packages
 # the desktop build installs, with small CMake and pkg-config files of our own, since
 # Debian's name host paths (spdlog's names its compiled library; here it is header-only).
-header_pkgs=(nlohmann-json3-dev libcli11-dev libspdlog-dev libfmt-dev libstb-dev librecast-dev libtinygltf-dev)
+header_pkgs=(nlohmann-json3-dev libcli11-dev libspdlog-dev libfmt-dev libstb-dev libtinygltf-dev)
 write_headers() {
   local p=$1
   mkdir -p "$p/include" "$p/lib/pkgconfig"
   cp -r /usr/include/nlohmann /usr/include/CLI /usr/include/spdlog /usr/include/fmt /usr/include/stb \
-    /usr/include/recastnavigation /usr/include/tiny_gltf.h "$p/include/"
+    /usr/include/tiny_gltf.h "$p/include/"
   local name target defs
   for spec in "nlohmann_json nlohmann_json::nlohmann_json" "CLI11 CLI11::CLI11" \
               "spdlog spdlog::spdlog SPDLOG_FMT_EXTERNAL;FMT_HEADER_ONLY"; do

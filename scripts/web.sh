@@ -48,7 +48,6 @@ emcmake cmake -S . -B "$cmake_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS="-w -fexceptions -sUSE_SDL=0 -isystem $repo/platform/web/include -include ss_web_compat.hpp" \
   -DCMAKE_EXE_LINKER_FLAGS="-sUSE_SDL=0" \
   -DCMAKE_MODULE_PATH="$repo/platform/web/cmake" \
-  -DRECAST_LIBRARY=ss_web -DDETOUR_LIBRARY=ss_web \
   -DSS_WEB_CONTENT="$repo/content" -DSS_WEB_STAMP="$cmake_dir/web-build-id" \
   -DSS_WEB_BUILD_ID_JS="$cmake_dir/web-build-id.js" >"$cmake_dir/configure.log" 2>&1 ||
   { tail -n 40 "$cmake_dir/configure.log" >&2; exit 1; }
