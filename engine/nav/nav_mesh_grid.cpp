@@ -500,7 +500,7 @@ int NavMesh::Impl::search(int from, int goal, Vec3 goalPoint, bool& reached) con
     int nearest = from;
     float nearestGap = gap(from);
     while (!open.empty()) {
-        const auto [f, c] = open.top();
+        const int c = open.top().second;
         open.pop();
         const std::size_t ci = static_cast<std::size_t>(c);
         if (closed[ci] == stamp) continue;
