@@ -4,21 +4,31 @@
 #                           icons, service worker)
 #   scripts/web.sh serve [PORT]   serve build/web/ on 127.0.0.1 (default port 8080)
 #   scripts/web.sh test     build, then run the browser test (tests/web/, headless chromium)
+# `build` optimises as a release does (-O3); `test` builds at -O1, which compiles and links
+# in well under half the time and plays the test's missions as well. WEB_OPT=-O2 (or any
+# level) chooses; each level builds in its own build/web-cmake* folder, so switching
+# rebuilds nothing, and build/web/ holds the one built last.
 # Libraries come from scripts/web-deps.sh's cache ($XDG_CACHE_HOME/silent-siege-web/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 out=$repo/build/web
-cmake_dir=$repo/build/web-cmake
 
 case ${1:-build} in
   serve)
     exec node "$repo/tools/web/serve.mjs" "$out" "${2:-8080}"
     ;;
-  build | test) ;;
+  build) opt=${WEB_OPT:--O3} ;;
+  test) opt=${WEB_OPT:--O1} ;;
   *) echo "web.sh: unknown command '$1' (known: build, serve, test)" >&2; exit 2 ;;
 esac
+case $opt in
+  -O0 | -O1 | -O2 | -O3 | -Os | -Oz) ;;
+  *) echo "web.sh: WEB_OPT must be one of -O0 -O1 -O2 -O3 -Os -Oz, not '$opt'" >&2; exit 2 ;;
+esac
+cmake_dir=$repo/build/web-cmake
+[ "$opt" = -O3 ] || cmake_dir=$cmake_dir$opt
 
 mapfile -t prefixes < <(./scripts/web-deps.sh)
 hprefix=${prefixes[-1]}
@@ -42,7 +52,9 @@ echo "$content_id" >"$cmake_dir/web-build-id"
 echo "Module.ssBuildId = '$content_id';" >"$cmake_dir/web-build-id.js"
 
 # -w: warnings are the native g++ builds' business (they fail on any); clang words some differently.
+# The level goes to compiling and, through the same flags, to the link (wasm-opt's passes).
 emcmake cmake -S . -B "$cmake_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS_RELEASE="$opt -DNDEBUG" \
   -DSS_BUILD_TESTS=OFF -DSS_BUILD_BENCH=OFF \
   -DCMAKE_FIND_ROOT_PATH="$roots" \
   -DCMAKE_CXX_FLAGS="-w -fexceptions -sUSE_SDL=0 -isystem $repo/platform/web/include -include ss_web_compat.hpp" \
@@ -62,7 +74,7 @@ cp platform/web/page/icons/*.png "$out/icons/"
 build_id=$(cd "$out" && sha1sum index.html manifest.webmanifest silent-siege.js silent-siege.wasm silent-siege.data \
   icons/*.png | sha1sum | cut -c1-16)
 sed "s/@BUILD_ID@/$build_id/" platform/web/page/sw.js >"$out/sw.js"
-echo "web.sh: built $out (build $build_id)"
+echo "web.sh: built $out (build $build_id, $opt)"
 du -ch "$out"/silent-siege.* | tail -n1 | sed 's/^/web.sh: /'
 
 if [ "${1:-build}" = test ]; then

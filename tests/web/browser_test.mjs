@@ -294,7 +294,7 @@ describe('web build', { concurrency: false }, () => {
     }
   });
 
-  test('mission 0 is won in the browser with the desktop scenario, its guards walking', async () => {
+  test('mission 0 is won in the browser with the desktop scenario, walking on the grid navigation mesh', async () => {
     const context = await browser.createBrowserContext();
     const { page, log } = await open(context, '?script=/game-scenarios/mission_zero.script&seed=1');
     assert.equal(await exited(log, 240), 0, log.lines.slice(-10).join('\n'));
