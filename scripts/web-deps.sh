@@ -133,7 +133,7 @@ CMAKE
 
 build_bullet() {
   # Bullet 2 only (BUILD_BULLET3=OFF): the game links its dynamics, collision, soft-body and
-  # maths libraries; the Bullet 3 ones (OpenCL loader, file loader) were a third of the build.
+  # maths libraries, never the Bullet 3 ones (OpenCL loader, file loader and the rest).
   cmake_lib "$1" "$2" "$3" -DBUILD_DEMOS=OFF -DBUILD_EXTRAS=OFF -DBUILD_UNIT_TESTS=OFF \
     -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_PYBULLET=OFF \
     -DBUILD_BULLET3=OFF -DUSE_DOUBLE_PRECISION=OFF -DINSTALL_LIBS=ON -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF

@@ -477,11 +477,14 @@ int NavMesh::Impl::search(int from, int goal, Vec3 goalPoint, bool& reached) con
         std::fill(closed.begin(), closed.end(), 0);
         stamp = 1;
     }
+    // Octile distance: exact over open ground, eight ways, so the search runs straight at
+    // the goal there; a hair over 1 breaks ties towards it instead of widening the front.
+    const Cell& goalCell = cells[static_cast<std::size_t>(goal)];
     auto estimate = [&](int c) {
         const Cell& k = cells[static_cast<std::size_t>(c)];
-        return std::hypot(static_cast<float>(k.x - cells[static_cast<std::size_t>(goal)].x),
-                          static_cast<float>(k.z - cells[static_cast<std::size_t>(goal)].z)) *
-               cs;
+        const float dx = std::fabs(static_cast<float>(k.x - goalCell.x));
+        const float dz = std::fabs(static_cast<float>(k.z - goalCell.z));
+        return (std::max(dx, dz) + (std::numbers::sqrt2_v<float> - 1) * std::min(dx, dz)) * cs * 1.001f;
     };
     // The reached cell nearest the goal, for a search that cannot get there.
     auto gap = [&](int c) {
@@ -562,10 +565,28 @@ NavPath NavMesh::plan(const NavLocation& from, Vec3 to) const {
     int anchor = start;
     Vec3 anchorPoint = from.point;
     std::size_t i = 0;
-    while (i + 1 < cells.size()) {
+    const std::size_t finalCell = cells.size() - 1;
+    while (i < finalCell) {
+        // Galloping, then halving: a handful of straight walks per corner rather than one
+        // per cell of a long open stretch.
         std::size_t j = i + 1;
-        while (j + 1 < cells.size() && clear(anchor, anchorPoint, j + 1)) ++j;
-        if (j + 1 < cells.size()) {
+        for (std::size_t step = 1; j < finalCell;) {
+            const std::size_t probe = std::min(finalCell, j + step);
+            if (clear(anchor, anchorPoint, probe)) {
+                j = probe;
+                step *= 2;
+                continue;
+            }
+            for (std::size_t bad = probe; j + 1 < bad;) {
+                const std::size_t mid = j + (bad - j) / 2;
+                if (clear(anchor, anchorPoint, mid))
+                    j = mid;
+                else
+                    bad = mid;
+            }
+            break;
+        }
+        if (j < finalCell) {
             anchor = cells[j];
             anchorPoint = pointOf(j);
             out.corners.push_back(anchorPoint);
