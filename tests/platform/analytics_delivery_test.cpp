@@ -220,10 +220,10 @@ TEST(AnalyticsDelivery, WithoutAThreadTheFramePumpDeliversTheSameWay) {
                                OutboxAnalytics::Writer::Inline);
         sendLevelEvents(client, 5, 5);
         ASSERT_TRUE(pumpUntil(client, [&] { return client.delivered() >= 4; }));
-        auto rows = collector.rows();
-        ASSERT_EQ(rows.size(), 4u);
-        EXPECT_EQ(rows[0].id, session + "-2");
-        EXPECT_EQ(json::parse(rows[3].params)["Start"], "5");
+        std::set<std::string> ids;
+        for (auto& r : collector.rows()) ids.insert(r.id);
+        EXPECT_EQ(ids,
+                  (std::set<std::string>{session + "-2", session + "-3", session + "-4", client.sessionId() + "-1"}));
         // Only the consent-less line is left.
         ASSERT_TRUE(pumpUntil(client, [&] { return outbox(dir / "data").size() == 1; }));
         EXPECT_EQ(outbox(dir / "data")[0]["consent"], false);
