@@ -166,28 +166,50 @@ build_sqlite3() {
 # web build navigates on the engine's own grid mesh (engine/nav/nav_mesh_grid.cpp).
 packages=(libsdl2 freetype libsdl2-ttf bullet sqlite3)
 
+# What is missing is fetched first, one package at a time (apt keeps one lock).
+declare -A src_of=() ver_of=() key_of_pkg=()
 for pkg in "${packages[@]}"; do
   ver=$(src_version "$pkg")
   key=$(key_of "$pkg" "$ver")
-  prefix=$cache/lib/$key
-  prefix_of[$pkg]=$prefix
-  if [ ! -f "$prefix/.built" ]; then
-    if [ "$mode" = --prefixes ]; then
-      log "$pkg $ver is not built: run scripts/web-deps.sh"
-      exit 1
-    fi
-    src=$(fetch_src "$pkg" "$ver")
-    build=$cache/build/$key
-    rm -rf "$prefix" "$build"
-    mkdir -p "$cache/build"
-    start=$(date +%s)
-    log "building $pkg $ver"
-    "build_$pkg" "$src" "$build" "$prefix"
-    touch "$prefix/.built"
-    log "built $pkg $ver in $(( $(date +%s) - start )) s"
-    rm -rf "$build"
+  prefix_of[$pkg]=$cache/lib/$key
+  [ -f "${prefix_of[$pkg]}/.built" ] && continue
+  if [ "$mode" = --prefixes ]; then
+    log "$pkg $ver is not built: run scripts/web-deps.sh"
+    exit 1
   fi
+  src_of[$pkg]=$(fetch_src "$pkg" "$ver")
+  ver_of[$pkg]=$ver
+  key_of_pkg[$pkg]=$key
 done
+
+build_pkg() {  # a missing package into its prefix; nothing for one already built
+  local pkg=$1
+  [ -n "${src_of[$pkg]:-}" ] || return 0
+  local prefix=${prefix_of[$pkg]} build=$cache/build/${key_of_pkg[$pkg]} start
+  rm -rf "$prefix" "$build"
+  mkdir -p "$cache/build"
+  start=$(date +%s)
+  log "building $pkg ${ver_of[$pkg]}"
+  "build_$pkg" "${src_of[$pkg]}" "$build" "$prefix"
+  touch "$prefix/.built"
+  log "built $pkg ${ver_of[$pkg]} in $(( $(date +%s) - start )) s"
+  rm -rf "$build"
+}
+
+# SDL2's configure runs its few hundred checks one at a time, about one core's work for
+# minutes: FreeType, Bullet and SQLite build meanwhile. SDL2_ttf needs SDL2 and FreeType.
+# Each group is a subshell of its own, so a failing step stops it (set -e) and is reported.
+if [ ${#src_of[@]} -gt 0 ]; then
+  ( build_pkg libsdl2 ) &
+  sdl=$!
+  ( build_pkg freetype; build_pkg bullet; build_pkg sqlite3 ) &
+  rest=$!
+  failed=0
+  wait "$sdl" || failed=1
+  wait "$rest" || failed=1
+  [ $failed = 0 ] || { log "a library did not build (its log is above)"; exit 1; }
+  build_pkg libsdl2-ttf
+fi
 
 # Header-only libraries need no compiling: their headers come from the Debian -dev packages
 # the desktop build installs, with small CMake and pkg-config files of our own, since
