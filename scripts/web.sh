@@ -69,11 +69,13 @@ export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_fi
 
 # -w: warnings are the native g++ builds' business (they fail on any); clang words some differently.
 # The level goes to compiling and, through the same flags, to the link (wasm-opt's passes).
+# The PCH goes with the level's flags: CMake's own checks compile without either, and a PCH
+# refuses a file compiled at another level.
 emcmake cmake -S . -B "$cmake_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_FLAGS_RELEASE="$opt -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELEASE="$opt -DNDEBUG -include-pch $pch" \
   -DSS_BUILD_TESTS=OFF -DSS_BUILD_BENCH=OFF \
   -DCMAKE_FIND_ROOT_PATH="$roots" \
-  -DCMAKE_CXX_FLAGS="-w -fexceptions -sUSE_SDL=0 -isystem $repo/platform/web/include -include-pch $pch" \
+  -DCMAKE_CXX_FLAGS="-w -fexceptions -sUSE_SDL=0 -isystem $repo/platform/web/include" \
   -DCMAKE_EXE_LINKER_FLAGS="-sUSE_SDL=0" \
   -DCMAKE_MODULE_PATH="$repo/platform/web/cmake" \
   -DSS_WEB_CONTENT="$repo/content" -DSS_WEB_STAMP="$cmake_dir/web-build-id" \
