@@ -25,6 +25,7 @@ GameServices::GameServices(engine::World& world, EventStream& events, const std:
     ads.setCallObserver([&events](const std::string& call, const nlohmann::json& args) {
         events.emit({{"type", "ad"}, {"call", call}, {"args", args}});
     });
+    world.addSystem(&pump_);
     world.services().set<platform::AnalyticsClient>(&analytics);
     world.services().set<platform::AdNetwork>(&ads);
     world.services().set<platform::SimulatedAdNetwork>(&ads);
@@ -37,6 +38,7 @@ GameServices::GameServices(engine::World& world, EventStream& events, const std:
 }
 
 GameServices::~GameServices() {
+    world_.removeSystem(&pump_);
     if (auto* ui = world_.services().find<engine::ui::UiSystem>()) ui->onPressed = nullptr;
     world_.services().set<engine::Haptics>(nullptr);
     world_.services().set<platform::SimulatedAdNetwork>(nullptr);

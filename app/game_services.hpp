@@ -20,13 +20,10 @@
 #include "app/automation.hpp"
 #include "engine/audio/audio_system.hpp"
 #include "engine/haptics.hpp"
+#include "engine/world.hpp"
 #include "platform/ads.hpp"
 #include "platform/analytics_outbox.hpp"
 #include "platform/settings_store.hpp"
-
-namespace engine {
-class World;
-}
 
 namespace app {
 
@@ -60,7 +57,15 @@ public:
     HapticsOutput haptics;
 
 private:
+    // Moves the analytics delivery on once a frame where the outbox has no thread (the browser).
+    struct AnalyticsPump final : engine::System {
+        explicit AnalyticsPump(platform::OutboxAnalytics& a) : analytics(a) {}
+        void animate() override { analytics.pump(); }
+        platform::OutboxAnalytics& analytics;
+    };
+
     engine::World& world_;
+    AnalyticsPump pump_{analytics};
 };
 
 // Delivery of the analytics outbox: the collector of --collector, else of the data

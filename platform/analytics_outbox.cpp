@@ -49,20 +49,7 @@ OutboxAnalytics::OutboxAnalytics(std::filesystem::path dataDir, std::size_t maxE
     if (writer == Writer::Thread) {
         try {
             worker_ = std::thread([this] {
-                if (!upload_.collector.empty()) {
-                    if (auto why = collectorAddressProblem(upload_.collector)) {
-                        if (upload_.log) upload_.log("analytics: nothing will be sent: " + *why);
-                    } else {
-                        auto link = std::make_unique<CollectorLink>(upload_.collector, upload_.requestTimeoutSeconds,
-                                                                    upload_.maxReplyBytes);
-                        if (link->usable()) {
-                            std::lock_guard lock(mutex_);
-                            link_ = std::move(link);
-                        } else if (upload_.log) {
-                            upload_.log("analytics: nothing will be sent: " + link->problem());
-                        }
-                    }
-                }
+                connect();
                 run();
             });
             return;
@@ -76,10 +63,50 @@ OutboxAnalytics::OutboxAnalytics(std::filesystem::path dataDir, std::size_t maxE
     } catch (...) {
         needRewrite_ = true;
     }
+    connect();
+}
+
+void OutboxAnalytics::connect() {
+    if (upload_.collector.empty()) return;
+    if (auto why = collectorAddressProblem(upload_.collector)) {
+        if (upload_.log) upload_.log("analytics: nothing will be sent: " + *why);
+        return;
+    }
+    auto link =
+        std::make_unique<CollectorLink>(upload_.collector, upload_.requestTimeoutSeconds, upload_.maxReplyBytes);
+    if (link->usable()) {
+        std::lock_guard lock(mutex_);
+        link_ = std::move(link);
+    } else if (upload_.log) {
+        upload_.log("analytics: nothing will be sent: " + link->problem());
+    }
+}
+
+void OutboxAnalytics::pump() {
+    if (!inline_ || !link_) return;
+    const auto now = Clock::now();
+    // Between turns a frame costs one comparison; a transfer under way, one look at it.
+    if (!link_->busy() && now < nextTurn_) return;
+    try {
+        nextTurn_ = deliver(now, false);
+    } catch (...) {
+        link_->abandon();
+        inFlight_.clear();
+        nextTurn_ = now + std::chrono::seconds(1);
+    }
+    try {
+        write({});  // acknowledged lines leave the file now
+    } catch (...) {
+        needRewrite_ = true;
+    }
 }
 
 OutboxAnalytics::~OutboxAnalytics() {
-    if (inline_) return;  // every event was written as it was sent
+    if (inline_) {
+        // Every event was written as it was sent; a batch under way is sent again next run.
+        if (link_) link_->abandon();
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -121,7 +148,10 @@ void OutboxAnalytics::record(AnalyticsEvent event) {
             wake_.notify_one();
         }
     }
-    if (inline_) writeQueued();
+    if (inline_) {
+        writeQueued();
+        nextTurn_ = {};  // the next pump looks at the new line
+    }
 }
 
 void OutboxAnalytics::checkDependencies(CheckDone done) {

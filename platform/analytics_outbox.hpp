@@ -8,7 +8,8 @@
 //
 // The file is written by the client's own thread, so sending costs the game a queue push.
 // Where no thread can be started (the browser build has none) each event is written as it
-// is sent, with the same lines, caps and checks, and nothing is delivered.
+// is sent, with the same lines, caps and checks, and delivery moves on when the frame
+// thread calls pump().
 // Both the queue and the file are capped: past the cap the oldest events go first. A file
 // that cannot be written loses events; it never stops or slows the game.
 //
@@ -58,6 +59,11 @@ public:
     // tests and tools; the game never calls it.
     void drain();
 
+    // One turn of delivery for an outbox with no thread of its own (Writer::Inline, or no
+    // thread to be had): the game calls it once a frame. It never waits on the network;
+    // with a thread, or with no collector, it does nothing.
+    void pump();
+
     const std::filesystem::path& file() const { return file_; }
     const std::string& sessionId() const { return session_; }
     // Events lost to the caps or to a file that could not be written.
@@ -88,6 +94,8 @@ private:
     };
 
     void run();
+    // Sets up the link to the collector, if there is one and its address will do.
+    void connect();
 
     // Writes what has been sent and answers the checks asked for: the worker's turn, or the
 
@@ -137,6 +145,7 @@ private:
     Clock::time_point retryAt_{};
     std::optional<Clock::time_point> waitingSince_;  // deliverable lines held back for company
     std::optional<CollectorLink::Outcome> lastTrouble_;
+    Clock::time_point nextTurn_{};  // pump()'s next look, without a worker
     std::uint64_t jitter_;
 
     std::thread worker_;  // last: starts once everything above exists

@@ -1,6 +1,8 @@
 #include "platform/analytics_upload.hpp"
 
-#ifndef __EMSCRIPTEN__
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <curl/curl.h>
 #endif
 
@@ -109,17 +111,164 @@ AnalyticsUpload readAnalyticsUpload(const std::filesystem::path& dataDir,
     return upload;
 }
 
-#ifdef __EMSCRIPTEN__
-// The page has no threads and no curl: the outbox writes inline and delivers nothing here.
-struct CollectorLink::Curl {};
-
-CollectorLink::CollectorLink(std::string, double, std::size_t) : curl_(std::make_unique<Curl>()) {
-    problem_ = "this build has no HTTP client";
+CollectorLink::Result CollectorLink::judge(long status, const std::string& reply, std::size_t events) {
+    if (status != 200) return {Outcome::Refused, "status " + std::to_string(status)};
+    nlohmann::json j = nlohmann::json::parse(reply, nullptr, false);
+    const bool ok = j.is_object() && j.contains("received") && j["received"].is_number_unsigned() &&
+                    j["received"].get<std::uint64_t>() == events;
+    if (ok) return {Outcome::Acknowledged, {}};
+    return {Outcome::Malformed, "a reply that is not {\"received\":" + std::to_string(events) + "}"};
 }
-CollectorLink::~CollectorLink() = default;
-void CollectorLink::start(std::string, std::size_t) {}
-std::optional<CollectorLink::Result> CollectorLink::poll() { return std::nullopt; }
-void CollectorLink::abandon() {}
+
+#ifdef __EMSCRIPTEN__
+// The browser's fetch, one request at a time, kept on the page's side; the outbox asks each
+// frame whether it has ended (there are no threads to wait on). The reply is read in chunks
+// and given up past the bound, so a huge one never sits in memory whole.
+EM_JS(int, ss_fetch_start, (const char* url, const char* body, int bodyLength, int timeoutMs, int maxReply), {
+    var all = Module.ssFetches || (Module.ssFetches = {next : 1, live : {}});
+    var id = all.next++;
+    var f = {done : false, status : 0, reply : "", problem : "", tooLarge : false};
+    all.live[id] = f;
+    f.abort = typeof AbortController != "undefined" ? new AbortController() : null;
+    var timer = setTimeout(
+        function() {
+            f.timedOut = true;
+            if (f.abort) f.abort.abort();
+        },
+        timeoutMs);
+    var read = function(r) {
+        if (!r.body || !r.body.getReader) return r.text();
+        var reader = r.body.getReader(), parts = [], total = 0;
+        var more = function() {
+            return reader.read().then(function(c) {
+                if (c.done) {
+                    var all = new Uint8Array(total), at = 0;
+                    parts.forEach(function(p) {
+                        all.set(p, at);
+                        at += p.length;
+                    });
+                    return new TextDecoder().decode(all);
+                }
+                total += c.value.length;
+                if (total > maxReply) {
+                    f.tooLarge = true;
+                    reader.cancel();
+                    return "";
+                }
+                parts.push(c.value);
+                return more();
+            });
+        };
+        return more();
+    };
+    fetch(UTF8ToString(url), {
+        method : "POST",
+        body : HEAPU8.slice(body, body + bodyLength),
+        headers : {"Content-Type" : "application/x-ndjson"},
+        cache : "no-store",
+        credentials : "omit",
+        redirect : "error",
+        signal : f.abort ? f.abort.signal : undefined
+    })
+        .then(function(r) {
+            f.status = r.status;
+            return read(r);
+        })
+        .then(function(text) {
+            if (lengthBytesUTF8(text) > maxReply) f.tooLarge = true;
+            if (!f.tooLarge) f.reply = text;
+        })
+        .catch(function(e) {
+            f.status = 0;
+            f.problem = f.timedOut ? "timed out" : String((e && e.message) || e);
+        })
+        .then(function() {
+            clearTimeout(timer);
+            f.done = true;
+        });
+    return id;
+});
+// 0 while under way; else the status, 0 for no answer, -1 for a reply past the bound.
+EM_JS(int, ss_fetch_ended, (int id), {
+    var f = Module.ssFetches && Module.ssFetches.live[id];
+    if (!f) return -2;
+    if (!f.done) return 0;
+    return f.tooLarge ? -1 : (f.status || -3);
+});
+// Copies the reply (what = 0) or the reason there was none (1); returns its length in bytes.
+EM_JS(int, ss_fetch_text, (int id, int what, char* out, int capacity), {
+    var f = Module.ssFetches && Module.ssFetches.live[id];
+    var text = f ? (what ? f.problem : f.reply) : "";
+    if (capacity > 0) stringToUTF8(text, out, capacity);
+    return lengthBytesUTF8(text);
+});
+EM_JS(void, ss_fetch_drop, (int id), {
+    var f = Module.ssFetches && Module.ssFetches.live[id];
+    if (!f) return;
+    if (!f.done && f.abort) f.abort.abort();
+    delete Module.ssFetches.live[id];
+});
+
+struct CollectorLink::Curl {
+    std::string address;
+    int timeoutMs = 0;
+    std::size_t maxReply = 0;
+    std::string body;
+    std::size_t events = 0;
+    int fetch = 0;  // the page's id of the request under way
+};
+
+CollectorLink::CollectorLink(std::string address, double timeoutSeconds, std::size_t maxReplyBytes)
+    : curl_(std::make_unique<Curl>()) {
+    curl_->address = std::move(address);
+    curl_->timeoutMs = static_cast<int>(std::clamp(timeoutSeconds * 1000.0, 1.0, 3600000.0));
+    curl_->maxReply = maxReplyBytes;
+    usable_ = true;
+}
+
+CollectorLink::~CollectorLink() { abandon(); }
+
+void CollectorLink::start(std::string body, std::size_t events) {
+    if (!usable_ || busy_) return;
+    Curl& c = *curl_;
+    c.body = std::move(body);
+    c.events = events;
+    c.fetch = ss_fetch_start(c.address.c_str(), c.body.data(), static_cast<int>(c.body.size()), c.timeoutMs,
+                             static_cast<int>(c.maxReply));
+    busy_ = c.fetch > 0;
+}
+
+std::optional<CollectorLink::Result> CollectorLink::poll() {
+    if (!busy_) return std::nullopt;
+    Curl& c = *curl_;
+    const int ended = ss_fetch_ended(c.fetch);
+    if (ended == 0) return std::nullopt;
+    auto text = [&](int what) {
+        std::string s(static_cast<std::size_t>(ss_fetch_text(c.fetch, what, nullptr, 0)) + 1, '\0');
+        ss_fetch_text(c.fetch, what, s.data(), static_cast<int>(s.size()));
+        s.pop_back();
+        return s;
+    };
+    Result r;
+    if (ended == -1) {
+        r = {Outcome::TooLarge, "a reply larger than " + std::to_string(c.maxReply) + " bytes"};
+    } else if (ended < 0) {
+        const std::string why = text(1);
+        r = {Outcome::Unreachable, why.empty() ? std::string("no answer") : why};
+    } else {
+        r = judge(ended, text(0), c.events);
+    }
+    abandon();
+    return r;
+}
+
+void CollectorLink::abandon() {
+    if (curl_->fetch > 0) ss_fetch_drop(curl_->fetch);
+    curl_->fetch = 0;
+    busy_ = false;
+}
+
+// Nothing waits in the page: the outbox is pumped once a frame instead.
 void CollectorLink::wait(double) {}
 void CollectorLink::wake() {}
 #else
@@ -233,14 +382,8 @@ std::optional<CollectorLink::Result> CollectorLink::poll() {
             r = {Outcome::TooLarge, "a reply larger than " + std::to_string(c.maxReply) + " bytes"};
         } else if (code != CURLE_OK) {
             r = {Outcome::Unreachable, curl_easy_strerror(code)};
-        } else if (status != 200) {
-            r = {Outcome::Refused, "status " + std::to_string(status)};
         } else {
-            nlohmann::json j = nlohmann::json::parse(c.reply, nullptr, false);
-            const bool ok = j.is_object() && j.contains("received") && j["received"].is_number_unsigned() &&
-                            j["received"].get<std::uint64_t>() == c.events;
-            r = ok ? Result{Outcome::Acknowledged, {}}
-                   : Result{Outcome::Malformed, "a reply that is not {\"received\":" + std::to_string(c.events) + "}"};
+            r = judge(status, c.reply, c.events);
         }
         result = std::move(r);
     }

@@ -1,5 +1,6 @@
 #pragma once
-// Delivery of the analytics outbox to the studio's collector, over HTTP(S) with libcurl.
+// Delivery of the analytics outbox to the studio's collector, over HTTP(S): libcurl on the
+// desktop, the browser's fetch in the web build.
 //
 // A batch is the outbox's lines, one JSON object each, POSTed as newline-delimited JSON.
 // The collector answers 200 with {"received":N}, N the number of lines it took; only that
@@ -10,6 +11,8 @@
 // jitter, so many devices coming back online do not arrive together.
 //
 // Everything here runs on the outbox's own thread; the frame thread never waits for it.
+// Where there is no thread (the browser), the frame thread pumps the outbox once a frame
+// and a turn never waits: start() and poll() return at once.
 
 #include <cstddef>
 #include <filesystem>
@@ -58,8 +61,8 @@ std::string collectorAddressShown(const std::string& address);
 AnalyticsUpload readAnalyticsUpload(const std::filesystem::path& dataDir,
                                     const std::function<void(const std::string&)>& log);
 
-// One connection's worth of curl: a transfer at a time, and a wait that a call from any
-// thread can cut short.
+// One connection's worth of curl (or of fetch): a transfer at a time, and a wait that a
+// call from any thread can cut short.
 class CollectorLink {
 public:
     enum class Outcome { Acknowledged, Refused, Unreachable, Malformed, TooLarge };
@@ -89,6 +92,10 @@ public:
     void wait(double seconds);
     // Safe from any thread.
     void wake();
+
+    // What a finished transfer's answer means: only a 200 with {"received":events} takes
+    // the batch.
+    static Result judge(long status, const std::string& reply, std::size_t events);
 
 private:
     struct Curl;

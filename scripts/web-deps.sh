@@ -132,9 +132,11 @@ CMAKE
 }
 
 build_bullet() {
+  # Bullet 2 only (BUILD_BULLET3=OFF): the game links its dynamics, collision, soft-body and
+  # maths libraries, never the Bullet 3 ones (OpenCL loader, file loader and the rest).
   cmake_lib "$1" "$2" "$3" -DBUILD_DEMOS=OFF -DBUILD_EXTRAS=OFF -DBUILD_UNIT_TESTS=OFF \
     -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_PYBULLET=OFF \
-    -DUSE_DOUBLE_PRECISION=OFF -DINSTALL_LIBS=ON -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF
+    -DBUILD_BULLET3=OFF -DUSE_DOUBLE_PRECISION=OFF -DINSTALL_LIBS=ON -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF
 }
 
 build_recastnavigation() {
@@ -161,41 +163,63 @@ build_sqlite3() {
 
 # Libraries in build order (SDL2_ttf needs SDL2 and FreeType). Recast/Detour is missing:
 # this machine's Debian mirror answers 404 for the recastnavigation source archive, so the
-# web build links without it (docs/WEB.md says what that leaves out).
+# web build navigates on the engine's own grid mesh (engine/nav/nav_mesh_grid.cpp).
 packages=(libsdl2 freetype libsdl2-ttf bullet sqlite3)
 
+# What is missing is fetched first, one package at a time (apt keeps one lock).
+declare -A src_of=() ver_of=() key_of_pkg=()
 for pkg in "${packages[@]}"; do
   ver=$(src_version "$pkg")
   key=$(key_of "$pkg" "$ver")
-  prefix=$cache/lib/$key
-  prefix_of[$pkg]=$prefix
-  if [ ! -f "$prefix/.built" ]; then
-    if [ "$mode" = --prefixes ]; then
-      log "$pkg $ver is not built: run scripts/web-deps.sh"
-      exit 1
-    fi
-    src=$(fetch_src "$pkg" "$ver")
-    build=$cache/build/$key
-    rm -rf "$prefix" "$build"
-    mkdir -p "$cache/build"
-    start=$(date +%s)
-    log "building $pkg $ver"
-    "build_$pkg" "$src" "$build" "$prefix"
-    touch "$prefix/.built"
-    log "built $pkg $ver in $(( $(date +%s) - start )) s"
-    rm -rf "$build"
+  prefix_of[$pkg]=$cache/lib/$key
+  [ -f "${prefix_of[$pkg]}/.built" ] && continue
+  if [ "$mode" = --prefixes ]; then
+    log "$pkg $ver is not built: run scripts/web-deps.sh"
+    exit 1
   fi
+  src_of[$pkg]=$(fetch_src "$pkg" "$ver")
+  ver_of[$pkg]=$ver
+  key_of_pkg[$pkg]=$key
 done
+
+build_pkg() {  # a missing package into its prefix; nothing for one already built
+  local pkg=$1
+  [ -n "${src_of[$pkg]:-}" ] || return 0
+  local prefix=${prefix_of[$pkg]} build=$cache/build/${key_of_pkg[$pkg]} start
+  rm -rf "$prefix" "$build"
+  mkdir -p "$cache/build"
+  start=$(date +%s)
+  log "building $pkg ${ver_of[$pkg]}"
+  "build_$pkg" "${src_of[$pkg]}" "$build" "$prefix"
+  touch "$prefix/.built"
+  log "built $pkg ${ver_of[$pkg]} in $(( $(date +%s) - start )) s"
+  rm -rf "$build"
+}
+
+# SDL2's configure runs its few hundred checks one at a time, about one core's work for
+# minutes: FreeType, Bullet and SQLite build meanwhile. SDL2_ttf needs SDL2 and FreeType.
+# Each group is a subshell of its own, so a failing step stops it (set -e) and is reported.
+if [ ${#src_of[@]} -gt 0 ]; then
+  ( build_pkg libsdl2 ) &
+  sdl=$!
+  ( build_pkg freetype; build_pkg bullet; build_pkg sqlite3 ) &
+  rest=$!
+  failed=0
+  wait "$sdl" || failed=1
+  wait "$rest" || failed=1
+  [ $failed = 0 ] || { log "a library did not build (its log is above)"; exit 1; }
+  build_pkg libsdl2-ttf
+fi
 
 # Header-only libraries need no compiling: their headers come from the Debian -dev packages
 # the desktop build installs, with small CMake and pkg-config files of our own, since
 # Debian's name host paths (spdlog's names its compiled library; here it is header-only).
-header_pkgs=(nlohmann-json3-dev libcli11-dev libspdlog-dev libfmt-dev libstb-dev librecast-dev libtinygltf-dev)
+header_pkgs=(nlohmann-json3-dev libcli11-dev libspdlog-dev libfmt-dev libstb-dev libtinygltf-dev)
 write_headers() {
   local p=$1
   mkdir -p "$p/include" "$p/lib/pkgconfig"
   cp -r /usr/include/nlohmann /usr/include/CLI /usr/include/spdlog /usr/include/fmt /usr/include/stb \
-    /usr/include/recastnavigation /usr/include/tiny_gltf.h "$p/include/"
+    /usr/include/tiny_gltf.h "$p/include/"
   local name target defs
   for spec in "nlohmann_json nlohmann_json::nlohmann_json" "CLI11 CLI11::CLI11" \
               "spdlog spdlog::spdlog SPDLOG_FMT_EXTERNAL;FMT_HEADER_ONLY"; do

@@ -1,7 +1,8 @@
 #pragma once
 // A navigation mesh built from static level geometry, and the path queries agents and
-// enemy AI need. Recast builds it and Detour answers the queries; neither header leaks
-// out of engine/nav, so game code never sees them.
+// enemy AI need. Recast builds it and Detour answers the queries (nav_mesh.cpp); where
+// they are missing (the browser build) a grid mesh of our own does (nav_mesh_grid.cpp).
+// No header of either leaks out of engine/nav, so game code never sees them.
 
 #include <cstdint>
 #include <memory>

@@ -44,7 +44,7 @@ constexpr double kFlashSeconds = 0.45;
 constexpr float kFlashAlpha = 0.45f;
 const engine::Color kCountdownColour{1, 1, 1, 1};
 const engine::Color kLowTimeColour{1, 0.25f, 0.2f, 1};
-const engine::Color kNoticedColour{1, 0.8f, 0.2f, 0.9f};  // a guard is growing suspicious
+const engine::Color kNoticedColour{1, 0.8f, 0.2f, 0.9f};     // a guard is growing suspicious
 const engine::Color kSeenColour{0.9f, 0.12f, 0.08f, 0.95f};  // one has seen enough to hunt
 
 void setActive(engine::SceneObject* o, bool on) {

@@ -5,6 +5,8 @@
   var params = new URLSearchParams(location.search);
   var scriptUrl = params.get('script');
   var seed = params.get('seed');
+  // The studio's collector for this page's analytics, as --collector on the desktop.
+  var collector = params.get('collector');
 
   // What the page shows; index.html gives the real ones.
   Module.ssFail = Module.ssFail || function (message) { console.error(message); };
@@ -132,6 +134,7 @@
                 '--height', String(Math.max(1, Math.round(canvas.clientHeight || innerHeight)))];
     if (scriptUrl) args.push('--script', '/script.txt');
     if (seed !== null) args.push('--seed', seed);
+    if (collector) args.push('--collector', collector);
     Module.callMain(args);
   };
 })();

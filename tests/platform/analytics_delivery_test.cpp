@@ -171,6 +171,65 @@ TEST(AnalyticsDelivery, ACollectorThatFailsKeepsTheBatchBacksOffAndNeverHoldsThe
     }
 }
 
+// Without a thread (the browser build), the frame pumps delivery: the same batches, ids and
+// acknowledgements, a refused batch kept and tried again only after its backoff however
+// often the frame pumps, and a consent-less event left on the device.
+TEST(AnalyticsDelivery, WithoutAThreadTheFramePumpDeliversTheSameWay) {
+    auto pumpUntil = [](OutboxAnalytics& client, auto done) {
+        for (auto until = platform::testing::Clock::now() + 20s; !done() && platform::testing::Clock::now() < until;) {
+            client.pump();
+            std::this_thread::sleep_for(1ms);
+        }
+        return done();
+    };
+    TempDir dir;
+    const int port = platform::testing::freeLoopbackPort();
+    Said said;
+    bool consent = false;
+    AnalyticsUpload upload = quickUpload(platform::testing::eventsUrl(port), said);
+    upload.consent = [&consent] { return consent; };
+    std::string session;
+    {
+        BadCollector refusing(BadCollector::Mode::Status500);
+        AnalyticsUpload first = upload;
+        first.collector = refusing.url();
+        OutboxAnalytics client(dir / "data", OutboxAnalytics::kDefaultMaxEvents, first,
+                               OutboxAnalytics::Writer::Inline);
+        session = client.sessionId();
+        client.logEvent("Level", "Start", "1");  // no consent: never sent
+        consent = true;
+        sendLevelEvents(client, 2, 4);
+        EXPECT_EQ(outbox(dir / "data").size(), 4u) << "written as sent, with no thread";
+        // Pumped every millisecond, it still waits out each backoff before trying again.
+        ASSERT_TRUE(pumpUntil(client, [&] { return client.failedDeliveries() >= 3; }));
+        auto requests = refusing.requests();
+        ASSERT_GE(requests.size(), 3u);
+        EXPECT_LE(requests.size(), client.failedDeliveries() + 1);
+        for (std::size_t k = 1; k < 3; ++k) {
+            const double gap = std::chrono::duration<double>(requests[k].at - requests[k - 1].at).count();
+            EXPECT_GE(gap, 0.5 * upload.retryMinSeconds * double(1u << (k - 1))) << "request " << k;
+        }
+        for (auto& r : requests) EXPECT_EQ(r.body, requests[0].body);
+        EXPECT_EQ(json::parse(requests[0].body.substr(0, requests[0].body.find('\n')))["seq"], 2);
+        EXPECT_EQ(client.delivered(), 0u);
+        EXPECT_EQ(outbox(dir / "data").size(), 4u);
+    }
+    {
+        RealCollector collector(dir / "events.db", dir / "collector.log", port);
+        OutboxAnalytics client(dir / "data", OutboxAnalytics::kDefaultMaxEvents, upload,
+                               OutboxAnalytics::Writer::Inline);
+        sendLevelEvents(client, 5, 5);
+        ASSERT_TRUE(pumpUntil(client, [&] { return client.delivered() >= 4; }));
+        std::set<std::string> ids;
+        for (auto& r : collector.rows()) ids.insert(r.id);
+        EXPECT_EQ(ids,
+                  (std::set<std::string>{session + "-2", session + "-3", session + "-4", client.sessionId() + "-1"}));
+        // Only the consent-less line is left.
+        ASSERT_TRUE(pumpUntil(client, [&] { return outbox(dir / "data").size() == 1; }));
+        EXPECT_EQ(outbox(dir / "data")[0]["consent"], false);
+    }
+}
+
 TEST(AnalyticsDelivery, OfflineTheOutboxKeepsItsCapNewestFirstAndDrainsThoseOnceBack) {
     TempDir dir;
     const int port = platform::testing::freeLoopbackPort();

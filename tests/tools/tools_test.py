@@ -112,6 +112,26 @@ class CollectorTest(unittest.TestCase):
         db.close()
 
 
+    def test_a_page_on_another_origin_may_post_and_read_the_answer(self):
+        # The browser's question before its first post, then the post's own answer.
+        cases = [("OPTIONS", "/events", 204), ("OPTIONS", "/elsewhere", 404), ("POST", "/events", 200)]
+        for method, path, want in cases:
+            with self.subTest(method=method, path=path):
+                c = http.client.HTTPConnection("127.0.0.1", self.collector.port, timeout=10)
+                body = event("s", 1, "MainMenu") if method == "POST" else None
+                c.request(method, path, body=body, headers={"Origin": "http://127.0.0.1:1",
+                                                             "Access-Control-Request-Method": "POST",
+                                                             "Content-Type": "application/x-ndjson"})
+                r = c.getresponse()
+                r.read()
+                self.assertEqual(r.status, want)
+                self.assertEqual(r.getheader("Access-Control-Allow-Origin"), "*")
+                if want == 204:
+                    self.assertIn("POST", r.getheader("Access-Control-Allow-Methods"))
+                    self.assertIn("Content-Type", r.getheader("Access-Control-Allow-Headers"))
+                c.close()
+
+
 class ReportTest(unittest.TestCase):
     """Two sessions whose figures are known, through the collector and the report."""
 

@@ -4,7 +4,9 @@
 //   node --test tests/web/browser_test.mjs        (scripts/web.sh test builds first)
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawn, execFile } from 'node:child_process';
 import { mkdtemp, mkdir, rm, stat, writeFile } from 'node:fs/promises';
+import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -65,6 +67,7 @@ before(async () => {
   scripts = await mkdtemp(join(tmpdir(), 'ss-web-scripts-'));
   server = await serve(webDir, 0, {
     '/scenarios/': join(repo, 'tests/game/menus/scenarios'),
+    '/game-scenarios/': join(repo, 'tests/game/scenario'),
     '/t/': scripts,
     '/web/': join(repo, 'tests/web'),
   });
@@ -287,6 +290,89 @@ describe('web build', { concurrency: false }, () => {
       const { page, log } = await open(context, `?script=/scenarios/${name}&seed=1`);
       assert.equal(await exited(log, 120), 0, name + ':\n' + log.lines.slice(-10).join('\n'));
       assert.deepEqual(errors(log), [], name);
+      await context.close();
+    }
+  });
+
+  test('mission 0 is won in the browser with the desktop scenario, walking on the grid navigation mesh', async () => {
+    const context = await browser.createBrowserContext();
+    const { page, log } = await open(context, '?script=/game-scenarios/mission_zero.script&seed=1');
+    assert.equal(await exited(log, 240), 0, log.lines.slice(-10).join('\n'));
+    assert.deepEqual(errors(log), []);
+    // As the desktop run checks it: started once, won once, in that order, and nothing
+    // said in error beyond the mission's own progress lines (a navigation mesh not built
+    // would be one).
+    const groups = log.events.filter((e) => e.type === 'analytics' && e.event === 'join_group').map((e) => e.params.group_id);
+    assert.deepEqual(groups.filter((g) => /^Level1(Start|Success)$/.test(g)), ['Level1Start', 'Level1Success']);
+    const progress = /^(Phase [0-9]+|InMissionActive|New level unlocked [0-9]+|Level Complete|Level Fail|all enemies [0-9]+|HUD Navigation Canvas Found|Player entered|Player exit|hit object is player)/;
+    const said = log.events.filter((e) => e.type === 'log' && e.level === 'error' && !progress.test(e.message));
+    assert.deepEqual(said.map((e) => e.message), []);
+    await context.close();
+  });
+
+  test('analytics reach the collector through fetch, once, and only with consent', async () => {
+    // The studio's collector, on a port known before it runs, so the first visit finds it down.
+    const port = await new Promise((ok) => {
+      const probe = createServer().listen(0, '127.0.0.1', () => {
+        const p = probe.address().port;
+        probe.close(() => ok(p));
+      });
+    });
+    const url = `http://127.0.0.1:${port}/events`;
+    const db = join(scripts, 'events.db');
+    const rows = () => new Promise((ok, fail) => execFile('python3', ['-c',
+      'import json,sqlite3,sys; d=sqlite3.connect(sys.argv[1]); ' +
+      'print(json.dumps(d.execute("SELECT id, name, consent FROM events").fetchall()))', db],
+      (e, out) => (e ? fail(e) : ok(JSON.parse(out).map(([id, name, consent]) => ({ id, name, consent }))))));
+    const outbox = (page) => page.evaluate(() => {
+      try {
+        return FS.readFile('/data/analytics-outbox.jsonl', { encoding: 'utf8' }).split('\n').filter(Boolean).map(JSON.parse);
+      } catch (e) { return []; }
+    });
+    const context = await browser.createBrowserContext();
+    await writeFile(join(scripts, 'consent.script'),
+      // The splash agrees for the player; the menu's choice takes it back for what follows.
+      'until-scene "Main Menu" 10\nsetting userConsent int 0\nclick "Canvas/Play Button"\n' +
+      'until-scene "Level Selection" 3\nadvance 3\n');
+    const first = await open(context, `?script=/t/consent.script&seed=3&collector=${encodeURIComponent(url)}`);
+    assert.equal(await exited(first.log), 0, first.log.lines.slice(-10).join('\n'));
+    const kept = await outbox(first.page);
+    const withConsent = kept.filter((l) => l.consent).map((l) => l.id);
+    const without = kept.filter((l) => !l.consent).map((l) => l.id);
+    assert.ok(withConsent.length > 0 && without.length > 0, JSON.stringify(kept.map((l) => [l.event, l.consent])));
+    // Nobody listening: one line says so and every event stays on the device.
+    const away = first.log.events.filter((e) => e.type === 'log' && /^analytics: .* did not take/.test(e.message));
+    assert.equal(away.length, 1, JSON.stringify(away));
+    await first.page.close();
+
+    const collector = spawn('python3', [join(repo, 'tools/collector'), '--listen', `127.0.0.1:${port}`, '--db', db],
+      { stdio: ['ignore', 'pipe', 'inherit'] });
+    try {
+      await new Promise((ok, fail) => {
+        collector.stdout.once('data', (d) => (String(d).startsWith('collector listening') ? ok() : fail(new Error(String(d)))));
+        collector.once('exit', (code) => fail(new Error(`the collector ended with ${code}`)));
+      });
+      await writeFile(join(scripts, 'idle.script'), 'until-scene "Main Menu" 10\nadvance 120\n');
+      const second = await open(context, `?script=/t/idle.script&seed=4&collector=${encodeURIComponent(url)}`);
+      // The first visit's consented events arrive with the second's, and the outbox drains
+      // to the lines that may never leave.
+      let stored = [];
+      for (const until = Date.now() + 60000; Date.now() < until; await sleep(250)) {
+        stored = await rows();
+        const left = await outbox(second.page);
+        if (withConsent.every((id) => stored.some((r) => r.id === id)) && left.length > 0 && left.every((l) => !l.consent)) break;
+      }
+      const ids = stored.map((r) => r.id);
+      for (const id of withConsent) assert.ok(ids.includes(id), `${id} delivered`);
+      for (const id of without) assert.ok(!ids.includes(id), `${id} sent without consent`);
+      assert.ok(stored.every((r) => r.consent === 1));
+      assert.equal(new Set(ids).size, ids.length);
+      const left = await outbox(second.page);
+      assert.ok(left.length >= without.length && left.every((l) => !l.consent), JSON.stringify(left));
+      assert.deepEqual(errors(second.log), []);
+      await second.page.close();
+    } finally {
+      collector.kill('SIGTERM');
       await context.close();
     }
   });

@@ -118,6 +118,65 @@ TEST(NavMesh, PathsGoAroundObstaclesUpLowStepsAndAsNearAsTheyCan) {
     }
 }
 
+// What stands across a 20 x 20 m floor between x = -5 and x = 5: walls without thickness,
+// doorways an agent fits through or not, a slab too low to walk under.
+TEST(NavMesh, ThinWallsNarrowGapsAndLowCeilingsAreRespected) {
+    struct Case {
+        const char* name;
+        void (*add)(engine::TriangleMesh&);
+        NavPathStatus status;
+        bool crossesAtTheGap;  // across through the gap, |z| < 0.7; else round the wall's end
+    };
+    // A wall 0.4 m thick along z at x = 0, from edge to edge but for a gap in the middle.
+    static const auto wallAcrossFn = [](engine::TriangleMesh& g, float gap) {
+        const float side = (20 - gap) / 2;
+        navtest::appendBox(g, {0, 1.5f, -10 + side / 2}, {0.4f, 3, side});
+        navtest::appendBox(g, {0, 1.5f, 10 - side / 2}, {0.4f, 3, side});
+    };
+    static const auto thinWall = [](engine::TriangleMesh& g) {
+        // A lone quad 3 m high over z in [-4, 4]: no top, no thickness.
+        const int base = static_cast<int>(g.vertices.size());
+        for (Vec3 v : {Vec3{0, 0, -4}, Vec3{0, 0, 4}, Vec3{0, 3, 4}, Vec3{0, 3, -4}}) g.vertices.push_back(v);
+        for (int i : {0, 1, 2, 0, 2, 3}) g.indices.push_back(base + i);
+    };
+    const Case cases[] = {
+        {"a wall with no thickness", [](engine::TriangleMesh& g) { thinWall(g); }, NavPathStatus::Complete, false},
+        {"a doorway 1.4 m wide", [](engine::TriangleMesh& g) { wallAcrossFn(g, 1.4f); }, NavPathStatus::Complete, true},
+        {"a gap of 0.6 m", [](engine::TriangleMesh& g) { wallAcrossFn(g, 0.6f); }, NavPathStatus::Partial, false},
+        // Its underside 1 m up: no headroom under it, and its top is out of a step's reach.
+        {"a slab 1 m up across the floor",
+         [](engine::TriangleMesh& g) {
+             navtest::appendBox(g, {0, 1.05f, 0}, {2, 0.1f, 20});
+         },
+         NavPathStatus::Partial, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::TriangleMesh g;
+        navtest::appendBox(g, {0, -0.5f, 0}, {20, 1, 20});
+        c.add(g);
+        NavMesh mesh;
+        ASSERT_TRUE(mesh.build(g)) << mesh.error();
+        engine::NavPath path = mesh.plan({-5, 0, 0}, {5, 0, 0});
+        EXPECT_EQ(path.status, c.status);
+        ASSERT_GE(path.corners.size(), 2u);
+        if (c.status == NavPathStatus::Partial) {
+            EXPECT_LT(path.corners.back().x, 0.0f) << "it stays on its own side";
+            continue;
+        }
+        // Across x = 0 only where the way is open.
+        for (std::size_t i = 1; i < path.corners.size(); ++i) {
+            const Vec3 a = path.corners[i - 1], b = path.corners[i];
+            if ((a.x < 0) == (b.x < 0)) continue;
+            const float z = a.z + (b.z - a.z) * (0 - a.x) / (b.x - a.x);
+            if (c.crossesAtTheGap)
+                EXPECT_LT(std::fabs(z), 0.7f - 0.3f);
+            else
+                EXPECT_GT(std::fabs(z), 4.0f + 0.3f);
+        }
+    }
+}
+
 TEST(NavMesh, LevelsWiderThanATileJoinAcrossTileEdges) {
     engine::TriangleMesh floor;
     navtest::appendBox(floor, {0, -0.5f, 0}, {60, 1, 60});
