@@ -1,16 +1,36 @@
 #pragma once
-// The exact height of the ground under a point, shared by both navigation meshes: their
-// surfaces are only true to a cell, which shows as agents floating over the floor.
-// Private to engine/nav.
+// What both navigation meshes share: the check of what they are asked to build from, and
+// the exact height of the ground under a point (their surfaces are only true to a cell,
+// which shows as agents floating over the floor). Private to engine/nav.
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <vector>
 
+#include "engine/geometry.hpp"
 #include "engine/math.hpp"
+#include "engine/nav/nav_mesh.hpp"
 
 namespace engine::nav {
+
+// Why a mesh cannot be built from these settings and triangles; empty when it can be tried.
+inline std::string buildInputFault(const TriangleMesh& geometry, const NavMeshSettings& s) {
+    if (!(s.cellSize > 0 && s.cellHeight > 0 && s.agentRadius >= 0 && s.agentHeight > 0 && s.agentClimb >= 0 &&
+          s.tileCells >= 8))
+        return "settings out of range";
+    if (geometry.indices.size() % 3 != 0) return "triangle indices are not a multiple of three";
+    const int vertexCount = static_cast<int>(geometry.vertices.size());
+    for (std::size_t i = 0; i < geometry.indices.size(); ++i) {
+        const int v = geometry.indices[i];
+        if (v < 0 || v >= vertexCount)
+            return "triangle " + std::to_string(i / 3) + " names vertex " + std::to_string(v) + " of " +
+                   std::to_string(vertexCount);
+    }
+    if (geometry.indices.empty()) return "no geometry";
+    return "";
+}
 
 // The walkable source triangles on a coarse grid.
 class Ground {

@@ -288,18 +288,7 @@ bool NavMesh::build(const TriangleMesh& geometry, const NavMeshSettings& s) {
     clear();
     Impl& m = *impl_;
     m.settings = s;
-    if (!(s.cellSize > 0 && s.cellHeight > 0 && s.agentRadius >= 0 && s.agentHeight > 0 && s.agentClimb >= 0 &&
-          s.tileCells >= 8))
-        return m.fail("settings out of range");
-    if (geometry.indices.size() % 3 != 0) return m.fail("triangle indices are not a multiple of three");
-    const int vertexCount = static_cast<int>(geometry.vertices.size());
-    for (std::size_t i = 0; i < geometry.indices.size(); ++i) {
-        int v = geometry.indices[i];
-        if (v < 0 || v >= vertexCount)
-            return m.fail("triangle " + std::to_string(i / 3) + " names vertex " + std::to_string(v) + " of " +
-                          std::to_string(vertexCount));
-    }
-    if (geometry.indices.empty()) return m.fail("no geometry");
+    if (std::string fault = nav::buildInputFault(geometry, s); !fault.empty()) return m.fail(fault);
 
     std::vector<float> verts(geometry.vertices.size() * 3);
     for (std::size_t i = 0; i < geometry.vertices.size(); ++i) put(&verts[i * 3], geometry.vertices[i]);
@@ -344,7 +333,7 @@ bool NavMesh::build(const TriangleMesh& geometry, const NavMeshSettings& s) {
     cfg.height = cfg.tileSize + cfg.borderSize * 2;
     cfg.detailSampleDist = s.cellSize * 6.0f;
     cfg.detailSampleMaxError = s.cellHeight;
-    rcCalcBounds(verts.data(), vertexCount, cfg.bmin, cfg.bmax);
+    rcCalcBounds(verts.data(), static_cast<int>(geometry.vertices.size()), cfg.bmin, cfg.bmax);
 
     int gridW = 0, gridH = 0;
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &gridW, &gridH);

@@ -316,18 +316,7 @@ bool NavMesh::build(const TriangleMesh& geometry, const NavMeshSettings& s) {
     clear();
     Impl& m = *impl_;
     m.settings = s;
-    if (!(s.cellSize > 0 && s.cellHeight > 0 && s.agentRadius >= 0 && s.agentHeight > 0 && s.agentClimb >= 0 &&
-          s.tileCells >= 8))
-        return m.fail("settings out of range");
-    if (geometry.indices.size() % 3 != 0) return m.fail("triangle indices are not a multiple of three");
-    const int vertexCount = static_cast<int>(geometry.vertices.size());
-    for (std::size_t i = 0; i < geometry.indices.size(); ++i) {
-        int v = geometry.indices[i];
-        if (v < 0 || v >= vertexCount)
-            return m.fail("triangle " + std::to_string(i / 3) + " names vertex " + std::to_string(v) + " of " +
-                          std::to_string(vertexCount));
-    }
-    if (geometry.indices.empty()) return m.fail("no geometry");
+    if (std::string fault = nav::buildInputFault(geometry, s); !fault.empty()) return m.fail(fault);
 
     const std::vector<int>& tris = geometry.indices;
     const std::size_t triCount = tris.size() / 3;

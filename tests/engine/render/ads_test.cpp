@@ -11,8 +11,6 @@ using platform::InterstitialSlot;
 
 namespace {
 
-constexpr int kCx = Offscreen::kWidth / 2, kCy = Offscreen::kHeight / 2;
-
 struct Ads : Offscreen {
     platform::SimulatedAdNetwork network{[this] { return world.time().unscaledTotal(); }};
 

@@ -16,13 +16,6 @@ using engine::render::RenderSettings;
 
 namespace {
 
-constexpr int kCx = Offscreen::kWidth / 2, kCy = Offscreen::kHeight / 2;
-
-Pixel byteColor(Color c) {
-    auto b = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return {b(c.r), b(c.g), b(c.b), 255};
-}
-
 int brightness(Pixel p) { return p[0] + p[1] + p[2]; }
 
 TEST(SceneSun, ElevationAndAzimuthGiveTheDirectionTheLightTravels) {

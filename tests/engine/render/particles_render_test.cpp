@@ -14,8 +14,6 @@ using engine::render::Particles;
 
 namespace {
 
-constexpr int kCx = Offscreen::kWidth / 2, kCy = Offscreen::kHeight / 2;
-
 int brightness(Pixel p) { return p[0] + p[1] + p[2]; }
 
 // A dark unlit wall 5 m ahead of the camera, a box to hide things behind.

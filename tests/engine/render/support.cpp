@@ -1,5 +1,7 @@
 #include "tests/engine/render/support.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace rendertest {
@@ -55,6 +57,11 @@ SceneObject& Offscreen::mesh(std::string name, Primitive p, Vec3 at, Vec3 scale,
     m.mesh = p;
     m.color = color;
     return o;
+}
+
+Pixel byteColor(Color c) {
+    auto b = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    return {b(c.r), b(c.g), b(c.b), 255};
 }
 
 std::string describe(Pixel p) {

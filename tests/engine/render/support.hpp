@@ -44,6 +44,12 @@ struct Offscreen : ::testing::Test {
     SceneObject& mesh(std::string name, Primitive p, Vec3 at, Vec3 scale, Color color);
 };
 
+// The middle of the offscreen frame, in pixels.
+constexpr int kCx = Offscreen::kWidth / 2, kCy = Offscreen::kHeight / 2;
+
+// A colour as the frame's bytes hold it.
+Pixel byteColor(Color c);
+
 // Each channel within `tolerance` of the wanted value.
 ::testing::AssertionResult near(Pixel got, Pixel want, int tolerance = 6);
 std::string describe(Pixel p);
