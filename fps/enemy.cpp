@@ -10,6 +10,7 @@
 #include "engine/physics/collider.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body.hpp"
+#include "engine/render/particles.hpp"
 #include "fps/framework.hpp"
 #include "fps/layers.hpp"
 #include "fps/mission_hooks.hpp"
@@ -681,11 +682,29 @@ void EnemyAttack::onFrame() {
     ++shotsFired;
     // Heard from the guard: the player can tell where the shot came from.
     soundOn(object(), dist <= meleeRange ? "impact_body" : "gunshot", 1, 1, kMouth);
-    if (auto* model = object().get<engine::anim::Model>()) model->PlayOnce("fire");
-    if (dist <= meleeRange)
+    auto* model = object().get<engine::anim::Model>();
+    if (model) model->PlayOnce("fire");
+    if (dist <= meleeRange) {
         applyDamage(player->object(), {.amount = meleeDamage, .attacker = &object(), .melee = true});
-    else if (world().random().value() < accuracy)
-        applyDamage(player->object(), {.amount = damage, .attacker = &object()});
+        return;
+    }
+    const bool hits = world().random().value() < accuracy;
+    showShot(model, player->eyePosition(), hits);
+    if (hits) applyDamage(player->object(), {.amount = damage, .attacker = &object()});
+}
+
+// The flash at the guard's muzzle and a tracer to the player's eye, or past his shoulder on
+// a miss: seen only, so it takes nothing from the game's random numbers.
+void EnemyAttack::showShot(engine::anim::Model* model, Vec3 target, bool hits) {
+    EnemyAI* ai = ai_.get();
+    const std::optional<Vec3> node = model ? model->nodePosition("muzzle") : std::nullopt;
+    const Vec3 muzzle = node ? *node : ai->eye() + object().forward() * 0.5f;
+    const Vec3 way = (target - muzzle).normalized();
+    const Vec3 side = Vec3{way.z, 0, -way.x}.normalized();
+    const Vec3 end = hits ? target : target + side * 0.7f + Vec3{0, 0.25f, 0} + way * 20.0f;
+    auto& particles = engine::render::Particles::of(world());
+    particles.burst(engine::render::Burst::MuzzleFlash, muzzle, way, 0.8f);
+    particles.tracer(muzzle, end);
 }
 
 }  // namespace fps

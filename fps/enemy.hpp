@@ -213,6 +213,7 @@ protected:
     void onFrame() override;
 
 private:
+    void showShot(engine::anim::Model* model, engine::Vec3 target, bool hits);
     float cooldown_ = 0;
     engine::Ref<EnemyAI> ai_;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/nav/nav_agent.hpp"
+#include "engine/render/particles.hpp"
 #include "fps/layers.hpp"
 #include "tests/fps/fps_kit.hpp"
 
@@ -71,6 +72,7 @@ TEST(EnemyHunt, AHunterWalksRoundAWallAndStopsToShootWithinItsRange) {
         },
         600))
         << "reaches a place to shoot from";
+    EXPECT_EQ(engine::render::Particles::of(k.world).stats().tracers, 1) << "the shot is seen to fly";
     EXPECT_LE(distance(e.root->position(), p.root->position()), 8.01f);
     EXPECT_GT(e.root->position().z, 0.25f) << "past the wall";
     EXPECT_GT(widest, 6.0f) << "by way of its end";
@@ -97,6 +99,7 @@ TEST(EnemyHunt, AtArmsLengthTheAttackIsAStrikeAndHuntersStopWhenThePlayerDies) {
     EXPECT_TRUE(p.pc->dead) << "four strikes of 30";
     EXPECT_TRUE(p.pc->lastHitMelee);
     EXPECT_EQ(e.attack->shotsFired, 4);
+    EXPECT_EQ(engine::render::Particles::of(k.world).stats().tracers, 0) << "a strike flies nowhere";
     EXPECT_STREQ(fps::enemyStateName(e.ai->current()), "Idle");
 }
 
