@@ -17,6 +17,9 @@ struct Preferences {
     float gyroSensitivity = 1;        // times the turn of the device
     bool haptics = true;              // a short rumble on a shot, a hit and a wound
     TouchLayout touchLayout{};        // where the mission's on-screen controls sit
+    // 0 off to 1: a thumb or stick held at the edge of its travel turns faster the longer it
+    // stays there (up to three times at 1), for quick turns without losing fine aim.
+    float lookAcceleration = 0;
 };
 
 }  // namespace engine

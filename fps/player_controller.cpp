@@ -37,6 +37,11 @@ constexpr engine::Color kRed{1, 0, 0, 1};
 constexpr engine::Color kYellow{1, 0.92f, 0.016f, 1};
 constexpr engine::Color kGreen{0, 1, 0, 1};
 constexpr float kMaxPitch = 85;
+// Look acceleration: a thumb this far out counts as at the edge; the turn grows by up to
+// this many times its own over the ramp.
+constexpr float kLookEdge = 0.9f;
+constexpr float kMostLookBoost = 2;
+constexpr float kLookRampSeconds = 0.5f;
 constexpr float kArrived = 0.05f;  // metres short of a path corner that count as there
 
 engine::render::Camera* cameraOf(SceneObject* eye) { return eye ? eye->get<engine::render::Camera>() : nullptr; }
@@ -148,6 +153,14 @@ void PlayerController::turn() {
     const float pitchSign = prefs && prefs->invertY ? -1.0f : 1.0f;
     const float assist = prefs ? prefs->aimAssist : 0.0f;
     float thumbX = in.axis("look x"), thumbY = in.axis("look y");
+    // Held at the edge, the thumb's turn speeds up over half a second; anywhere else it is
+    // as it was, so fine aim never changes.
+    const float accel = prefs ? prefs->lookAcceleration : 0.0f;
+    const bool atEdge = accel > 0 && std::hypot(thumbX, thumbY) >= kLookEdge;
+    heldAtEdge_ = atEdge ? heldAtEdge_ + realDt : 0.0f;
+    const float boost = 1 + kMostLookBoost * accel * std::min(heldAtEdge_ / kLookRampSeconds, 1.0f);
+    thumbX *= boost;
+    thumbY *= boost;
     // A thumb or a stick slows down over an enemy it can see; the mouse is left alone.
     if (assist > 0 && (thumbX != 0 || thumbY != 0) &&
         visibleEnemyNearSight(world(), eyePosition(), aimDirection(), AimAssist::kSlowCone, AimAssist::kRange,

@@ -137,6 +137,7 @@ private:
     // The scope's pull toward a visible enemy (aim assist), while it lasts.
     engine::Ref<engine::SceneObject> pullTarget_;
     double pullUntil_ = 0;
+    float heldAtEdge_ = 0;  // real seconds the look thumb has been at the edge of its travel
     bool wasAiming_ = false;
     RumbleWatch rumble_;
 };

@@ -35,6 +35,7 @@ engine::Preferences withinRanges(engine::Preferences p) {
         within(p.scopedLookSensitivity, kMinLookSensitivity, kMaxLookSensitivity, d.scopedLookSensitivity);
     p.aimAssist = within(p.aimAssist, 0, 1, d.aimAssist);
     p.gyroSensitivity = within(p.gyroSensitivity, kMinLookSensitivity, kMaxLookSensitivity, d.gyroSensitivity);
+    p.lookAcceleration = within(p.lookAcceleration, 0, 1, d.lookAcceleration);
     return p;
 }
 
@@ -54,7 +55,7 @@ engine::Preferences readPreferences(platform::SettingsStore& store, engine::Log*
          store.getFloat(keys::ScopedLookSensitivity, d.scopedLookSensitivity),
          store.getFloat(keys::AimAssist, d.aimAssist), store.getInt(keys::GyroAim, 0) == 1,
          store.getFloat(keys::GyroSensitivity, d.gyroSensitivity), store.getInt(keys::Haptics, 1) != 0,
-         readTouchLayout(store, log)});
+         readTouchLayout(store, log), store.getFloat(keys::LookAcceleration, d.lookAcceleration)});
     return p;
 }
 
@@ -110,6 +111,7 @@ void writePreferences(platform::SettingsStore& store, const engine::Preferences&
     store.setInt(keys::GyroAim, p.gyroAim ? 1 : 0);
     store.setFloat(keys::GyroSensitivity, p.gyroSensitivity);
     store.setInt(keys::Haptics, p.haptics ? 1 : 0);
+    store.setFloat(keys::LookAcceleration, p.lookAcceleration);
 }
 
 ENGINE_DEFINE_KIND(PlayerSettings)

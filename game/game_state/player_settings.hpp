@@ -35,6 +35,7 @@ inline constexpr std::string_view AimAssist = "Player Aim Assist";
 inline constexpr std::string_view GyroAim = "Player Gyro Aim";  // 1 on, anything else off
 inline constexpr std::string_view GyroSensitivity = "Player Gyro Sensitivity";
 inline constexpr std::string_view Haptics = "Player Haptics";  // 0 off, anything else on
+inline constexpr std::string_view LookAcceleration = "Player Look Acceleration";
 // 1 when the player has placed the touch controls; each control's place under
 // "Player Touch " + its name + " X", " Y" and " Size" (touchPlaceKey).
 inline constexpr std::string_view TouchLayoutCustom = "Player Touch Layout";

@@ -199,4 +199,43 @@ TEST(AimAssist, AmongManyTheNearestToTheCrosshairInSightWinsWithinAFewRays) {
     }
 }
 
+// Look acceleration: a thumb held at the edge of the look area turns up to three times as
+// fast after half a second (at full strength), short of the edge or with it off the turn is
+// as it was, and letting go starts the ramp again.
+TEST(LookAcceleration, AThumbHeldAtTheEdgeTurnsFasterAndFineAimStaysAsItWas) {
+    struct Case {
+        const char* name;
+        float acceleration;
+        float thumb;
+        float heldShare;  // of the plain turn, once held past the ramp
+    };
+    const Case cases[] = {
+        {"off, at the edge", 0, 1, 1},
+        {"full, at the edge", 1, 1, 3},
+        {"half, at the edge", 0.5f, 1, 2},
+        {"full, short of the edge", 1, 0.5f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AssistedPlayer a(0);
+        a.prefs.lookAcceleration = c.acceleration;
+        Kit& k = a.k;
+        a.face();
+        const float plain = c.thumb * a.p.pc->lookSpeed * static_cast<float>(Kit::kStep);
+        auto turnOfAFrame = [&] {
+            const float before = a.p.pc->yaw();
+            k.frames();
+            return std::remainder(a.p.pc->yaw() - before, 360.0f);
+        };
+        k.world.input().setScreenAxis("look x", c.thumb);
+        k.frames(40);  // two thirds of a second: past the ramp
+        EXPECT_NEAR(turnOfAFrame(), plain * c.heldShare, 1e-3f);
+        k.world.input().setScreenAxis("look x", 0);
+        k.frames();
+        k.world.input().setScreenAxis("look x", c.thumb);
+        EXPECT_LT(turnOfAFrame(), plain * 1.1f) << "the ramp starts again";
+        k.world.input().setScreenAxis("look x", 0);
+    }
+}
+
 }  // namespace

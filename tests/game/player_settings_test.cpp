@@ -56,19 +56,20 @@ TEST(PlayerPreferences, StoredValuesReadWithinTheRangesAPlayerCanChoose) {
     EXPECT_FLOAT_EQ(game::readPreferences(fresh).lookSensitivity, 1.5f);
 }
 
-TEST(PlayerPreferences, AimAssistGyroAndVibrationReadWithinTheirRangesAndWriteBack) {
+TEST(PlayerPreferences, AimAssistGyroVibrationAndLookAccelerationReadWithinTheirRangesAndWriteBack) {
     struct Case {
         const char* name;
         float assist, scoped, gyroSpeed;
         int gyro, haptics;
         float wantAssist, wantScoped, wantGyroSpeed;
         bool wantGyro, wantHaptics;
+        float acceleration = 0, wantAcceleration = 0;
     };
     for (const Case& c : {
-             Case{"chosen", 0.25f, 2, 1.5f, 1, 0, 0.25f, 2, 1.5f, true, false},
-             Case{"beyond the ends", 7, 9, 9, 2, 5, 1, 3, 3, false, true},
-             Case{"below the ends", -1, 0, 0, 0, 1, 0, 0.2f, 0.2f, false, true},
-             Case{"not numbers", kNaN, kNaN, kNaN, -1, -1, 0.5f, 1, 1, false, true},
+             Case{"chosen", 0.25f, 2, 1.5f, 1, 0, 0.25f, 2, 1.5f, true, false, 0.6f, 0.6f},
+             Case{"beyond the ends", 7, 9, 9, 2, 5, 1, 3, 3, false, true, 4, 1},
+             Case{"below the ends", -1, 0, 0, 0, 1, 0, 0.2f, 0.2f, false, true, -2, 0},
+             Case{"not numbers", kNaN, kNaN, kNaN, -1, -1, 0.5f, 1, 1, false, true, kNaN, 0},
          }) {
         SCOPED_TRACE(c.name);
         platform::MemorySettingsStore store;
@@ -77,7 +78,9 @@ TEST(PlayerPreferences, AimAssistGyroAndVibrationReadWithinTheirRangesAndWriteBa
         store.setFloat(keys::GyroSensitivity, c.gyroSpeed);
         store.setInt(keys::GyroAim, c.gyro);
         store.setInt(keys::Haptics, c.haptics);
+        store.setFloat(keys::LookAcceleration, c.acceleration);
         const engine::Preferences p = game::readPreferences(store);
+        EXPECT_FLOAT_EQ(p.lookAcceleration, c.wantAcceleration);
         EXPECT_FLOAT_EQ(p.aimAssist, c.wantAssist);
         EXPECT_FLOAT_EQ(p.scopedLookSensitivity, c.wantScoped);
         EXPECT_FLOAT_EQ(p.gyroSensitivity, c.wantGyroSpeed);
@@ -89,10 +92,12 @@ TEST(PlayerPreferences, AimAssistGyroAndVibrationReadWithinTheirRangesAndWriteBa
         EXPECT_FLOAT_EQ(back.aimAssist, p.aimAssist);
         EXPECT_EQ(back.gyroAim, p.gyroAim);
         EXPECT_EQ(back.haptics, p.haptics);
+        EXPECT_FLOAT_EQ(back.lookAcceleration, p.lookAcceleration);
     }
     platform::MemorySettingsStore fresh;
     const engine::Preferences d = game::readPreferences(fresh);
     EXPECT_FALSE(d.gyroAim);  // off until asked for
+    EXPECT_EQ(d.lookAcceleration, 0);
     EXPECT_TRUE(d.haptics);
     EXPECT_FALSE(d.touchLayout.custom);
 }
