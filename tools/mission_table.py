@@ -88,7 +88,8 @@ def index_rules(m):
     return rules
 
 
-ROW_KEYS = ("layout", "chapter", "statement", "kills", "goal", "enemies", "opens", "tutorial", "tutorialDelay",
+ROW_KEYS = ("layout", "chapter", "statement", "kills", "goal", "tutorialHint", "enemies", "opens", "tutorial",
+            "tutorialDelay",
             "startDelay", "controls", "objectiveGroups", "lift", "startingGun", "upgradeAdvice", "failAdvice",
             "reward")
 
@@ -115,6 +116,12 @@ def check_row(row, m, chapters):
     goal = row.get("goal", "")
     if not isinstance(goal, str):
         refuse(TABLE, name, "goal", "expected the goal text or no field")
+    hint = row.get("tutorialHint")
+    if hint is not None:
+        if not isinstance(hint, str) or not hint.strip():
+            refuse(TABLE, name, "tutorialHint", "expected a line of text for the tutorial panel")
+        if index_rules(m)["tutorial"] is None:
+            refuse(TABLE, name, "tutorialHint", "mission index %d shows no tutorial to add it to" % m)
     # The rules by index: a row may leave them out; what it states must be what the game does.
     for key, want in index_rules(m).items():
         if key in row and row[key] != want:
