@@ -144,7 +144,7 @@ LAYOUT_CASES = [
     (layout(3, setitem(["zones", 0, "size"], [6, -3, 5])), "object 'Range 1': field 'size': expected sizes above 0"),
     (layout(2, setitem(["shade", 0, "visibility"], 1.5)),
      "levels/mission_02.json: object 'Container 3 Lee': field 'visibility': expected a number from 0 to 1, got 1.5"),
-    (layout(2, setitem(["shade", 0, "size"], [1.7, 0, 4.2])), "object 'Container 3 Lee': field 'size': expected sizes above 0"),
+    (layout(2, setitem(["shade", 0, "size"], [1.9, 0, 4.2])), "object 'Container 3 Lee': field 'size': expected sizes above 0"),
     (layout(2, setitem(["shade", 0, "pos"], KeyError)), "object 'Container 3 Lee': field 'pos': missing"),
     (layout(18, setitem(["shade", 1, "name"], "Bunker 1 Lee")), "object 'Bunker 1 Lee': field 'name': an earlier object"),
     (layout(3, setitem(["shade"], [{"pos": [0, 0, 0], "size": [2, 3, 2], "dark": True}])),
