@@ -592,9 +592,10 @@ def lift_at():
 
 
 def stealth_tuning(m):
-    # How wary the mission's guards are (tools/stealth_tuning.json), read by each guard below.
-    fields = STEALTH_TUNING.get("missions", {}).get(str(m))
-    return [comp("StealthTuning", fields)] if fields else None
+    # How wary the mission's guards are (the row's stealth), read by each guard below; a row
+    # without it leaves the guards at their own defaults.
+    fields = ROWS[m].get("stealth")
+    return [comp("StealthTuning", dict(fields))] if fields else None
 
 
 def lift():
@@ -894,7 +895,6 @@ TUTORIAL_PANELS = {"ftuPannel1": "FTU Pannel 1", "ftuPannel2": "FTU Pannel 2", "
                    "laserFTU_Pannel": "Laser FTU Pannel"}
 LAYOUTS = []
 CONTENT = ""
-STEALTH_TUNING = {}
 CHECK = False
 STALE = []
 
@@ -983,10 +983,6 @@ def main():
     args = ap.parse_args()
     global CHECK
     CHECK = args.check
-    tuning_file = os.path.join(here, "stealth_tuning.json")
-    if os.path.exists(tuning_file):
-        with open(tuning_file, encoding="utf-8") as f:
-            STEALTH_TUNING.update(json.load(f))
     global CONTENT
     CONTENT = args.content
     try:
