@@ -1,10 +1,10 @@
 """The mission table, content/missions/missions.json: one row per mission, in mission order.
 
 Read by tools/gen_mission_content.py. A row states everything that is fixed per mission:
-what the scene carries (chapter, statement, kill target, goal, layout file) and, for the
-level designer's eyes, what the controller and the level map do by mission index (the way
-in, the tutorial and the start delay, the control set, the objective groups, the lift, the
-starting gun, the advice texts, the reward). Those last rules live in the game's code; a
+what the scene carries (chapter, statement, kill target, goal, layout file, the tutorial's
+added line, how wary the guards are) and, for the level designer's eyes, what the controller
+and the level map do by mission index (the way in, the tutorial and the start delay, the
+control set, the objective groups, the lift, the starting gun, the advice texts, the reward). Those last rules live in the game's code; a
 row that says otherwise than the code does is refused, so the table never lies about a
 mission.
 
