@@ -376,11 +376,18 @@ def game_play_canvas():
             ]),
         ], color=[0, 0, 0, 0.4])
 
+    # A mission's row may add a line to the panel its index shows (what is quiet, what is loud).
+    hints = {TUTORIAL_PANELS[mission_table.index_rules(m)["tutorial"]]: r["tutorialHint"]
+             for m, r in enumerate(ROWS) if "tutorialHint" in r}
+
+    def taught(name, text):
+        return tutorial(name, text + " " + hints[name] if name in hints else text)
+
     tutorials = [
-        tutorial("FTU Pannel 1", "Drag on the left to move, on the right to look. Stay out of the red zones!"),
-        tutorial("FTU Pannel 2", "Aim at an enemy and press fire. Headshots kill at once."),
-        tutorial("Mine FTU Pannel", "Mines! Step around them or they will blow you up."),
-        tutorial("Laser FTU Pannel", "Laser tripwires raise the alarm. Crouch under them."),
+        taught("FTU Pannel 1", "Drag on the left to move, on the right to look. Stay out of the red zones!"),
+        taught("FTU Pannel 2", "Aim at an enemy and press fire. Headshots kill at once."),
+        taught("Mine FTU Pannel", "Mines! Step around them or they will blow you up."),
+        taught("Laser FTU Pannel", "Laser tripwires raise the alarm. Crouch under them."),
         tutorial("Enemy FTU Panel", "An enemy is close. Take him down before he sees you."),
     ]
     # The objective's marker, over the world and under every panel.
@@ -498,6 +505,16 @@ def range_zone(i, z):
                       comp("BoxCollider", {"isTrigger": True, "size": [1, 1, 1]})])
 
 
+def shade(i, s):
+    # Not scaled: the guard's look tests the player against the box's own size.
+    size = s["size"]
+    return obj(s.get("name", "Shade %d" % (i + 1)), centre_of(s["pos"], size),
+               comps=[comp("Shade", {"size": size, "visibility": s.get("visibility", SHADE_VISIBILITY)})])
+
+
+SHADE_VISIBILITY = 0.4
+
+
 def intro(m):
     _, clip, _, _ = INTROS[m]
     camera = LAYOUTS[m]["intro"]["camera"]
@@ -528,6 +545,8 @@ def mission_root(m):
     zones = obj("Range Zones", children=[range_zone(i, z) for i, z in enumerate(layout.get("zones", []))])
     hazards = obj("Hazards", children=layout.get("hazards", []))
     children = [start, geometry, enemies, objective, extras, zones, hazards]
+    if layout.get("shade"):
+        children.append(obj("Shade", children=[shade(i, s) for i, s in enumerate(layout["shade"])]))
     if "look" in layout:
         children.append(look(layout["look"]))
     return obj("Level %d" % (m + 1), origin, active=False, comps=stealth_tuning(m), children=children)
@@ -573,9 +592,10 @@ def lift_at():
 
 
 def stealth_tuning(m):
-    # How wary the mission's guards are (tools/stealth_tuning.json), read by each guard below.
-    fields = STEALTH_TUNING.get("missions", {}).get(str(m))
-    return [comp("StealthTuning", fields)] if fields else None
+    # How wary the mission's guards are (the row's stealth), read by each guard below; a row
+    # without it leaves the guards at their own defaults.
+    fields = ROWS[m].get("stealth")
+    return [comp("StealthTuning", dict(fields))] if fields else None
 
 
 def lift():
@@ -870,9 +890,11 @@ def cut_scene(name, title, skippable):
     ]}
 
 
+# The panel each tutorial of the table opens, by the controller's field name.
+TUTORIAL_PANELS = {"ftuPannel1": "FTU Pannel 1", "ftuPannel2": "FTU Pannel 2", "mineFTU_Pannel": "Mine FTU Pannel",
+                   "laserFTU_Pannel": "Laser FTU Pannel"}
 LAYOUTS = []
 CONTENT = ""
-STEALTH_TUNING = {}
 CHECK = False
 STALE = []
 
@@ -961,10 +983,6 @@ def main():
     args = ap.parse_args()
     global CHECK
     CHECK = args.check
-    tuning_file = os.path.join(here, "stealth_tuning.json")
-    if os.path.exists(tuning_file):
-        with open(tuning_file, encoding="utf-8") as f:
-            STEALTH_TUNING.update(json.load(f))
     global CONTENT
     CONTENT = args.content
     try:

@@ -11,6 +11,9 @@ facing +z. A layout holds:
     enemies    [{"kind": "rifleman"|"gunner", "pos", "yaw", "patrol": [[x,y,z], ...],
                  "name"}]                             placed guards, with an optional route
     zones      [{"pos", "size", "name"}]              detection zones (tag "range")
+    shade      [{"pos", "size", "visibility", "name"}]  dark places (eaves, a container's lee,
+               night corners): pos the centre of the box's base; a player inside is seen from
+               visibility (0 to 1, 0.4 if left out) times the usual distance
     hazards    [OBJECT, ...]                          mines, lasers, bomb, trap, hostage,
                pickups and intel, in scene-file form (template instances welcome)
     lift       {"pos": [x,y,z]}                       the lift missions only: where the lift
@@ -76,7 +79,7 @@ KIT = {
 # Seen, never stood on or shot: the player walks through these.
 NO_COLLIDER = {"water_50m"}
 ENEMY_KINDS = ("rifleman", "gunner")
-LAYOUT_KEYS = ("start", "pieces", "enemies", "zones", "hazards", "lift", "bombSpawns", "intro", "look")
+LAYOUT_KEYS = ("start", "pieces", "enemies", "zones", "shade", "hazards", "lift", "bombSpawns", "intro", "look")
 
 
 def vec(v, n=3):
@@ -193,6 +196,17 @@ def check(doc, rel, rules, kills):
         c.name(z, obj, taken)
         c.vec3(z, obj, "pos")
         c.vec3(z, obj, "size", positive=True)
+    taken = set()
+    for i, s in enumerate(c.listed(doc, "shade", "(layout)")):
+        obj = "Shade %d" % (i + 1)
+        if isinstance(s, dict) and isinstance(s.get("name"), str) and s["name"]:
+            obj = s["name"]  # the designer finds his shade by the name he gave it
+        c.keys(s, obj, ("pos", "size", "visibility", "name"), ("pos", "size"))
+        c.name(s, obj, taken)
+        c.vec3(s, obj, "pos")
+        c.vec3(s, obj, "size", positive=True)
+        if "visibility" in s:
+            c.number(s, obj, "visibility", 0, 1)
     taken = set()
     for i, h in enumerate(c.listed(doc, "hazards", "(layout)")):
         if not isinstance(h, dict) or not isinstance(h.get("name", h.get("template")), str):

@@ -1,10 +1,10 @@
 """The mission table, content/missions/missions.json: one row per mission, in mission order.
 
 Read by tools/gen_mission_content.py. A row states everything that is fixed per mission:
-what the scene carries (chapter, statement, kill target, goal, layout file) and, for the
-level designer's eyes, what the controller and the level map do by mission index (the way
-in, the tutorial and the start delay, the control set, the objective groups, the lift, the
-starting gun, the advice texts, the reward). Those last rules live in the game's code; a
+what the scene carries (chapter, statement, kill target, goal, layout file, the tutorial's
+added line, how wary the guards are) and, for the level designer's eyes, what the controller
+and the level map do by mission index (the way in, the tutorial and the start delay, the
+control set, the objective groups, the lift, the starting gun, the advice texts, the reward). Those last rules live in the game's code; a
 row that says otherwise than the code does is refused, so the table never lies about a
 mission.
 
@@ -88,9 +88,30 @@ def index_rules(m):
     return rules
 
 
-ROW_KEYS = ("layout", "chapter", "statement", "kills", "goal", "enemies", "opens", "tutorial", "tutorialDelay",
+ROW_KEYS = ("layout", "chapter", "statement", "kills", "goal", "tutorialHint", "stealth", "enemies", "opens", "tutorial",
+            "tutorialDelay",
             "startDelay", "controls", "objectiveGroups", "lift", "startingGun", "upgradeAdvice", "failAdvice",
             "reward")
+
+
+# How wary a mission's guards are, each field with the range that still plays: the sight
+# range in metres a standing player in the open is seen from (half crouching), the seconds
+# of a clear view at middle distance before the alarm, the factor on every noise's radius.
+STEALTH_RANGES = {"sightRange": (1, 100), "reactionTime": (0.05, 10), "hearing": (0, 5)}
+
+
+def check_stealth(tuning, name):
+    if not isinstance(tuning, dict):
+        refuse(TABLE, name, "stealth", "expected an object of %s and takedowns" % ", ".join(STEALTH_RANGES))
+    for key in tuning:
+        if key not in STEALTH_RANGES and key != "takedowns":
+            refuse(TABLE, name, "stealth." + key, "not a field of the stealth tuning")
+    for key, (lo, hi) in STEALTH_RANGES.items():
+        v = tuning.get(key)
+        if not is_number(v) or not lo <= v <= hi:
+            refuse(TABLE, name, "stealth." + key, "expected a number from %g to %g, got %s" % (lo, hi, json.dumps(v)))
+    if not isinstance(tuning.get("takedowns"), bool):
+        refuse(TABLE, name, "stealth.takedowns", "expected true or false, got %s" % json.dumps(tuning.get("takedowns")))
 
 
 def check_row(row, m, chapters):
@@ -115,6 +136,14 @@ def check_row(row, m, chapters):
     goal = row.get("goal", "")
     if not isinstance(goal, str):
         refuse(TABLE, name, "goal", "expected the goal text or no field")
+    hint = row.get("tutorialHint")
+    if hint is not None:
+        if not isinstance(hint, str) or not hint.strip():
+            refuse(TABLE, name, "tutorialHint", "expected a line of text for the tutorial panel")
+        if index_rules(m)["tutorial"] is None:
+            refuse(TABLE, name, "tutorialHint", "mission index %d shows no tutorial to add it to" % m)
+    if "stealth" in row:
+        check_stealth(row["stealth"], name)
     # The rules by index: a row may leave them out; what it states must be what the game does.
     for key, want in index_rules(m).items():
         if key in row and row[key] != want:

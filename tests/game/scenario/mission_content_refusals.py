@@ -113,6 +113,20 @@ TABLE_CASES = [
     (row(6, layout="mission_01"), "object 'mission 7': field 'layout': 'mission_01' is already mission 1's"),
     (row(6, layout="../scenes/Main Menu"), "object 'mission 7': field 'layout': expected a file name"),
     (row(2, tutorialDelay=5), "object 'mission 3': field 'tutorialDelay': mission index 2 shows no tutorial"),
+    (row(2, tutorialHint="Crouch."), "object 'mission 3': field 'tutorialHint': mission index 2 shows no tutorial"),
+    (row(0, tutorialHint=" "), "object 'mission 1': field 'tutorialHint': expected a line of text"),
+    (row(1, tutorialHint=["quiet", "loud"]), "object 'mission 2': field 'tutorialHint': expected a line of text"),
+    (row(4, stealth={"sightRange": 0, "reactionTime": 1, "hearing": 1, "takedowns": True}),
+     "object 'mission 5': field 'stealth.sightRange': expected a number from 1 to 100, got 0"),
+    (row(4, stealth={"sightRange": 12, "reactionTime": 1, "takedowns": True}),
+     "object 'mission 5': field 'stealth.hearing': expected a number from 0 to 5, got null"),
+    (row(4, stealth={"sightRange": 12, "reactionTime": "slow", "hearing": 1, "takedowns": True}),
+     "object 'mission 5': field 'stealth.reactionTime': expected a number from 0.05 to 10"),
+    (row(15, stealth={"sightRange": 12, "reactionTime": 1, "hearing": 1, "takedowns": "no"}),
+     "object 'mission 16': field 'stealth.takedowns': expected true or false"),
+    (row(4, stealth={"sightRange": 12, "reactionTime": 1, "hearing": 1, "takedowns": True, "smell": 2}),
+     "object 'mission 5': field 'stealth.smell': not a field of the stealth tuning"),
+    (row(4, stealth=[12, 1, 1, True]), "object 'mission 5': field 'stealth': expected an object"),
     (table(totalTime=-1), "object '(table)': field 'totalTime'"),
     (table(upgradeAdvice=["only one"]), "object '(table)': field 'upgradeAdvice': expected the 4 advice texts"),
     (table(missions=[]), "object '(table)': field 'missions': expected at least 16 mission rows"),
@@ -139,6 +153,14 @@ LAYOUT_CASES = [
     (layout(12, setitem(["enemies"], [{"kind": "gunner", "pos": [0, 0, 0]}])),
      "levels/mission_12.json: object '(layout)': field 'enemies': this mission's enemies all come at run time (lift)"),
     (layout(3, setitem(["zones", 0, "size"], [6, -3, 5])), "object 'Range 1': field 'size': expected sizes above 0"),
+    (layout(2, setitem(["shade", 0, "visibility"], 1.5)),
+     "levels/mission_02.json: object 'Container 3 Lee': field 'visibility': expected a number from 0 to 1, got 1.5"),
+    (layout(2, setitem(["shade", 0, "size"], [1.9, 0, 4.2])), "object 'Container 3 Lee': field 'size': expected sizes above 0"),
+    (layout(2, setitem(["shade", 0, "pos"], KeyError)), "object 'Container 3 Lee': field 'pos': missing"),
+    (layout(18, setitem(["shade", 1, "name"], "Bunker 1 Lee")), "object 'Bunker 1 Lee': field 'name': an earlier object"),
+    (layout(3, setitem(["shade"], [{"pos": [0, 0, 0], "size": [2, 3, 2], "dark": True}])),
+     "levels/mission_03.json: object 'Shade 1': field 'dark': not a field here"),
+    (layout(3, setitem(["shade"], {"pos": [0, 0, 0]})), "object '(layout)': field 'shade': expected a list"),
     (layout(6, setitem(["lift"], KeyError)), "levels/mission_06.json: object '(layout)': field 'lift': the lift missions"),
     (layout(2, setitem(["lift"], {"pos": [0, 0, 16]})), "levels/mission_02.json: object '(layout)': field 'lift': only the lift"),
     (layout(13, setitem(["lift", "pos"], [0, 0, 12])), "levels/mission_13.json: object 'lift': field 'pos': [0, 0, 12], where mission 6's"),
@@ -251,6 +273,46 @@ class Generator(unittest.TestCase):
         # The guard reads his route in his parent's space, the space his own position is in.
         self.assertEqual(guard["overrides"][""]["EnemyAI"]["patrolRoute"], doc["enemies"][0]["patrol"])
         self.assertNotEqual(level["position"], [0, 0, 0])
+
+
+    def test_the_rows_wariness_hints_and_the_layouts_shade_reach_the_scene(self):
+        table_path = os.path.join(self.content, TABLE)
+        doc = load(table_path)
+        doc["missions"][6]["stealth"] = {"sightRange": 21, "reactionTime": 0.4, "hearing": 2, "takedowns": False}
+        del doc["missions"][7]["stealth"]
+        doc["missions"][3]["tutorialHint"] = "Mines make no sound until they go off."
+        save(table_path, doc)
+        path = os.path.join(self.content, "levels", "mission_07.json")
+        layout_doc = load(path)
+        layout_doc["shade"] = [{"pos": [4, 1, -2], "size": [2, 3, 6]}]
+        save(path, layout_doc)
+        run = self.generate()
+        self.assertEqual(run.returncode, 0, run.stderr)
+        scene = load(os.path.join(self.content, "scenes", "Game Play.json"))
+        levels = next(o for o in scene["objects"] if o["name"] == "Levels")["children"]
+
+        def tuning(level):
+            return [c.get("fields") for c in level.get("components", []) if c["kind"] == "StealthTuning"]
+        self.assertEqual(tuning(levels[6]), [{"sightRange": 21, "reactionTime": 0.4, "hearing": 2, "takedowns": False}])
+        self.assertEqual(tuning(levels[7]), [], "a row without tuning leaves the guards their defaults")
+        # The box stands on its base point; the look tests against its unscaled size.
+        group = next(c for c in levels[6]["children"] if c["name"] == "Shade")
+        self.assertEqual(len(group["children"]), 1)
+        shade = group["children"][0]
+        self.assertEqual((shade["name"], shade["position"]), ("Shade 1", [4, 2.5, -2]))
+        self.assertNotIn("scale", shade)
+        self.assertEqual(shade["components"], [{"kind": "Shade", "fields": {"size": [2, 3, 6], "visibility": 0.4}}])
+        self.assertFalse(any(c["name"] == "Shade" for c in levels[2]["children"]), "no shade group without shade")
+        # Each hint joins the panel its mission's index opens, after that panel's own text.
+        hud = next(o for o in scene["objects"] if o["name"] == "HUD Canvas")
+        texts = {}
+        for c in hud["children"]:
+            for f in json.dumps(c).split('"text": ')[1:2]:
+                texts[c["name"]] = json.loads(f[:f.index('"', 1) + 1])
+        self.assertEqual(texts["Mine FTU Pannel"],
+                         "Mines! Step around them or they will blow you up. Mines make no sound until they go off.")
+        self.assertTrue(texts["FTU Pannel 2"].endswith("a shotgun or rifle brings every guard near."))
+        self.assertEqual(texts["Laser FTU Pannel"], "Laser tripwires raise the alarm. Crouch under them.")
 
 
 if __name__ == "__main__":
