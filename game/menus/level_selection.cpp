@@ -9,6 +9,7 @@
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_layout.hpp"
+#include "engine/ui/ui_system.hpp"
 #include "engine/world.hpp"
 #include "game/game_state/game_events.hpp"
 #include "game/game_state/game_manager.hpp"
@@ -23,8 +24,8 @@ int starsForRating(float rating) {
     return 0;
 }
 
-float stripScrollX(float stripWidth, float referenceWidth, int levelCount, int unlocked) {
-    const float overhang = stripWidth - referenceWidth;
+float stripScrollX(float stripWidth, float viewWidth, int levelCount, int unlocked) {
+    const float overhang = stripWidth - viewWidth;
     if (unlocked >= 18) return -overhang;
     // No missions, or a tampered count below one: the strip's start.
     if (levelCount <= 0 || unlocked <= 1) return 0;
@@ -33,7 +34,12 @@ float stripScrollX(float stripWidth, float referenceWidth, int levelCount, int u
 
 namespace {
 
-float referenceWidth(const engine::ui::RectLayout& strip) {
+// The width the strip is seen through: its parent's (the map spans the screen's width, so
+// a wider phone shows more of it), or the canvas's reference width with no parent.
+float viewWidth(const engine::ui::RectLayout& strip) {
+    const engine::SceneObject* map = strip.object().parent();
+    if (map && map->get<engine::ui::RectLayout>())
+        return engine::ui::layoutRect(*map, engine::ui::currentScreenSize(strip.world())).width;
     const engine::ui::Canvas* canvas = engine::ui::nearestCanvas(strip.object());
     return canvas ? canvas->referenceResolution.x : 0.0f;
 }
@@ -100,15 +106,60 @@ void LevelSelection::ActivatingStars() {
 
 void LevelSelection::focusUnlockedLevelOnStart() {
     if (!levelsParent) return;
-    levelsParent->anchoredPosition.x = stripScrollX(levelsParent->rectWidth(), referenceWidth(*levelsParent),
+    levelsParent->anchoredPosition.x = stripScrollX(levelsParent->rectWidth(), viewWidth(*levelsParent),
                                                     static_cast<int>(levels.size()), unlockLevelNum);
+    showWholeMissions();
 }
 
 void LevelSelection::ScrollStrip(float dx) {
     if (!levelsParent || std::isnan(dx)) return;
-    const float farEnd = std::min(0.0f, referenceWidth(*levelsParent) - levelsParent->rectWidth());
+    const float farEnd = std::min(0.0f, viewWidth(*levelsParent) - levelsParent->rectWidth());
     float& x = levelsParent->anchoredPosition.x;
     x = std::clamp(x + dx, farEnd, 0.0f);
+    showWholeMissions();
+}
+
+void LevelSelection::showWholeMissions() {
+    if (!levelsParent) return;
+    const engine::SceneObject& strip = levelsParent->object();
+    const engine::SceneObject* map = strip.parent();
+    if (!map) return;
+    using engine::ui::Rect;
+    const engine::ui::Vec2 screen = engine::ui::currentScreenSize(world());
+    const Rect view = engine::ui::screenRectOf(*map, screen);
+    float left = view.x, right = view.right();
+    // The arrows beside the strip: a mission's button must keep clear of their touch targets.
+    for (int i = 0; i < map->childCount(); ++i) {
+        const engine::SceneObject* side = map->child(i);
+        if (side == &strip || !side->activeSelf() || !side->get<engine::ui::Button>()) continue;
+        const Rect reach = engine::ui::touchTarget(engine::ui::screenRectOf(*side, screen), screen);
+        if (reach.center().x < view.center().x)
+            left = std::max(left, reach.right());
+        else
+            right = std::min(right, reach.x);
+    }
+    constexpr float kSlack = 0.5f;  // pixels: a button that just meets an arrow's target shows
+    for (const auto& ref : levels) {
+        engine::SceneObject* level = ref.get();
+        if (!level) continue;
+        const Rect r = engine::ui::touchTarget(engine::ui::screenRectOf(*level, screen), screen);
+        const bool whole = r.x >= left - kSlack && r.right() <= right + kSlack;
+        if (level->activeSelf() != whole) level->setActive(whole);
+    }
+}
+
+void LevelSelection::onLateFrame() {
+    MenuScreen::onLateFrame();
+    // The screen, its safe area or the banner's band may have changed the map's width: a
+    // strip at its far end stays there, so the last missions still show.
+    if (levelsParent) {
+        const float width = viewWidth(*levelsParent);
+        if (seenViewWidth_ > 0 && width != seenViewWidth_ &&
+            levelsParent->anchoredPosition.x <= std::min(0.0f, seenViewWidth_ - levelsParent->rectWidth()))
+            levelsParent->anchoredPosition.x = -levelsParent->rectWidth();
+        seenViewWidth_ = width;
+    }
+    ScrollStrip(0);
 }
 
 void LevelSelection::LevelClick(std::string lvl) {

@@ -21,9 +21,9 @@ namespace game {
 int starsForRating(float rating);
 
 // Where the strip's left edge goes for U unlocked missions out of L, in single precision:
-// one L-th of the overhang (strip width W less reference width R) per mission after the
-// first, and the far end from 18 unlocked missions on.
-float stripScrollX(float stripWidth, float referenceWidth, int levelCount, int unlocked);
+// one L-th of the overhang (strip width W less the width V it is seen through) per mission
+// after the first, and the far end from 18 unlocked missions on.
+float stripScrollX(float stripWidth, float viewWidth, int levelCount, int unlocked);
 
 class LevelSelection : public MenuScreen {
     ENGINE_KIND(LevelSelection)
@@ -49,15 +49,20 @@ public:
     // The map's arrows: moves the strip by `dx`, never past either end, so a player can
     // reach every mission, not only the ones around the last unlocked.
     void ScrollStrip(float dx);
+    // A page shows only whole missions: a button shows while all of it lies on the map between
+    // the arrows' touch targets, and hides while any of it is off the screen or under an arrow.
+    void showWholeMissions();
 
 protected:
     void onFirstFrame() override;
+    void onLateFrame() override;
     bool hasBackAction() const override { return true; }
     void backAction() override { Back(); }
 
 private:
     // Unlocked missions that have a button: more unlocks than buttons reach only the last.
     int unlockedButtons() const;
+    float seenViewWidth_ = 0;  // the map's width at the last frame, to follow a change of it
     void scrollToChapter(int chapter);
 };
 

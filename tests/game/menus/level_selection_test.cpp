@@ -1,8 +1,10 @@
 // The mission map: locks, stars, the strip's scroll and where a mission leads.
 
 #include <cmath>
+#include <vector>
 
 #include "engine/ui/rect_layout.hpp"
+#include "engine/ui/ui_system.hpp"
 #include "game/menus/level_selection.hpp"
 #include "tests/game/menus/menu_kit.hpp"
 
@@ -235,6 +237,96 @@ TEST(LevelSelection, AChapterPageShowsItsOwnMissionsAndTheArrowsCoverNone) {
     k.click("Canvas/Chapters/Chapter 1 Button");
     for (int i = 0; i < 5; ++i) k.click("Canvas/Map/Scroll Left Button");
     k.click(levelPath(0));  // under the left arrow before
+}
+
+}  // namespace
+}  // namespace menutest
+
+namespace menutest {
+namespace {
+
+// The missions a page shows, in order, from the strip's current place.
+std::vector<int> shownMissions(MenuKit& k) {
+    std::vector<int> shown;
+    for (int i = 0; i < 20; ++i)
+        if (k.shown(levelPath(i))) shown.push_back(i);
+    return shown;
+}
+
+// A page shows whole missions only: on the screen, and clear of both arrows' touch targets,
+// whatever the phone's shape; the arrows still bring every mission onto some page, where a
+// tap on it reaches it.
+TEST(LevelSelection, EveryPageShowsWholeMissionsOnEveryShapeAndTheArrowsReachThemAll) {
+    const engine::ui::Vec2 shapes[] = {{1280, 720}, {2400, 1080}, {1024, 768}, {2340, 1080}};
+    for (engine::ui::Vec2 screen : shapes) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(screen.x)) + "x" + std::to_string(static_cast<int>(screen.y)));
+        MenuKit k;
+        k.ui.setScreenSize(screen);
+        k.store.setInt("UnlockedLevel", 20);
+        k.open("Level Selection");
+        k.click("Canvas/Chapters/Chapter 1 Button");
+        for (int i = 0; i < 8; ++i) k.click("Canvas/Map/Scroll Left Button");
+        const engine::ui::Rect map = engine::ui::screenRectOf(k.at("Canvas/Map"), screen);
+        const engine::ui::Rect left =
+            engine::ui::touchTarget(engine::ui::screenRectOf(k.at("Canvas/Map/Scroll Left Button"), screen), screen);
+        const engine::ui::Rect right =
+            engine::ui::touchTarget(engine::ui::screenRectOf(k.at("Canvas/Map/Scroll Right Button"), screen), screen);
+        const engine::ui::Rect rightDrawn = engine::ui::screenRectOf(k.at("Canvas/Map/Scroll Right Button"), screen);
+        EXPECT_LE(rightDrawn.right(), map.right() + 0.5f) << "the right arrow is on the map";
+        EXPECT_LE(map.right(), screen.x + 0.5f) << "the map is on the screen";
+        std::vector<bool> seen(20, false);
+        for (int page = 0; page < 10; ++page) {
+            const std::vector<int> shown = shownMissions(k);
+            ASSERT_FALSE(shown.empty()) << "page " << page;
+            for (std::size_t n = 1; n < shown.size(); ++n) EXPECT_EQ(shown[n], shown[n - 1] + 1) << "a gap";
+            for (int i : shown) {
+                const engine::ui::Rect r = engine::ui::screenRectOf(k.at(levelPath(i)), screen);
+                EXPECT_GE(r.x + 0.5f, left.right()) << i << " under the left arrow";
+                EXPECT_LE(r.right() - 0.5f, right.x) << i << " under the right arrow";
+                EXPECT_EQ(k.ui.objectAt(r.center()), &k.at(levelPath(i))) << i;
+                seen[static_cast<std::size_t>(i)] = true;
+            }
+            k.click("Canvas/Map/Scroll Right Button");
+        }
+        for (int i = 0; i < 20; ++i) EXPECT_TRUE(seen[static_cast<std::size_t>(i)]) << i << " is on no page";
+        // The widest phone shows more missions a page than the 16:9 one, the 4:3 one fewer.
+        k.click("Canvas/Map/Scroll Left Button");
+        const std::size_t perPage = shownMissions(k).size();
+        if (screen.x == 2400) {
+            EXPECT_GT(perPage, 6u);
+        }
+        if (screen.x == 1024) {
+            EXPECT_LT(perPage, 6u);
+        }
+    }
+}
+
+TEST(LevelSelection, APageHidesTheMissionsPartlyUnderAnArrow) {
+    // 16:9: the strip's start for mission 2 puts mission 1 under the left arrow and mission 8
+    // under the right one; at its far end missions 15 to 20 show.
+    const std::pair<int, std::vector<int>> cases[] = {{2, {1, 2, 3, 4, 5, 6}}, {20, {14, 15, 16, 17, 18, 19}}};
+    for (const auto& [unlocked, missions] : cases) {
+        MenuKit k;
+        k.store.setInt("UnlockedLevel", unlocked);
+        k.open("Level Selection");
+        k.click(unlocked > 10 ? "Canvas/Chapters/Chapter 2 Button" : "Canvas/Chapters/Chapter 1 Button");
+        EXPECT_EQ(shownMissions(k), missions) << unlocked;
+    }
+}
+
+TEST(LevelSelection, ThePageFollowsTheScreenWhenItChanges) {
+    MenuKit k;
+    k.store.setInt("UnlockedLevel", 20);
+    k.open("Level Selection");
+    k.click("Canvas/Chapters/Chapter 2 Button");
+    ASSERT_TRUE(k.shown(levelPath(19)));
+    k.ui.setScreenSize({1024, 768});
+    k.frames(1);
+    // A narrower map: the far end moves on, so the last mission still shows, whole.
+    EXPECT_EQ(stripX(k), 960 - 3430);
+    EXPECT_TRUE(k.shown(levelPath(19)));
+    EXPECT_FALSE(k.shown(levelPath(15)));
+    k.click(levelPath(19));
 }
 
 }  // namespace

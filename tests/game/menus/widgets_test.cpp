@@ -160,6 +160,35 @@ TEST(MenuWidgets, TheCloseButtonHidesItsPanel) {
     EXPECT_FALSE(k.shown("Canvas/Settings Panel"));
 }
 
+// Settings' credits page, its way back, and its close button, after which the panel opens
+// on its first page again; it names the faces and the icon set the game draws with.
+TEST(MenuWidgets, TheCreditsPageOpensFromSettingsAndLeadsBack) {
+    const std::string panel = "Canvas/Settings Panel";
+    struct Case {
+        const char* leave;  // the credits page's control that leaves it
+        bool panelStays;
+    };
+    const Case cases[] = {{"Back Button", true}, {"Close Button", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leave);
+        MenuKit k;
+        k.open("Main Menu");
+        k.click(kSettingsButton);
+        k.click(panel + "/Window/Credits Button");
+        EXPECT_TRUE(k.shown(panel + "/Credits Window"));
+        EXPECT_FALSE(k.shown(panel + "/Window"));
+        std::string said;
+        for (const char* part : {"Fonts", "Icons", "Libraries"}) said += k.text(panel + "/Credits Window/" + part);
+        for (const char* name : {"Bebas Neue", "DejaVu Sans", "Material Design Icons", "SDL2_ttf", "OpenAL Soft"})
+            EXPECT_NE(said.find(name), std::string::npos) << name;
+        k.click(panel + "/Credits Window/" + c.leave);
+        EXPECT_FALSE(k.shown(panel + "/Credits Window"));
+        EXPECT_EQ(k.shown(panel), c.panelStays);
+        if (!c.panelStays) k.click(kSettingsButton);
+        EXPECT_TRUE(k.shown(panel + "/Window"));
+    }
+}
+
 // Each screen's back action runs once for every frame the key is down; the main menu has none.
 TEST(MenuWidgets, TheHeldBackKeyCallsTheBackActionEveryFrame) {
     struct Case {
