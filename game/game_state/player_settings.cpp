@@ -129,6 +129,7 @@ void PlayerSettings::describe(engine::TypeBuilder<PlayerSettings>& t) {
         .field("gyroToggle", &PlayerSettings::gyroToggle)
         .field("gyroSlider", &PlayerSettings::gyroSlider)
         .field("hapticsToggle", &PlayerSettings::hapticsToggle)
+        .field("lookAccelerationToggle", &PlayerSettings::lookAccelerationToggle)
         .field("aimAssistText", &PlayerSettings::aimAssistText)
         .field("scopedLookText", &PlayerSettings::scopedLookText)
         .field("gyroText", &PlayerSettings::gyroText);
@@ -140,7 +141,7 @@ std::vector<engine::ui::Slider*> PlayerSettings::sliders() const {
 }
 
 std::vector<engine::ui::Toggle*> PlayerSettings::toggles() const {
-    return {invertToggle.get(), gyroToggle.get(), hapticsToggle.get()};
+    return {invertToggle.get(), gyroToggle.get(), hapticsToggle.get(), lookAccelerationToggle.get()};
 }
 
 void PlayerSettings::onActivate() {
@@ -159,6 +160,7 @@ void PlayerSettings::onActivate() {
     if (gyroToggle) gyroToggle->setIsOnWithoutNotify(p.gyroAim);
     if (gyroSlider) gyroSlider->setValueWithoutNotify(p.gyroSensitivity);
     if (hapticsToggle) hapticsToggle->setIsOnWithoutNotify(p.haptics);
+    if (lookAccelerationToggle) lookAccelerationToggle->setIsOnWithoutNotify(p.lookAcceleration > 0);
     showValues(p);
     for (engine::ui::Slider* s : sliders())
         if (s) s->addListener([this](float) { changed(); });
@@ -189,6 +191,11 @@ void PlayerSettings::changed() {
     if (gyroToggle) p.gyroAim = gyroToggle->isOn();
     if (gyroSlider) p.gyroSensitivity = gyroSlider->value();
     if (hapticsToggle) p.haptics = hapticsToggle->isOn();
+    // Turned on it is full strength, unless a strength was stored before; off is off.
+    if (lookAccelerationToggle)
+        p.lookAcceleration = !lookAccelerationToggle->isOn() ? 0.0f
+                             : p.lookAcceleration > 0        ? p.lookAcceleration
+                                                             : 1.0f;
     p = gm->preferences = withinRanges(p);
     showValues(p);
     writePreferences(world().services().get<platform::SettingsStore>(), p);

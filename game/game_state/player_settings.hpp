@@ -75,6 +75,7 @@ public:
     engine::Ref<engine::ui::Toggle> gyroToggle;
     engine::Ref<engine::ui::Slider> gyroSlider;
     engine::Ref<engine::ui::Toggle> hapticsToggle;
+    engine::Ref<engine::ui::Toggle> lookAccelerationToggle;  // on: full acceleration
     // Each slider's value as the player reads it: "1.5x", "75°", "60 fps" or "No cap",
     // "50%" or "Off".
     engine::Ref<engine::ui::Label> lookText;
