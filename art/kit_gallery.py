@@ -10,6 +10,8 @@ A test takes screenshots of both (tests/game/art), the benchmark times them."""
 import json
 import os
 
+from kit_sizes import nominal_sizes
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCENES = os.path.join(os.path.dirname(HERE), "content", "scenes")
 
@@ -41,16 +43,6 @@ LIGHTS = {
 GROUND = {"Harbour": [0.52, 0.5, 0.46, 1], "Mountain": [0.86, 0.88, 0.92, 1]}
 
 
-def sizes():
-    out = {}
-    with open(os.path.join(HERE, "kit_pieces.txt")) as f:
-        for line in f:
-            line = line.split("#", 1)[0].split()
-            if line:
-                out[line[0]] = tuple(float(v) for v in line[1:4])
-    return out
-
-
 def piece(name, x, z):
     # Turned round: a piece faces +z, the camera looks along +z.
     return {"name": name, "position": [round(x, 3), 0, z], "rotation": [0, 180, 0],
@@ -58,7 +50,7 @@ def piece(name, x, z):
 
 
 def scene(district):
-    size = sizes()
+    size = nominal_sizes()
     placed = [n for _, row in ROWS for n in row]
     missing = sorted(set(size) - set(placed) - {"water_50m"})
     assert not missing, "pieces left out of the gallery: %s" % missing

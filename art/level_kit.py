@@ -1,4 +1,4 @@
-# uses: surfaces.py kit_pieces.txt
+# uses: surfaces.py kit_pieces.txt kit_sizes.py
 """The modular level kit: harbour, mountain pass and mission pieces, each built to fill its
 nominal box of art/kit_pieces.txt, pivot at the centre of its base, front towards -Y
 (the game's +Z), with ambient occlusion baked into its vertex colours.
@@ -27,21 +27,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kit  # noqa: E402
 import palette  # noqa: E402
 import surfaces  # noqa: E402
+from kit_sizes import nominal_sizes  # noqa: E402
 from kit import box, cylinder  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SURFACE_DIR = os.path.join(HERE, "build", "surfaces")
-
-
-def nominal_sizes():
-    """{name: (x, y, z)} in the game's frame (Y up)."""
-    out = {}
-    with open(os.path.join(HERE, "kit_pieces.txt")) as f:
-        for line in f:
-            line = line.split("#", 1)[0].split()
-            if line:
-                out[line[0]] = tuple(float(v) for v in line[1:4])
-    return out
 
 
 class P:
