@@ -89,7 +89,9 @@ WALL = [0.62, 0.6, 0.55, 1]
 CRATE = [0.6, 0.45, 0.25, 1]
 BUILDING = [0.45, 0.48, 0.55, 1]
 ENEMY = [0.7, 0.15, 0.12, 1]
-RANGE = [1, 0, 0, 0.3]
+RANGE = [1, 0.1, 0.05, 0.14]
+RANGE_FLOOR = [1, 0.12, 0.05, 0.38]
+RANGE_RIM = [1, 0.2, 0.1, 0.9]
 PANEL = [0, 0, 0, 0.78]
 BUTTON = [0.18, 0.45, 0.75, 1]
 WHITE = [1, 1, 1, 1]
@@ -500,9 +502,25 @@ def enemy(i, e):
 
 def range_zone(i, z):
     size, pos = z["size"], z["pos"]
+    sx, sy, sz = size
+    # Children live in the zone's unit box; these undo its scale so a strip keeps its metres.
+    def band(name, at, extent, color):
+        return obj(name, at, scale=[extent[0] / sx, extent[1] / sy, extent[2] / sz],
+                   comps=[comp("MeshRenderer", {"mesh": "box", "color": color, "unlit": True})])
+
+    # A faint curtain marks the volume from afar; a tinted floor and a bright rim show where
+    # it starts, so the zone reads as a warning painted on the ground rather than a solid box.
+    low = -0.5 + 0.03 / sy
+    rim, rim_h = 0.14, 0.05
+    edges = [band("Floor", [0, -0.5 + 0.01 / sy, 0], [sx, 0.02, sz], RANGE_FLOOR)]
+    edges += [band("Rim %s" % side, [0, low, z0], [sx + rim, rim_h, rim], RANGE_RIM)
+              for side, z0 in (("Near", -0.5), ("Far", 0.5))]
+    edges += [band("Rim %s" % side, [x0, low, 0], [rim, rim_h, sz + rim], RANGE_RIM)
+              for side, x0 in (("Left", -0.5), ("Right", 0.5))]
     return obj(z.get("name", "Range %d" % (i + 1)), centre_of(pos, size), scale=size, tag="range",
                comps=[comp("MeshRenderer", {"mesh": "box", "color": RANGE, "unlit": True}),
-                      comp("BoxCollider", {"isTrigger": True, "size": [1, 1, 1]})])
+                      comp("BoxCollider", {"isTrigger": True, "size": [1, 1, 1]})],
+               children=edges)
 
 
 def shade(i, s):
