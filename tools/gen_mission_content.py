@@ -246,6 +246,14 @@ def health_offer():
     ])
 
 
+def hud_plate(name, layout):
+    return obj(name, comps=[layout, comp("Image", {"sprite": "panel", "color": WHITE, "raycastTarget": False})])
+
+
+def hud_icon(name, sprite, layout):
+    return obj(name, comps=[layout, comp("Image", {"sprite": sprite, "color": WHITE, "raycastTarget": False})])
+
+
 def crosshair():
     # Four short strokes around a gap and a dot: the shot goes to the centre.
     white = {"color": [1, 1, 1, 0.9], "raycastTarget": False}
@@ -258,15 +266,23 @@ def crosshair():
 def game_play_canvas():
     c = "HUD Canvas"
     hud = [
+        # The counters sit on dark plates with an icon each, so they read over a bright sky.
         obj("Kill Counter", comps=[full()], children=[
-            label("Enemies Killed Text", "0", rect((0, 1), (0, 1), (120, -40), (120, 50)), 34),
-            label("Enemies Separator", "/", rect((0, 1), (0, 1), (175, -40), (30, 50)), 34),
-            label("Total Enemies Text", "0", rect((0, 1), (0, 1), (230, -40), (120, 50)), 34)]),
+            hud_plate("Plate", rect((0, 1), (0, 1), (130, -40), (220, 56))),
+            hud_icon("Icon", "hudTarget", rect((0, 1), (0, 1), (48, -40), (36, 36))),
+            label("Enemies Killed Text", "0", rect((0, 1), (0, 1), (112, -40), (70, 50)), 34, "middleRight"),
+            label("Enemies Separator", "/", rect((0, 1), (0, 1), (160, -40), (26, 50)), 34),
+            label("Total Enemies Text", "0", rect((0, 1), (0, 1), (208, -40), (70, 50)), 34, "middleLeft")]),
         obj("Goal", active=False, comps=[full()], children=[
-            label("Goal Text", "", rect((0, 1), (0, 1), (260, -40), (480, 50)), 30, "middleLeft",
+            hud_plate("Plate", rect((0, 1), (0, 1), (260, -40), (500, 56))),
+            label("Goal Text", "", rect((0, 1), (0, 1), (270, -40), (460, 50)), 30, "middleLeft",
                   color=[1, 0.65, 0.2, 1])]),
-        label("Countdown Text", "0:00", rect((0.5, 1), (0.5, 1), (0, -40), (200, 56)), 40),
-        label("Currency Text", "0", rect((1, 1), (1, 1), (-140, -40), (200, 50)), 30, "middleRight"),
+        hud_plate("Countdown Plate", rect((0.5, 1), (0.5, 1), (0, -40), (200, 60))),
+        hud_icon("Countdown Icon", "hudTimer", rect((0.5, 1), (0.5, 1), (-72, -40), (32, 32))),
+        label("Countdown Text", "0:00", rect((0.5, 1), (0.5, 1), (14, -40), (150, 56)), 40),
+        hud_plate("Currency Plate", rect((1, 1), (1, 1), (-130, -40), (210, 56))),
+        hud_icon("Currency Icon", "iconCoin", rect((1, 1), (1, 1), (-212, -40), (36, 36))),
+        label("Currency Text", "0", rect((1, 1), (1, 1), (-100, -40), (170, 50)), 30, "middleLeft"),
         obj("Pause Button", comps=[rect((1, 1), (1, 1), (-50, -110), (70, 70)),
                                    comp("Image", {"sprite": "pauseIcon", "color": WHITE}),
                                    comp("Button", {"onClick": [lm("Pause")]})]),
@@ -292,7 +308,11 @@ def game_play_canvas():
                       obj("Meter", comps=[rect((0, 0), (1, 0.3), (0, 0), (-8, 0)),
                                           comp("Image", {"color": [1, 0.8, 0.2, 0.9], "filled": True, "fillAmount": 0,
                                                          "raycastTarget": False})])]),
-        label("Health Text", "100", rect((0.5, 1), (0.5, 1), (-130, -100), (90, 40)), 28),
+        hud_plate("Health Plate", rect((0.5, 1), (0.5, 1), (-10, -100), (380, 44))),
+        hud_icon("Health Icon", "hudHealth", rect((0.5, 1), (0.5, 1), (-178, -100), (28, 28))),
+        label("Health Text", "100", rect((0.5, 1), (0.5, 1), (-125, -100), (70, 40)), 28),
+        obj("Health Track", comps=[rect((0.5, 1), (0.5, 1), (40, -100), (204, 22)),
+                                   comp("Image", {"color": [0.02, 0.03, 0.03, 0.8], "raycastTarget": False})]),
         obj("Health Bar", comps=[rect((0.5, 1), (0.5, 1), (40, -100), (200, 18)),
                                  comp("Image", {"color": [0, 1, 0, 1], "filled": True, "fillAmount": 1,
                                                 "raycastTarget": False})]),
