@@ -20,6 +20,8 @@ struct ScreenRect {
 enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Middle, Bottom };
 
+using ui::TexturePart;
+
 struct TextStyle {
     int size = 16;  // pixels
     Color color{1, 1, 1, 1};
@@ -39,8 +41,10 @@ public:
     // A named texture (as meshes use) tinted by color; `fill` (0..1) draws only that share
     // of it from the left, as progress bars do. Returns false when the texture is unknown.
     virtual bool image(ScreenRect r, std::string_view texture, Color color, float fill = 1) = 0;
-    // The same for a PNG file (the UI's pictures); false when it cannot be read (logged once).
-    virtual bool picture(ScreenRect r, const std::filesystem::path& file, Color color, float fill = 1) = 0;
+    // The same for a PNG file (the UI's pictures), showing `part` of it; false when it cannot
+    // be read (logged once).
+    virtual bool picture(ScreenRect r, const std::filesystem::path& file, Color color, float fill = 1,
+                         TexturePart part = {}) = 0;
     // A rounded panel radius pixels round at the corners (9-slice: the corners keep their
     // shape at any size), filled with `fill` and outlined by a thin `edge`.
     virtual void panel(ScreenRect r, Color fill, Color edge, float radius) = 0;

@@ -705,16 +705,18 @@ struct Renderer::Impl final : Overlay {
         return true;
     }
 
-    bool picture(ScreenRect r, const std::filesystem::path& file, Color color, float amount) override {
+    bool picture(ScreenRect r, const std::filesystem::path& file, Color color, float amount,
+                 TexturePart part) override {
         const Texture* t = textures.file(file);
         if (!t) return false;
-        drawImage(r, *t, color, amount);
+        drawImage(r, *t, color, amount, part);
         return true;
     }
 
-    void drawImage(ScreenRect r, const Texture& t, Color color, float amount) {
+    void drawImage(ScreenRect r, const Texture& t, Color color, float amount, TexturePart part = {}) {
         float f = std::isfinite(amount) ? std::clamp(amount, 0.0f, 1.0f) : 0.0f;
-        quad({r.x, r.y, r.width * f, r.height}, f, t, color);
+        quadUv({r.x, r.y, r.width * f, r.height}, part.u0, part.v0, part.u0 + (part.u1 - part.u0) * f, part.v1, t,
+               color);
     }
 
     bool text(ScreenRect r, std::string_view s, const TextStyle& style) override {

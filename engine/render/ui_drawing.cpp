@@ -81,12 +81,13 @@ struct Painter {
         const ui::Picture* pic = ui.pictures().find(name);
         const std::filesystem::path pictures = ui.world().config().contentDir / "pictures";
         if (pic && !pic->file.empty()) {
+            const ui::TexturePart part = ui::shownPart(*pic, r.width, r.height);
             // A turning picture shows its frame; without frames, the still one.
             auto* turn = o.get<ui::Turntable>();
             if (turn && turn->isActiveAndEnabled() && turn->hasFrames(pictures, pic->file) &&
-                out.picture(screen(r), pictures / ui::Turntable::frameFile(pic->file, turn->frame), c, fill))
+                out.picture(screen(r), pictures / ui::Turntable::frameFile(pic->file, turn->frame), c, fill, part))
                 return;
-            if (out.picture(screen(r), pictures / pic->file, c, fill)) return;
+            if (out.picture(screen(r), pictures / pic->file, c, fill, part)) return;
         }
         if (pic && (!pic->skin.empty() || !pic->icon.empty())) {
             skinned(o, *pic, {r.x, r.y, r.width * fill, r.height}, c);

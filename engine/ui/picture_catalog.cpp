@@ -30,7 +30,7 @@ PictureCatalog PictureCatalog::load(const std::filesystem::path& file) {
         std::string where = "picture '" + name + "': ";
         if (!entry.is_object()) fail(where + "expected {width, height, file}");
         for (auto& [key, v] : entry.items())
-            if (key != "width" && key != "height" && key != "file" && key != "skin" && key != "icon")
+            if (key != "width" && key != "height" && key != "file" && key != "skin" && key != "icon" && key != "fit")
                 fail(where + "unknown key '" + key + "'");
         Picture p;
         p.name = name;
@@ -56,9 +56,25 @@ PictureCatalog PictureCatalog::load(const std::filesystem::path& file) {
                 fail(where + "'icon' must name a known icon (coins, settings, play, ...)");
             p.icon = entry["icon"].get<std::string>();
         }
+        if (entry.contains("fit")) {
+            if (entry["fit"] != "cover" && entry["fit"] != "stretch")
+                fail(where + "'fit' must be \"cover\" or \"stretch\"");
+            p.cover = entry["fit"] == "cover";
+        }
         catalog.add(std::move(p));
     }
     return catalog;
+}
+
+TexturePart shownPart(const Picture& pic, float width, float height) {
+    if (!pic.cover || pic.width <= 0 || pic.height <= 0 || !(width > 0) || !(height > 0)) return {};
+    const float box = width / height, shape = static_cast<float>(pic.width) / static_cast<float>(pic.height);
+    if (box > shape) {
+        const float keep = shape / box;
+        return {0, (1 - keep) / 2, 1, (1 + keep) / 2};
+    }
+    const float keep = box / shape;
+    return {(1 - keep) / 2, 0, (1 + keep) / 2, 1};
 }
 
 void PictureCatalog::add(Picture picture) {

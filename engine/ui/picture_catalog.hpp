@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/ui/ui_types.hpp"
+
 namespace engine::ui {
 
 // A bad catalog file; the message names the file and the entry.
@@ -28,7 +30,14 @@ struct Picture {
     std::string file;
     std::string skin{};
     std::string icon{};
+    // "cover": the picture keeps its shape, filling its box and cropping what overflows
+    // about the middle (a backdrop on any phone shape); otherwise it stretches to the box.
+    bool cover = false;
 };
+
+// The part of a picture shown in a box of width x height: all of it, or for a "cover"
+// picture of another shape its middle, the overflowing sides (or top and bottom) cut equally.
+TexturePart shownPart(const Picture& picture, float width, float height);
 
 class PictureCatalog {
 public:

@@ -31,6 +31,11 @@ constexpr float pixelsPerDp(Vec2 screen) { return (screen.x < screen.y ? screen.
 inline constexpr float kMinTouchDp = 48;
 
 // Pixels kept free at each edge of the screen.
+// A part of a picture, in texture coordinates (0..1 from the top left).
+struct TexturePart {
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+};
+
 struct Insets {
     float left = 0, top = 0, right = 0, bottom = 0;
     constexpr bool operator==(const Insets&) const = default;

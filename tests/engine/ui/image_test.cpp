@@ -96,6 +96,7 @@ TEST(PictureCatalogFile, LoadsSizesAndRejectsMalformedEntries) {
         {R"({"pictures": {"star": {"width": 2}}})", "picture 'star': 'height' must be a positive"},
         {R"({"pictures": {"star": {"width": 2, "height": 3, "size": 1}}})", "picture 'star': unknown key 'size'"},
         {R"({"pictures": {"star": {"width": 2, "height": 3, "file": 7}}})", "picture 'star': 'file' must be a string"},
+        {R"({"pictures": {"star": {"width": 2, "height": 3, "fit": "fill"}}})", "picture 'star': 'fit' must be"},
     };
     for (auto [text, message] : bad) {
         write(text);
@@ -110,6 +111,32 @@ TEST(PictureCatalogFile, LoadsSizesAndRejectsMalformedEntries) {
 
     std::filesystem::remove_all(dir);
     EXPECT_EQ(PictureCatalog::load(file).size(), 0u);  // no file: no pictures, no error
+}
+
+// A backdrop that keeps its shape: the box's shape decides which sides are cut, equally.
+TEST(PictureCatalogFile, ACoverPictureShowsItsMiddleInABoxOfAnotherShape) {
+    engine::ui::Picture wide{.name = "backdrop", .width = 1600, .height = 1000, .file = "b.png", .cover = true};
+    struct Case {
+        float width, height;
+        engine::ui::TexturePart part;
+    } cases[] = {
+        {1600, 1000, {0, 0, 1, 1}},              // the same shape: all of it
+        {2400, 1000, {0, 1 / 6.f, 1, 5 / 6.f}},  // wider (2.4 against 1.6): a third of the height cut
+        {800, 1000, {0.25f, 0, 0.75f, 1}},       // narrower (0.8): half the width cut
+        {0, 1000, {0, 0, 1, 1}},                 // an empty box: nothing to work out
+    };
+    for (const Case& c : cases) {
+        const engine::ui::TexturePart p = engine::ui::shownPart(wide, c.width, c.height);
+        EXPECT_NEAR(p.u0, c.part.u0, 1e-5) << c.width << "x" << c.height;
+        EXPECT_NEAR(p.v0, c.part.v0, 1e-5) << c.width << "x" << c.height;
+        EXPECT_NEAR(p.u1, c.part.u1, 1e-5) << c.width << "x" << c.height;
+        EXPECT_NEAR(p.v1, c.part.v1, 1e-5) << c.width << "x" << c.height;
+    }
+    engine::ui::Picture stretched = wide;
+    stretched.cover = false;
+    const engine::ui::TexturePart all = engine::ui::shownPart(stretched, 2400, 1000);
+    EXPECT_EQ(all.v0, 0);
+    EXPECT_EQ(all.v1, 1);
 }
 
 }  // namespace
