@@ -185,7 +185,9 @@ void readDocument(scenejson::Document& doc, const std::filesystem::path& file) {
     std::string name = file.string();
     std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) throw SceneError(name + ": cannot be read");
-    std::string text(static_cast<std::size_t>(in.tellg()), '\0');
+    const auto size = in.tellg();
+    if (size < 0) throw SceneError(name + ": cannot be read");
+    std::string text(static_cast<std::size_t>(size), '\0');
     in.seekg(0);
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (!in) throw SceneError(name + ": cannot be read");
