@@ -325,7 +325,19 @@ const ObjectSpec& SceneFiles::loadTemplate(std::string_view name) {
 ObjectSpec SceneFiles::parseObject(Value j, Context& ctx, const std::string& parentPath, int depth) {
     static constexpr std::string_view kKeys[] = {"name",  "tag",        "layer",    "active",   "position", "rotation",
                                                  "scale", "components", "children", "template", "overrides"};
-    enum Key { kName, kTag, kLayer, kActive, kPosition, kRotation, kScale, kComponents, kChildren, kTemplate, kOverrides };
+    enum Key {
+        kName,
+        kTag,
+        kLayer,
+        kActive,
+        kPosition,
+        kRotation,
+        kScale,
+        kComponents,
+        kChildren,
+        kTemplate,
+        kOverrides
+    };
     if (!j.isObject()) fail(ctx.file, parentPath, std::string("expected an object, got ") + j.typeName());
     // One walk over the keys, in sorted order, finds every known one and stops at the first unknown.
     Value found[std::size(kKeys)] = {};
@@ -452,7 +464,8 @@ ObjectSpec SceneFiles::parseObject(Value j, Context& ctx, const std::string& par
     if (Value kids = found[kChildren]; kids.valid()) {
         if (!kids.isArray()) fail(ctx.file, path, "field 'children': expected an array");
         spec.children.reserve(spec.children.size() + kids.size());
-        for (std::size_t k = 0; k < kids.size(); ++k) spec.children.push_back(parseObject(kids[k], ctx, path, depth + 1));
+        for (std::size_t k = 0; k < kids.size(); ++k)
+            spec.children.push_back(parseObject(kids[k], ctx, path, depth + 1));
         checkSiblings(spec.children, ctx.file, path);
     }
     return spec;

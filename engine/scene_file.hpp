@@ -28,12 +28,9 @@
 
 #include "engine/math.hpp"
 #include "engine/reflection.hpp"
+#include "engine/scene_json.hpp"
 
 namespace engine {
-
-namespace scenejson {
-class Value;
-}
 
 // One clear message: file, object path, field.
 struct SceneError : std::runtime_error {

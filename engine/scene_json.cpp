@@ -44,29 +44,32 @@ private:
         space();
         if (p_ == end_) return false;
         switch (*p_) {
-        case '{': return object(out, depth);
-        case '[': return array(out, depth);
-        case '"': {
-            std::string_view s;
-            if (!string(s)) return false;
-            out = node(Type::String);
-            d_.nodes_[out].text = s.data();
-            d_.nodes_[out].length = static_cast<std::uint32_t>(s.size());
-            return true;
-        }
-        case 't':
-        case 'f': {
-            bool v = *p_ == 't';
-            if (!literal(v ? "true" : "false")) return false;
-            out = node(Type::Boolean);
-            d_.nodes_[out].num.b = v;
-            return true;
-        }
-        case 'n':
-            if (!literal("null")) return false;
-            out = node(Type::Null);
-            return true;
-        default: return number(out);
+            case '{':
+                return object(out, depth);
+            case '[':
+                return array(out, depth);
+            case '"': {
+                std::string_view s;
+                if (!string(s)) return false;
+                out = node(Type::String);
+                d_.nodes_[out].text = s.data();
+                d_.nodes_[out].length = static_cast<std::uint32_t>(s.size());
+                return true;
+            }
+            case 't':
+            case 'f': {
+                bool v = *p_ == 't';
+                if (!literal(v ? "true" : "false")) return false;
+                out = node(Type::Boolean);
+                d_.nodes_[out].num.b = v;
+                return true;
+            }
+            case 'n':
+                if (!literal("null")) return false;
+                out = node(Type::Null);
+                return true;
+            default:
+                return number(out);
         }
     }
 
@@ -168,7 +171,9 @@ private:
     // surrogates and code points beyond U+10FFFF included).
     std::size_t utf8() const {
         auto b = [&](std::ptrdiff_t k) { return static_cast<unsigned char>(p_[k]); };
-        auto cont = [&](std::ptrdiff_t k, unsigned lo, unsigned hi) { return end_ - p_ > k && b(k) >= lo && b(k) <= hi; };
+        auto cont = [&](std::ptrdiff_t k, unsigned lo, unsigned hi) {
+            return end_ - p_ > k && b(k) >= lo && b(k) <= hi;
+        };
         unsigned c = b(0);
         if (c >= 0xC2 && c <= 0xDF) return cont(1, 0x80, 0xBF) ? 2 : 0;
         if (c == 0xE0) return cont(1, 0xA0, 0xBF) && cont(2, 0x80, 0xBF) ? 3 : 0;
@@ -176,8 +181,7 @@ private:
             return cont(1, 0x80, 0xBF) && cont(2, 0x80, 0xBF) ? 3 : 0;
         if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2, 0x80, 0xBF) ? 3 : 0;
         if (c == 0xF0) return cont(1, 0x90, 0xBF) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF) ? 4 : 0;
-        if (c >= 0xF1 && c <= 0xF3)
-            return cont(1, 0x80, 0xBF) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF) ? 4 : 0;
+        if (c >= 0xF1 && c <= 0xF3) return cont(1, 0x80, 0xBF) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF) ? 4 : 0;
         if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF) ? 4 : 0;
         return 0;
     }
@@ -234,30 +238,47 @@ private:
             char e = p_[1];
             p_ += 2;
             switch (e) {
-            case '"': *buf += '"'; break;
-            case '\\': *buf += '\\'; break;
-            case '/': *buf += '/'; break;
-            case 'b': *buf += '\b'; break;
-            case 'f': *buf += '\f'; break;
-            case 'n': *buf += '\n'; break;
-            case 'r': *buf += '\r'; break;
-            case 't': *buf += '\t'; break;
-            case 'u': {
-                unsigned cp;
-                if (!codeUnit(p_, cp)) return false;
-                p_ += 4;
-                if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
-                if (cp >= 0xD800 && cp <= 0xDBFF) {
-                    unsigned low;
-                    if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u' || !codeUnit(p_ + 2, low)) return false;
-                    if (low < 0xDC00 || low > 0xDFFF) return false;
-                    p_ += 6;
-                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                case '"':
+                    *buf += '"';
+                    break;
+                case '\\':
+                    *buf += '\\';
+                    break;
+                case '/':
+                    *buf += '/';
+                    break;
+                case 'b':
+                    *buf += '\b';
+                    break;
+                case 'f':
+                    *buf += '\f';
+                    break;
+                case 'n':
+                    *buf += '\n';
+                    break;
+                case 'r':
+                    *buf += '\r';
+                    break;
+                case 't':
+                    *buf += '\t';
+                    break;
+                case 'u': {
+                    unsigned cp;
+                    if (!codeUnit(p_, cp)) return false;
+                    p_ += 4;
+                    if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
+                    if (cp >= 0xD800 && cp <= 0xDBFF) {
+                        unsigned low;
+                        if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u' || !codeUnit(p_ + 2, low)) return false;
+                        if (low < 0xDC00 || low > 0xDFFF) return false;
+                        p_ += 6;
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    }
+                    append(*buf, cp);
+                    break;
                 }
-                append(*buf, cp);
-                break;
-            }
-            default: return false;
+                default:
+                    return false;
             }
             run = p_;
         }
@@ -367,10 +388,14 @@ bool Value::boolean() const { return doc_->nodes_[node_].num.b; }
 double Value::number() const {
     const auto& n = doc_->nodes_[node_];
     switch (n.type) {
-    case Type::Integer: return static_cast<double>(n.num.i);
-    case Type::Unsigned: return static_cast<double>(n.num.u);
-    case Type::Float: return n.num.d;
-    default: return 0;
+        case Type::Integer:
+            return static_cast<double>(n.num.i);
+        case Type::Unsigned:
+            return static_cast<double>(n.num.u);
+        case Type::Float:
+            return n.num.d;
+        default:
+            return 0;
     }
 }
 
@@ -384,15 +409,11 @@ std::size_t Value::size() const {
     return n.type == Type::Array || n.type == Type::Object ? n.count : 0;
 }
 
-Value Value::operator[](std::size_t i) const {
-    return Value(doc_, doc_->elems_[doc_->nodes_[node_].first + i]);
-}
+Value Value::operator[](std::size_t i) const { return Value(doc_, doc_->elems_[doc_->nodes_[node_].first + i]); }
 
 std::string_view Value::key(std::size_t i) const { return doc_->members_[doc_->nodes_[node_].first + i].key; }
 
-Value Value::member(std::size_t i) const {
-    return Value(doc_, doc_->members_[doc_->nodes_[node_].first + i].value);
-}
+Value Value::member(std::size_t i) const { return Value(doc_, doc_->members_[doc_->nodes_[node_].first + i].value); }
 
 Value Value::find(std::string_view key) const {
     const auto& n = doc_->nodes_[node_];
@@ -407,35 +428,47 @@ Value Value::find(std::string_view key) const {
 nlohmann::json Value::toJson() const {
     const auto& n = doc_->nodes_[node_];
     switch (n.type) {
-    case Type::Null: return nullptr;
-    case Type::Boolean: return n.num.b;
-    case Type::Integer: return n.num.i;
-    case Type::Unsigned: return n.num.u;
-    case Type::Float: return n.num.d;
-    case Type::String: return std::string(n.text, n.length);
-    case Type::Array: {
-        nlohmann::json out = nlohmann::json::array();
-        out.get_ref<nlohmann::json::array_t&>().reserve(n.count);
-        for (std::uint32_t k = 0; k < n.count; ++k) out.push_back((*this)[k].toJson());
-        return out;
-    }
-    case Type::Object: {
-        nlohmann::json out = nlohmann::json::object();
-        for (std::uint32_t k = 0; k < n.count; ++k) out.emplace(std::string(key(k)), member(k).toJson());
-        return out;
-    }
+        case Type::Null:
+            return nullptr;
+        case Type::Boolean:
+            return n.num.b;
+        case Type::Integer:
+            return n.num.i;
+        case Type::Unsigned:
+            return n.num.u;
+        case Type::Float:
+            return n.num.d;
+        case Type::String:
+            return std::string(n.text, n.length);
+        case Type::Array: {
+            nlohmann::json out = nlohmann::json::array();
+            out.get_ref<nlohmann::json::array_t&>().reserve(n.count);
+            for (std::uint32_t k = 0; k < n.count; ++k) out.push_back((*this)[k].toJson());
+            return out;
+        }
+        case Type::Object: {
+            nlohmann::json out = nlohmann::json::object();
+            for (std::uint32_t k = 0; k < n.count; ++k) out.emplace(std::string(key(k)), member(k).toJson());
+            return out;
+        }
     }
     return nullptr;
 }
 
 const char* Value::typeName() const {
     switch (type()) {
-    case Type::Null: return "null";
-    case Type::Boolean: return "boolean";
-    case Type::String: return "string";
-    case Type::Array: return "array";
-    case Type::Object: return "object";
-    default: return "number";
+        case Type::Null:
+            return "null";
+        case Type::Boolean:
+            return "boolean";
+        case Type::String:
+            return "string";
+        case Type::Array:
+            return "array";
+        case Type::Object:
+            return "object";
+        default:
+            return "number";
     }
 }
 

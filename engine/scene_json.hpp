@@ -42,7 +42,7 @@ public:
 
     // Elements of an array, or members of an object.
     std::size_t size() const;
-    Value operator[](std::size_t i) const;  // an array's element
+    Value operator[](std::size_t i) const;      // an array's element
     std::string_view key(std::size_t i) const;  // an object's member, in key order
     Value member(std::size_t i) const;
     Value find(std::string_view key) const;  // invalid when the object has no such key
@@ -73,9 +73,9 @@ private:
     friend class Parser;
     struct Node {
         Value::Type type = Value::Type::Null;
-        std::uint32_t count = 0;  // elements or members
-        std::uint32_t first = 0;  // first of them in elems_ or members_
-        std::uint32_t length = 0;  // of a string
+        std::uint32_t count = 0;     // elements or members
+        std::uint32_t first = 0;     // first of them in elems_ or members_
+        std::uint32_t length = 0;    // of a string
         const char* text = nullptr;  // of a string
         union {
             bool b;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/component.hpp"
 #include "engine/reflection.hpp"
 #include "engine/scene_file.hpp"
 
@@ -26,7 +27,8 @@ using nlohmann::json;
     } else if (want.is_object()) {
         auto g = got.begin();
         for (auto w = want.begin(); w != want.end(); ++w, ++g) {
-            if (g.key() != w.key()) return ::testing::AssertionFailure() << at << ": key " << g.key() << " for " << w.key();
+            if (g.key() != w.key())
+                return ::testing::AssertionFailure() << at << ": key " << g.key() << " for " << w.key();
             if (auto r = sameTree(g.value(), w.value(), at + "." + w.key()); !r) return r;
         }
     } else if (got != want) {
@@ -96,7 +98,7 @@ TEST(SceneJson, FindsMembersAndKeepsKeyOrder) {
 // A refused file gives the message the strict reader always gave: the parser's own for
 // syntax and number overflow, ours for nesting and repeated keys.
 TEST(SceneJson, RefusedFilesKeepTheirMessages) {
-    const std::string own = "";  // the parser's message, taken from it below
+    const std::string own;  // the parser's own message, taken from it below
     struct Case {
         const char* what;
         std::string text;
@@ -139,16 +141,20 @@ TEST(SceneJson, RefusedFilesKeepTheirMessages) {
         {"truncated sequence", "[\"\xE2\x82\"]", own},
         {"half a byte order mark", "\xEF\xBB{}", own},
         {"zero byte outside a string", std::string("[1,\0 2]", 7), own},
-        {"arrays too deep", nested(65, "[", "]"), "nested deeper than 64 levels at " + [] {
-             std::string s;
-             for (int i = 0; i < 64; ++i) s += "[0]";
-             return s;
-         }()},
-        {"objects too deep", nested(65, R"({"a":)", "}"), "nested deeper than 64 levels at " + [] {
-             std::string s = "a";
-             for (int i = 1; i < 64; ++i) s += ".a";
-             return s;
-         }()},
+        {"arrays too deep", nested(65, "[", "]"),
+         "nested deeper than 64 levels at " +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 64; ++i) s += "[0]";
+                 return s;
+             }()},
+        {"objects too deep", nested(65, R"({"a":)", "}"),
+         "nested deeper than 64 levels at " +
+             [] {
+                 std::string s = "a";
+                 for (int i = 1; i < 64; ++i) s += ".a";
+                 return s;
+             }()},
         {"key twice", R"({"objects": [{"name": "A", "tag": "x", "name": "B"}]})",
          "key 'name' appears twice in the object at objects[0]"},
         {"key twice, once escaped", R"({"objects": [], "\u006fbjects": []})",
@@ -167,8 +173,8 @@ TEST(SceneJson, RefusedFilesKeepTheirMessages) {
         std::string want = c.message;
         if (want.empty()) {
             try {
-                (void)json::parse(c.text);
-                ADD_FAILURE() << "the parser takes it";
+                json taken = json::parse(c.text);
+                ADD_FAILURE() << "the parser takes it: " << taken.dump();
             } catch (const json::exception& e) {
                 want = std::string("malformed JSON: ") + e.what();
             }
