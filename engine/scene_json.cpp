@@ -314,8 +314,25 @@ private:
             if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
             if (!digits()) return false;
         }
-        // The conversions want a terminated copy; numbers are short.
         std::size_t len = static_cast<std::size_t>(p_ - s);
+        // Whole numbers are read as the strict reader reads them: unsigned, or signed when
+        // negative, and as a double when they do not fit.
+        // Up to 18 digits always fit; summed here, they give what the conversion would.
+        if (whole && len - negative <= 18) {
+            out = node(Type::Unsigned);
+            auto& n = d_.nodes_[out];
+            std::uint64_t v = 0;
+            for (const char* c = s + negative; c != p_; ++c) v = v * 10 + static_cast<std::uint64_t>(*c - '0');
+            if (negative) {
+                n.type = Type::Integer;
+                n.num.i = -static_cast<std::int64_t>(v);
+            } else {
+                n.type = Type::Unsigned;
+                n.num.u = v;
+            }
+            return true;
+        }
+        // The conversions want a terminated copy; numbers are short.
         char small[64];
         std::string large;
         const char* z = small;
@@ -328,8 +345,6 @@ private:
         }
         out = node(Type::Float);
         auto& n = d_.nodes_[out];
-        // Whole numbers are read as the strict reader reads them: unsigned, or signed when
-        // negative, and as a double when they do not fit.
         if (whole) {
             char* stop = nullptr;
             errno = 0;
@@ -376,15 +391,6 @@ bool Document::parse(std::string text) {
     return false;
 }
 
-Value::Type Value::type() const { return doc_->nodes_[node_].type; }
-
-bool Value::isNumber() const {
-    Type t = type();
-    return t == Type::Integer || t == Type::Unsigned || t == Type::Float;
-}
-
-bool Value::boolean() const { return doc_->nodes_[node_].num.b; }
-
 double Value::number() const {
     const auto& n = doc_->nodes_[node_];
     switch (n.type) {
@@ -398,22 +404,6 @@ double Value::number() const {
             return 0;
     }
 }
-
-std::string_view Value::string() const {
-    const auto& n = doc_->nodes_[node_];
-    return {n.text, n.length};
-}
-
-std::size_t Value::size() const {
-    const auto& n = doc_->nodes_[node_];
-    return n.type == Type::Array || n.type == Type::Object ? n.count : 0;
-}
-
-Value Value::operator[](std::size_t i) const { return Value(doc_, doc_->elems_[doc_->nodes_[node_].first + i]); }
-
-std::string_view Value::key(std::size_t i) const { return doc_->members_[doc_->nodes_[node_].first + i].key; }
-
-Value Value::member(std::size_t i) const { return Value(doc_, doc_->members_[doc_->nodes_[node_].first + i].value); }
 
 Value Value::find(std::string_view key) const {
     const auto& n = doc_->nodes_[node_];

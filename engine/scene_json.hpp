@@ -31,7 +31,7 @@ public:
     Type type() const;
     bool isNull() const { return type() == Type::Null; }
     bool isBoolean() const { return type() == Type::Boolean; }
-    bool isNumber() const;
+    bool isNumber() const { return type() == Type::Integer || type() == Type::Unsigned || type() == Type::Float; }
     bool isString() const { return type() == Type::String; }
     bool isArray() const { return type() == Type::Array; }
     bool isObject() const { return type() == Type::Object; }
@@ -96,5 +96,22 @@ private:
     // Strings that held escapes, unescaped; a deque never moves what it holds.
     std::deque<std::string> unescaped_;
 };
+
+// Read once per value by the loader: kept inline.
+inline Value::Type Value::type() const { return doc_->nodes_[node_].type; }
+inline bool Value::boolean() const { return doc_->nodes_[node_].num.b; }
+inline std::string_view Value::string() const {
+    const auto& n = doc_->nodes_[node_];
+    return {n.text, n.length};
+}
+inline std::size_t Value::size() const {
+    const auto& n = doc_->nodes_[node_];
+    return n.type == Type::Array || n.type == Type::Object ? n.count : 0;
+}
+inline Value Value::operator[](std::size_t i) const { return Value(doc_, doc_->elems_[doc_->nodes_[node_].first + i]); }
+inline std::string_view Value::key(std::size_t i) const { return doc_->members_[doc_->nodes_[node_].first + i].key; }
+inline Value Value::member(std::size_t i) const {
+    return Value(doc_, doc_->members_[doc_->nodes_[node_].first + i].value);
+}
 
 }  // namespace engine::scenejson
