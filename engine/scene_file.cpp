@@ -1,16 +1,20 @@
 #include "engine/scene_file.hpp"
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <functional>
 #include <iterator>
 #include <set>
 
 #include "engine/component.hpp"
 #include "engine/describe.hpp"
+#include "engine/scene_json.hpp"
 
 namespace engine {
 
 using nlohmann::json;
+using scenejson::Value;
 
 struct SceneFiles::Context {
     std::string file;
@@ -34,7 +38,7 @@ bool validName(std::string_view name) {
 
 // Deeper than any of the game's files by far, and shallow enough that the recursive steps
 // after parsing (checks, copies of values, building) stay far from the end of the stack.
-constexpr std::size_t kMaxDepth = 64;
+constexpr std::size_t kMaxDepth = scenejson::kMaxDepth;
 
 // Refuses, while the text is parsed, what the parsed document could no longer show or what
 // would overflow the stack later: nesting beyond kMaxDepth, and a key given twice in one
@@ -156,13 +160,9 @@ private:
     StrictParse strict_;
 };
 
-json readJson(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw SceneError(file.string() + ": cannot be read");
-    std::string name = file.string();
-    // Parsed from memory: the parser reads a stream a character at a time through its buffer.
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) throw SceneError(name + ": cannot be read");
+// The whole document through the parser's own builder, with every strict check. Only asked
+// for the message once the fast reader has refused a text.
+json strictParse(const std::string& text, const std::string& name) {
     try {
         json doc;
         StrictSax sax(doc, name);
@@ -172,6 +172,26 @@ json readJson(const std::filesystem::path& file) {
         // Syntax errors, and numbers beyond a double's range, which the parser reports apart.
         throw SceneError(name + ": malformed JSON: " + e.what());
     }
+}
+
+void parseDocument(scenejson::Document& doc, std::string text, const std::string& name) {
+    if (doc.parse(std::move(text))) return;
+    strictParse(doc.text(), name);
+    // Both readers take the same texts; should they ever differ, the file is still refused.
+    throw SceneError(name + ": malformed JSON: refused by the scene reader");
+}
+
+void readDocument(scenejson::Document& doc, const std::filesystem::path& file) {
+    std::string name = file.string();
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in) throw SceneError(name + ": cannot be read");
+    const auto size = in.tellg();
+    if (size < 0) throw SceneError(name + ": cannot be read");
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!in) throw SceneError(name + ": cannot be read");
+    parseDocument(doc, std::move(text), name);
 }
 
 // Far above the largest scene (under a thousand objects); templates instanced inside
@@ -250,21 +270,31 @@ const ObjectSpec* SceneFiles::resolvePath(const ObjectSpec& root, std::string_vi
 SceneSpec SceneFiles::loadScene(std::string_view name) {
     if (!validName(name)) throw SceneError("'" + std::string(name) + "' is not a scene name");
     auto file = scenePath(name);
-    return parseScene(readJson(file), name, file);
+    scenejson::Document doc;
+    readDocument(doc, file);
+    return parseScene(doc.root(), name, file);
 }
 
 SceneSpec SceneFiles::parseScene(const json& doc, std::string_view name, const std::filesystem::path& file) {
+    // A document made in code goes through the one reader, so it meets the same checks.
+    scenejson::Document d;
+    parseDocument(d, doc.dump(), file.string());
+    return parseScene(d.root(), name, file);
+}
+
+SceneSpec SceneFiles::parseScene(Value doc, std::string_view name, const std::filesystem::path& file) {
     Context ctx{file.string(), false, 0, {}};
-    if (!doc.is_object()) fail(ctx.file, "", "expected an object with \"objects\"");
-    for (auto& [key, v] : doc.items())
-        if (key != "objects") fail(ctx.file, "", "unknown key '" + key + "'");
+    if (!doc.isObject()) fail(ctx.file, "", "expected an object with \"objects\"");
+    for (std::size_t k = 0; k < doc.size(); ++k)
+        if (doc.key(k) != "objects") fail(ctx.file, "", "unknown key '" + std::string(doc.key(k)) + "'");
     SceneSpec spec;
     spec.name = std::string(name);
     spec.file = file;
-    if (!doc.contains("objects")) return spec;
-    const json& objects = doc["objects"];
-    if (!objects.is_array()) fail(ctx.file, "", "\"objects\" must be an array");
-    for (auto& o : objects) spec.objects.push_back(parseObject(o, ctx, "", 0));
+    Value objects = doc.find("objects");
+    if (!objects.valid()) return spec;
+    if (!objects.isArray()) fail(ctx.file, "", "\"objects\" must be an array");
+    spec.objects.reserve(objects.size());
+    for (std::size_t k = 0; k < objects.size(); ++k) spec.objects.push_back(parseObject(objects[k], ctx, "", 0));
     checkSiblings(spec.objects, ctx.file, "");
     for (auto& o : spec.objects) checkReferences(o, &spec.objects, ctx, o.name);
     checkRequiredFields(spec.objects, ctx.file);
@@ -283,45 +313,55 @@ const ObjectSpec& SceneFiles::loadTemplate(std::string_view name) {
         ~Pop() { v.pop_back(); }
     } pop{loadingTemplates_};
     Context ctx{file.string(), true, 0, {}};
-    json doc = readJson(file);
-    auto spec = std::make_unique<ObjectSpec>(parseObject(doc, ctx, "", 0));
+    scenejson::Document doc;
+    readDocument(doc, file);
+    auto spec = std::make_unique<ObjectSpec>(parseObject(doc.root(), ctx, "", 0));
     checkReferences(*spec, nullptr, ctx, spec->name);
     auto& ref = *spec;
     templates_[std::string(name)] = std::move(spec);
     return ref;
 }
 
-ObjectSpec SceneFiles::parseObject(const json& j, Context& ctx, const std::string& parentPath, int depth) {
+ObjectSpec SceneFiles::parseObject(Value j, Context& ctx, const std::string& parentPath, int depth) {
     static constexpr std::string_view kKeys[] = {"name",  "tag",        "layer",    "active",   "position", "rotation",
                                                  "scale", "components", "children", "template", "overrides"};
-    if (!j.is_object()) fail(ctx.file, parentPath, "expected an object, got " + detail::jsonTypeName(j));
-    const auto jNameIt = j.find("name");
-    const json* jName = jNameIt == j.end() ? nullptr : &*jNameIt;
-    std::string provisional = jName && jName->is_string() ? jName->get<std::string>() : "?";
-    std::string path = childPath(parentPath, provisional);
-    // One walk over the keys, in the file's sorted order, finds every known one and stops
-    // at the first unknown.
-    const json* found[std::size(kKeys)] = {};
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        const std::string& key = it.key();
+    enum Key {
+        kName,
+        kTag,
+        kLayer,
+        kActive,
+        kPosition,
+        kRotation,
+        kScale,
+        kComponents,
+        kChildren,
+        kTemplate,
+        kOverrides
+    };
+    if (!j.isObject()) fail(ctx.file, parentPath, std::string("expected an object, got ") + j.typeName());
+    // One walk over the keys, in sorted order, finds every known one and stops at the first unknown.
+    Value found[std::size(kKeys)] = {};
+    for (std::size_t m = 0; m < j.size(); ++m) {
+        std::string_view key = j.key(m);
         std::size_t k = 0;
         while (k < std::size(kKeys) && key != kKeys[k]) ++k;
-        if (k == std::size(kKeys)) fail(ctx.file, path, "unknown key '" + key + "'");
-        found[k] = &*it;
+        if (k == std::size(kKeys)) {
+            Value n = j.find("name");
+            std::string provisional = n.valid() && n.isString() ? std::string(n.string()) : "?";
+            fail(ctx.file, childPath(parentPath, provisional), "unknown key '" + std::string(key) + "'");
+        }
+        found[k] = j.member(m);
     }
-    auto at = [&found](std::string_view key) -> const json* {
-        for (std::size_t k = 0; k < std::size(kKeys); ++k)
-            if (kKeys[k] == key) return found[k];
-        return nullptr;
-    };
-    const json* jTemplate = at("template");
-    const json* jOverrides = at("overrides");
+    const Value jName = found[kName];
+    const Value jTemplate = found[kTemplate];
+    const Value jOverrides = found[kOverrides];
+    std::string path = childPath(parentPath, jName.valid() && jName.isString() ? std::string(jName.string()) : "?");
 
     ObjectSpec spec;
-    bool isInstance = jTemplate != nullptr;
+    bool isInstance = jTemplate.valid();
     if (isInstance) {
-        if (!jTemplate->is_string()) fail(ctx.file, path, "field 'template': expected a string");
-        std::string templ = jTemplate->get<std::string>();
+        if (!jTemplate.isString()) fail(ctx.file, path, "field 'template': expected a string");
+        std::string templ(jTemplate.string());
         const ObjectSpec* t = nullptr;
         try {
             t = &loadTemplate(templ);
@@ -330,7 +370,7 @@ ObjectSpec SceneFiles::parseObject(const json& j, Context& ctx, const std::strin
         }
         ctx.objects += countObjects(*t);
         if (ctx.objects <= kMaxObjects) spec = *t;
-    } else if (jOverrides) {
+    } else if (jOverrides.valid()) {
         fail(ctx.file, path, "'overrides' needs a 'template'");
     } else {
         ++ctx.objects;
@@ -339,62 +379,70 @@ ObjectSpec SceneFiles::parseObject(const json& j, Context& ctx, const std::strin
         fail(ctx.file, path,
              "more than " + std::to_string(kMaxObjects) + " objects, template instances counted in full");
 
-    if (jName) {
+    if (jName.valid()) {
         // A '/' would make the object unreachable: paths split at it.
-        if (!jName->is_string() || jName->get_ref<const std::string&>().empty() ||
-            jName->get_ref<const std::string&>().find('/') != std::string::npos)
+        if (!jName.isString() || jName.string().empty() || jName.string().find('/') != std::string_view::npos)
             fail(ctx.file, path, "field 'name': expected a non-empty string without '/'");
-        spec.name = jName->get_ref<const std::string&>();
+        spec.name = jName.string();
     } else if (!isInstance) {
         fail(ctx.file, path, "field 'name': missing");
     }
-    path = childPath(parentPath, spec.name);
+    if (isInstance) path = childPath(parentPath, spec.name);
 
-    auto vec3 = [&](const char* key, Vec3& out) {
-        const json* v = at(key);
-        if (!v) return;
+    auto vec3 = [&](Key key, Vec3& out) {
+        Value v = found[key];
+        if (!v.valid()) return;
+        // Three numbers in a float's range are read in place; anything else takes the
+        // field reader's way, for its message.
+        auto inRange = [](Value n) {
+            return n.isNumber() && std::fabs(n.number()) <= std::numeric_limits<float>::max();
+        };
+        if (v.isArray() && v.size() == 3 && inRange(v[0]) && inRange(v[1]) && inRange(v[2])) {
+            out = {static_cast<float>(v[0].number()), static_cast<float>(v[1].number()),
+                   static_cast<float>(v[2].number())};
+            return;
+        }
         try {
-            out = detail::readVec3(*v);
+            out = detail::readVec3(v.toJson());
         } catch (const FieldError& e) {
-            fail(ctx.file, path, std::string("field '") + key + "': " + e.what());
+            fail(ctx.file, path, std::string("field '") + std::string(kKeys[key]) + "': " + e.what());
         }
     };
-    if (const json* tag = at("tag")) {
-        if (!tag->is_string()) fail(ctx.file, path, "field 'tag': expected a string");
-        spec.tag = tag->get_ref<const std::string&>();
+    if (Value tag = found[kTag]; tag.valid()) {
+        if (!tag.isString()) fail(ctx.file, path, "field 'tag': expected a string");
+        spec.tag = tag.string();
     }
-    if (const json* jLayer = at("layer")) {
+    if (Value jLayer = found[kLayer]; jLayer.valid()) {
         // Read as an int straight away, 4294967296 would wrap around to layer 0.
         int layer = -1;
         try {
-            layer = detail::readInt(*jLayer);
+            layer = detail::readInt(jLayer.toJson());
         } catch (const FieldError&) {
         }
         if (layer < 0 || layer > 31) fail(ctx.file, path, "field 'layer': expected an integer from 0 to 31");
         spec.layer = layer;
     }
-    if (const json* active = at("active")) {
-        if (!active->is_boolean()) fail(ctx.file, path, "field 'active': expected a boolean");
-        spec.active = active->get<bool>();
+    if (Value active = found[kActive]; active.valid()) {
+        if (!active.isBoolean()) fail(ctx.file, path, "field 'active': expected a boolean");
+        spec.active = active.boolean();
     }
-    vec3("position", spec.position);
-    vec3("rotation", spec.rotation);
-    vec3("scale", spec.scale);
+    vec3(kPosition, spec.position);
+    vec3(kRotation, spec.rotation);
+    vec3(kScale, spec.scale);
 
-    if (const json* jComps = at("components")) {
-        const json& comps = *jComps;
-        if (!comps.is_array()) fail(ctx.file, path, "field 'components': expected an array");
+    if (Value comps = found[kComponents]; comps.valid()) {
+        if (!comps.isArray()) fail(ctx.file, path, "field 'components': expected an array");
         spec.components.reserve(spec.components.size() + comps.size());
-        for (auto& cj : comps) {
+        for (std::size_t k = 0; k < comps.size(); ++k) {
             ComponentSpec cs;
-            parseComponent(cs, cj, ctx, path, false);
+            parseComponent(cs, comps[k], ctx, path, false);
             for (auto& f : cs.fields) f.contextUp = ctx.isTemplate ? depth : -1;
             spec.components.push_back(std::move(cs));
         }
     }
-    if (jOverrides) applyOverrides(spec, *jOverrides, ctx, path);
+    if (jOverrides.valid()) applyOverrides(spec, jOverrides, ctx, path);
     // `depth` counts levels below the file's root; overrides and children use it too.
-    if (isInstance && jOverrides && ctx.isTemplate) {
+    if (isInstance && jOverrides.valid() && ctx.isTemplate) {
         // Override values written in a template resolve from that template's root.
         std::function<void(ObjectSpec&, int)> fix = [&](ObjectSpec& o, int d) {
             for (auto& c : o.components)
@@ -403,7 +451,7 @@ ObjectSpec SceneFiles::parseObject(const json& j, Context& ctx, const std::strin
             for (auto& ch : o.children) fix(ch, d + 1);
         };
         fix(spec, 0);
-    } else if (isInstance && jOverrides) {
+    } else if (isInstance && jOverrides.valid()) {
         std::function<void(ObjectSpec&)> fix = [&](ObjectSpec& o) {
             for (auto& c : o.components)
                 for (auto& f : c.fields)
@@ -413,73 +461,76 @@ ObjectSpec SceneFiles::parseObject(const json& j, Context& ctx, const std::strin
         fix(spec);
     }
 
-    if (const json* jKids = at("children")) {
-        const json& kids = *jKids;
-        if (!kids.is_array()) fail(ctx.file, path, "field 'children': expected an array");
+    if (Value kids = found[kChildren]; kids.valid()) {
+        if (!kids.isArray()) fail(ctx.file, path, "field 'children': expected an array");
         spec.children.reserve(spec.children.size() + kids.size());
-        for (auto& k : kids) spec.children.push_back(parseObject(k, ctx, path, depth + 1));
+        for (std::size_t k = 0; k < kids.size(); ++k)
+            spec.children.push_back(parseObject(kids[k], ctx, path, depth + 1));
         checkSiblings(spec.children, ctx.file, path);
     }
     return spec;
 }
 
-void SceneFiles::parseComponent(ComponentSpec& cs, const json& cj, Context& ctx, const std::string& objPath,
+void SceneFiles::parseComponent(ComponentSpec& cs, Value cj, Context& ctx, const std::string& objPath,
                                 bool allowMerge) {
-    if (!cj.is_object()) fail(ctx.file, objPath, "component: expected an object");
+    if (!cj.isObject()) fail(ctx.file, objPath, "component: expected an object");
+    Value fields = cj;
     if (!allowMerge) {
-        for (auto& [key, v] : cj.items())
-            if (key != "kind" && key != "fields" && key != "enabled")
-                fail(ctx.file, objPath, "component: unknown key '" + key + "'");
-        auto jKind = cj.find("kind");
-        if (jKind == cj.end() || !jKind->is_string()) fail(ctx.file, objPath, "component: 'kind' missing");
-        const std::string& kind = jKind->get_ref<const std::string&>();
+        for (std::size_t k = 0; k < cj.size(); ++k)
+            if (std::string_view key = cj.key(k); key != "kind" && key != "fields" && key != "enabled")
+                fail(ctx.file, objPath, "component: unknown key '" + std::string(key) + "'");
+        Value jKind = cj.find("kind");
+        if (!jKind.valid() || !jKind.isString()) fail(ctx.file, objPath, "component: 'kind' missing");
+        std::string_view kind = jKind.string();
         cs.kind = types_.find(kind);
-        if (!cs.kind) fail(ctx.file, objPath, "unknown component kind '" + kind + "'");
-        if (auto jEnabled = cj.find("enabled"); jEnabled != cj.end()) {
-            if (!jEnabled->is_boolean()) fail(ctx.file, objPath, "component " + kind + ": 'enabled' must be a boolean");
-            cs.enabled = jEnabled->get<bool>();
+        if (!cs.kind) fail(ctx.file, objPath, "unknown component kind '" + std::string(kind) + "'");
+        if (Value jEnabled = cj.find("enabled"); jEnabled.valid()) {
+            if (!jEnabled.isBoolean())
+                fail(ctx.file, objPath, "component " + std::string(kind) + ": 'enabled' must be a boolean");
+            cs.enabled = jEnabled.boolean();
         }
+        fields = cj.find("fields");
     }
-    const json* fields = &cj;
-    if (!allowMerge) {
-        auto jFields = cj.find("fields");
-        fields = jFields == cj.end() ? nullptr : &*jFields;
-    }
-    if (!fields) return;
-    if (!fields->is_object()) fail(ctx.file, objPath, "component " + cs.kind->name() + ": 'fields' must be an object");
-    std::unique_ptr<Component>& scratch = ctx.scratch[cs.kind];
-    for (auto& item : fields->items()) {
-        // Named, not bound: a lambda may not capture a structured binding in every compiler.
-        const std::string& name = item.key();
-        const json& value = item.value();
-        auto where = [&] { return "field '" + cs.kind->name() + "." + name + "': "; };
+    if (!fields.valid()) return;
+    if (!fields.isObject()) fail(ctx.file, objPath, "component " + cs.kind->name() + ": 'fields' must be an object");
+    std::unique_ptr<Component>* scratch = nullptr;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        std::string_view name = fields.key(k);
+        // An override's "enabled" is the component's switch, read by applyOverrides.
+        if (allowMerge && name == "enabled") continue;
+        const Value value = fields.member(k);
+        auto where = [&] { return "field '" + cs.kind->name() + "." + std::string(name) + "': "; };
         const FieldInfo* f = cs.kind->field(name);
-        if (!f) fail(ctx.file, objPath, "unknown field '" + cs.kind->name() + "." + name + "'");
+        if (!f) fail(ctx.file, objPath, "unknown field '" + cs.kind->name() + "." + std::string(name) + "'");
+        json v;
         if (f->isReference) {
             bool isArray = f->typeName.rfind("array of ", 0) == 0;
-            auto okPath = [](const json& v) { return v.is_null() || v.is_string(); };
-            bool ok = isArray ? value.is_array() && std::all_of(value.begin(), value.end(), okPath) : okPath(value);
+            auto okPath = [](Value p) { return p.isNull() || p.isString(); };
+            bool ok = !isArray ? okPath(value) : value.isArray();
+            for (std::size_t e = 0; ok && isArray && e < value.size(); ++e) ok = okPath(value[e]);
             if (!ok)
                 fail(ctx.file, objPath,
                      where() +
                          (isArray ? "expected an array of reference paths" : "expected a reference path or null") +
-                         ", got " + detail::jsonTypeName(value));
+                         ", got " + value.typeName());
+            v = value.toJson();
         } else {
-            if (!scratch) scratch = cs.kind->make();
+            v = value.toJson();
+            if (!scratch) scratch = &ctx.scratch[cs.kind];
+            if (!*scratch) *scratch = cs.kind->make();
             struct NoRefs : RefResolver {
                 SceneObject* resolve(std::string_view) override { return nullptr; }
             } none;
             try {
-                f->set(*scratch, value, none);
+                f->set(**scratch, v, none);
             } catch (const FieldError& e) {
                 fail(ctx.file, objPath, where() + e.what());
             }
             if (f->asset)
-                if (std::string why = f->asset(value, contentDir_); !why.empty())
-                    fail(ctx.file, objPath, where() + why);
+                if (std::string why = f->asset(v, contentDir_); !why.empty()) fail(ctx.file, objPath, where() + why);
         }
         auto existing = std::find_if(cs.fields.begin(), cs.fields.end(), [&](auto& fs) { return fs.field == f; });
-        FieldSpec fs{f, value, allowMerge ? -2 : -1};
+        FieldSpec fs{f, std::move(v), allowMerge ? -2 : -1};
         if (existing != cs.fields.end())
             *existing = std::move(fs);
         else
@@ -487,33 +538,32 @@ void SceneFiles::parseComponent(ComponentSpec& cs, const json& cj, Context& ctx,
     }
 }
 
-void SceneFiles::applyOverrides(ObjectSpec& instance, const json& overrides, Context& ctx, const std::string& path) {
-    if (!overrides.is_object()) fail(ctx.file, path, "field 'overrides': expected an object");
-    for (auto& [rel, kinds] : overrides.items()) {
+void SceneFiles::applyOverrides(ObjectSpec& instance, Value overrides, Context& ctx, const std::string& path) {
+    if (!overrides.isObject()) fail(ctx.file, path, "field 'overrides': expected an object");
+    for (std::size_t r = 0; r < overrides.size(); ++r) {
+        std::string rel(overrides.key(r));
+        const Value kinds = overrides.member(r);
         std::string target = rel.empty() ? path : path + "/" + rel;
         ObjectSpec* o = findSpec(instance, rel);
         if (!o) fail(ctx.file, path, "override '" + rel + "': no such object in the template");
-        if (!kinds.is_object()) fail(ctx.file, target, "override: expected {kind: {field: value}}");
-        for (auto& entry : kinds.items()) {
-            const std::string& kind = entry.key();  // named, not bound: lambdas capture it below
-            const json& fields = entry.value();
+        if (!kinds.isObject()) fail(ctx.file, target, "override: expected {kind: {field: value}}");
+        for (std::size_t k = 0; k < kinds.size(); ++k) {
+            std::string kind(kinds.key(k));
+            const Value fields = kinds.member(k);
             if (kind == "active") {
-                if (!fields.is_boolean()) fail(ctx.file, target, "field 'active': expected a boolean");
-                o->active = fields.get<bool>();
+                if (!fields.isBoolean()) fail(ctx.file, target, "field 'active': expected a boolean");
+                o->active = fields.boolean();
                 continue;
             }
             auto it =
                 std::find_if(o->components.begin(), o->components.end(), [&](auto& c) { return c.kind->isKind(kind); });
             if (it == o->components.end()) fail(ctx.file, target, "override: no component '" + kind + "' here");
-            if (fields.is_object() && fields.contains("enabled")) {
-                if (!fields["enabled"].is_boolean())
-                    fail(ctx.file, target, "component " + kind + ": 'enabled' must be a boolean");
-                it->enabled = fields["enabled"].get<bool>();
-                json rest = fields;
-                rest.erase("enabled");
-                parseComponent(*it, rest, ctx, target, true);
-                continue;
-            }
+            if (fields.isObject())
+                if (Value enabled = fields.find("enabled"); enabled.valid()) {
+                    if (!enabled.isBoolean())
+                        fail(ctx.file, target, "component " + kind + ": 'enabled' must be a boolean");
+                    it->enabled = enabled.boolean();
+                }
             parseComponent(*it, fields, ctx, target, true);
         }
     }

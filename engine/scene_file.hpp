@@ -28,6 +28,7 @@
 
 #include "engine/math.hpp"
 #include "engine/reflection.hpp"
+#include "engine/scene_json.hpp"
 
 namespace engine {
 
@@ -86,6 +87,7 @@ public:
     SceneSpec loadScene(std::string_view name);
     const ObjectSpec& loadTemplate(std::string_view name);
     SceneSpec parseScene(const nlohmann::json& doc, std::string_view name, const std::filesystem::path& file);
+    SceneSpec parseScene(scenejson::Value doc, std::string_view name, const std::filesystem::path& file);
 
     // Resolves a reference path within a parsed tree; null when nothing matches.
     static const ObjectSpec* resolvePath(const std::vector<ObjectSpec>& roots, std::string_view path);
@@ -93,9 +95,10 @@ public:
 
 private:
     struct Context;
-    ObjectSpec parseObject(const nlohmann::json& j, Context& ctx, const std::string& parentPath, int depth);
-    void applyOverrides(ObjectSpec& instance, const nlohmann::json& overrides, Context& ctx, const std::string& path);
-    void parseComponent(ComponentSpec& spec, const nlohmann::json& j, Context& ctx, const std::string& objPath,
+    ObjectSpec parseObject(scenejson::Value j, Context& ctx, const std::string& parentPath, int depth);
+    void applyOverrides(ObjectSpec& instance, scenejson::Value overrides, Context& ctx, const std::string& path);
+    // allowMerge: `j` is an override's {field: value}, where a key "enabled" was read already.
+    void parseComponent(ComponentSpec& spec, scenejson::Value j, Context& ctx, const std::string& objPath,
                         bool allowMerge);
     void checkReferences(const ObjectSpec& obj, const std::vector<ObjectSpec>* sceneRoots, Context& ctx,
                          const std::string& path);

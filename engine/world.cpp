@@ -655,7 +655,8 @@ SceneObject& World::build(const ObjectSpec& spec, SceneObject* parent, std::vect
     o.activeSelf_ = spec.active;
     o.activeInHierarchy_ = o.activeSelf_ && (!parent || parent->activeInHierarchy_);
     o.localPosition_ = spec.position;
-    o.localRotation_ = Quat::euler(spec.rotation);
+    // Most objects are not turned: their rotation is the identity, with no sines to take.
+    o.localRotation_ = spec.rotation == Vec3{} ? Quat{} : Quat::euler(spec.rotation);
     o.localScale_ = spec.scale;
     o.components_.reserve(spec.components.size());
     o.children_.reserve(spec.children.size());

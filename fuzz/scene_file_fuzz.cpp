@@ -17,6 +17,7 @@
 #include "app/register_kinds.hpp"
 #include "engine/log.hpp"
 #include "engine/scene_file.hpp"
+#include "engine/scene_json.hpp"
 #include "engine/world.hpp"
 
 namespace fs = std::filesystem;
@@ -70,6 +71,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         app::registerKinds(w->types());
         return w;
     }();
+    // The scene reader takes what the JSON library takes, less nesting beyond its limit and
+    // keys given twice, and reads it the same.
+    for (std::string_view text : {scene, templ}) {
+        engine::scenejson::Document doc;
+        bool fast = doc.parse(std::string(text));
+        auto lib = nlohmann::json::parse(text, nullptr, false);
+        if (fast && (lib.is_discarded() || doc.root().toJson() != lib)) {
+            std::fprintf(stderr, "the scene reader takes a text the JSON library reads otherwise\n");
+            std::abort();
+        }
+        if (!hasTemplate) break;
+    }
     engine::SceneFiles files(content.dir, world.types());
     engine::SceneSpec spec;
     try {
