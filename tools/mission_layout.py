@@ -338,6 +338,20 @@ def check(doc, rel, rules, kills):
     return doc
 
 
+def beat(guard, step=0.5):
+    """Where a guard may stand: his post, then every half metre of his patrol, round to its
+    first point again."""
+    yield "at his post", guard["pos"]
+    route = guard.get("patrol", [])
+    for k, a in enumerate(route):
+        b = route[(k + 1) % len(route)]
+        n = max(1, int(math.dist(a, b) / step))
+        for j in range(n):
+            t = j / n
+            yield ("at patrol point %d" % (k + 1) if j == 0 else "between patrol points %d and %d" % (
+                k + 1, (k + 1) % len(route) + 1)), [a[i] + (b[i] - a[i]) * t for i in range(3)]
+
+
 def check_route(c, doc, pieces, enemies):
     """The designed way through: each stop on open ground, each of its guards in sight."""
     guards = {e.get("name", "Enemy %d" % (i + 1)): e for i, e in enumerate(enemies)}
@@ -364,11 +378,9 @@ def check_route(c, doc, pieces, enemies):
             if t in claimed:
                 c.fail(obj, "targets", "%s is taken from an earlier stop" % json.dumps(t))
             claimed.add(t)
-            e = guards[t]
-            for k, point in enumerate([e["pos"]] + e.get("patrol", [])):
+            for where, point in beat(guards[t]):
                 wall = sight_blocked(pieces, pos, point)
                 if wall:
-                    where = "at his post" if k == 0 else "at patrol point %d" % k
                     c.fail(obj, "targets", "%s %s is behind '%s'" % (json.dumps(t), where, wall.get("name", wall["kit"])))
 
 

@@ -170,13 +170,16 @@ LAYOUT_CASES = [
     (layout(4, setitem(["look"], {"ambient": [1, 1, 1, 1], "sky": [1, 1, 2, 1]})), "object 'look': field 'sky': expected a colour"),
     (layout(4, setitem(["look"], {"ambient": [1, 1, 1, 1], "sky": [1, 1, 1, 1], "fogDensity": 0.1})),
      "object 'look': field 'fogDensity': a fog density needs a fog colour"),
-    (layout(3, setitem(["route", 0, "targets"], ["Enemy 9"])),
-     "levels/mission_03.json: object 'Stop 1': field 'targets': \"Enemy 9\" is not a guard of this layout"),
-    (layout(3, lambda d: d["route"][1]["targets"].append(d["route"][0]["targets"][0])),
-     "object 'Stop 2': field 'targets': \"Enemy 1\" is taken from an earlier stop"),
-    # The first stop moved behind the crates west of the guard: he is out of its sight.
-    (layout(3, setitem(["route", 0, "pos"], [-20, 0, 9.2])),
-     "object 'Stop 1': field 'targets': \"Enemy 1\" at his post is behind 'Crate Stack 1'"),
+    (layout(3, setitem(["route", 1, "targets"], ["Enemy 9"])),
+     "levels/mission_03.json: object 'Stop 2': field 'targets': \"Enemy 9\" is not a guard of this layout"),
+    (layout(3, lambda d: d["route"].append({"pos": d["route"][1]["pos"], "targets": ["Enemy 1"]})),
+     "object 'Stop 3': field 'targets': \"Enemy 1\" is taken from an earlier stop"),
+    # The vantage point moved behind the crates west of the guard: he is out of its sight.
+    (layout(3, setitem(["route", 1, "pos"], [-20, 0, 9.2])),
+     "object 'Stop 2': field 'targets': \"Enemy 1\" at his post is behind 'Crate Stack 1'"),
+    # A guard whose beat takes him behind the crates: seen at both ends, not on the way between.
+    (layout(3, lambda d: d["enemies"][0].update(patrol=[[-8, 0, 10], [-18, 0, 9]])),
+     "object 'Stop 2': field 'targets': \"Enemy 1\" between patrol points 1 and 2 is behind 'Crate Stack 1'"),
     (layout(3, setitem(["route", 0, "pos"], [-3.9, 0, 16.9])), "object 'Stop 1': field 'pos': stands inside 'Crate Stack 2'"),
     (layout(3, setitem(["route", 0, "wait"], -1)), "object 'Stop 1': field 'wait': expected a number from 0 to 120, got -1"),
     (layout(3, setitem(["route", 0, "scope"], "yes")), "object 'Stop 1': field 'scope': expected true or false"),
