@@ -26,6 +26,8 @@ layout, so the controller can address children by position:
     6 Hazards        mines, the bomb, traps, hostages, pickups and intel, as the layout has
                      them in scene-file form, positions local to the mission root
     7 Look           the mission's RenderSettings and its sun
+and, where the layout has one, Route last: the designed way through, "Stop N" marks a
+script or the balance bot walks to in order.
 """
 
 import argparse
@@ -587,6 +589,10 @@ def mission_root(m):
         children.append(obj("Shade", children=[shade(i, s) for i, s in enumerate(layout["shade"])]))
     if "look" in layout:
         children.append(look(layout["look"]))
+    if layout.get("route"):
+        # Marks only: nothing in the game reads them, a player's script walks to them.
+        children.append(obj("Route", children=[obj(s.get("name", "Stop %d" % (k + 1)), s["pos"])
+                                               for k, s in enumerate(layout["route"])]))
     return obj("Level %d" % (m + 1), origin, active=False, comps=stealth_tuning(m), children=children)
 
 

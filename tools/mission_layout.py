@@ -22,6 +22,11 @@ facing +z. A layout holds:
     intro      {"camera": {"pos", "rot"}, "marks": [{"at": 0..1, "pos", "rot"}, ...]}
                the missions with an intro cut scene: its camera's first place and the marks
                it flies through, "at" the share of the clip's length
+    route      [{"pos": [x,y,z], "wait": s, "targets": [NAME, ...], "scope": bool, "name"}]
+               the designed way through: stops the player walks to from the start, in order;
+               at each he may wait for a patrol to turn (seconds) and take the named guards,
+               through the scope where the stop says so. A target must be in sight of its stop
+               at its post and at every point of its patrol: no piece between.
     look       {"ambient": [r,g,b,a], "sky": [r,g,b,a], "fog": [r,g,b,a], "fogDensity": d,
                 "sun": {"rot": [x,y,z], "intensity": i}}   the mission's light (optional)
 
@@ -79,11 +84,71 @@ KIT = {
 # Seen, never stood on or shot: the player walks through these.
 NO_COLLIDER = {"water_50m"}
 ENEMY_KINDS = ("rifleman", "gunner")
-LAYOUT_KEYS = ("start", "pieces", "enemies", "zones", "shade", "hazards", "lift", "bombSpawns", "intro", "look")
+LAYOUT_KEYS = ("start", "pieces", "enemies", "zones", "shade", "hazards", "lift", "bombSpawns", "intro", "route", "look")
 
 
 def vec(v, n=3):
     return isinstance(v, list) and len(v) == n and all(is_number(x) and math.isfinite(x) for x in v)
+
+
+# Heights the sight checks use: a standing player's eye, a guard's chest, and what is too low
+# to stand in (a road, a quay's top) or to hide a guard.
+EYE, CHEST, UNDERFOOT = 1.6, 1.2, 0.3
+
+
+def footprint(p, x, z, margin=0.0):
+    """Whether the point (x, z) of the mission's ground lies on the piece's base (yaw turned)."""
+    yaw = math.radians(p.get("yaw", 0))
+    dx, dz = x - p["pos"][0], z - p["pos"][2]
+    lx = math.cos(yaw) * dx - math.sin(yaw) * dz
+    lz = math.sin(yaw) * dx + math.cos(yaw) * dz
+    return abs(lx) <= p["size"][0] / 2 + margin and abs(lz) <= p["size"][2] / 2 + margin
+
+
+def solid_pieces(pieces):
+    return [p for p in pieces if p["kit"] not in NO_COLLIDER and p["pos"][1] + p["size"][1] > UNDERFOOT]
+
+
+def standing_in(pieces, point):
+    """The piece a point on the ground stands inside, if any (pieces raised above head height,
+    a crane's arm, are walked under)."""
+    for p in solid_pieces(pieces):
+        if p["pos"][1] < EYE and footprint(p, point[0], point[2]):
+            return p
+    return None
+
+
+def sight_blocked(pieces, eye, target):
+    """The first piece the line from a player's eye at `eye` to a guard's chest at `target`
+    passes through (a fence as thin as it is, too); None when the guard is in sight."""
+    a = (eye[0], eye[1] + EYE, eye[2])
+    b = (target[0], target[1] + CHEST, target[2])
+    first, hit = 2.0, None
+    for p in solid_pieces(pieces):
+        # The line in the piece's own axes, then the slabs of its box.
+        yaw = math.radians(p.get("yaw", 0))
+        c, s = math.cos(yaw), math.sin(yaw)
+
+        def local(q):
+            dx, dz = q[0] - p["pos"][0], q[2] - p["pos"][2]
+            return (c * dx - s * dz, q[1] - p["pos"][1], s * dx + c * dz)
+
+        la, lb = local(a), local(b)
+        lo = (-p["size"][0] / 2, 0.0, -p["size"][2] / 2)
+        hi = (p["size"][0] / 2, p["size"][1], p["size"][2] / 2)
+        t0, t1 = 0.0, 1.0
+        for k in range(3):
+            d = lb[k] - la[k]
+            if abs(d) < 1e-9:
+                if not lo[k] <= la[k] <= hi[k]:
+                    t0, t1 = 1.0, 0.0
+                    break
+                continue
+            u, v = (lo[k] - la[k]) / d, (hi[k] - la[k]) / d
+            t0, t1 = max(t0, min(u, v)), min(t1, max(u, v))
+        if t0 <= t1 and t0 < first:
+            first, hit = t0, p
+    return hit
 
 
 class Checker:
@@ -255,6 +320,7 @@ def check(doc, rel, rules, kills):
             last = at
             c.vec3(mark, obj, "pos")
             c.vec3(mark, obj, "rot")
+    check_route(c, doc, pieces, enemies)
     if "look" in doc:
         look = doc["look"]
         c.keys(look, "look", ("ambient", "sky", "fog", "fogDensity", "sun"), ("ambient", "sky"))
@@ -270,6 +336,52 @@ def check(doc, rel, rules, kills):
             c.vec3(look["sun"], "look sun", "rot")
             c.number(look["sun"], "look sun", "intensity", 0, 4)
     return doc
+
+
+def beat(guard, step=0.5):
+    """Where a guard may stand: his post, then every half metre of his patrol, round to its
+    first point again."""
+    yield "at his post", guard["pos"]
+    route = guard.get("patrol", [])
+    for k, a in enumerate(route):
+        b = route[(k + 1) % len(route)]
+        n = max(1, int(math.dist(a, b) / step))
+        for j in range(n):
+            t = j / n
+            yield ("at patrol point %d" % (k + 1) if j == 0 else "between patrol points %d and %d" % (
+                k + 1, (k + 1) % len(route) + 1)), [a[i] + (b[i] - a[i]) * t for i in range(3)]
+
+
+def check_route(c, doc, pieces, enemies):
+    """The designed way through: each stop on open ground, each of its guards in sight."""
+    guards = {e.get("name", "Enemy %d" % (i + 1)): e for i, e in enumerate(enemies)}
+    taken, claimed = set(), set()
+    for i, s in enumerate(c.listed(doc, "route", "(layout)")):
+        obj = s.get("name", "Stop %d" % (i + 1)) if isinstance(s, dict) and isinstance(s.get("name"), str) \
+            else "Stop %d" % (i + 1)
+        c.keys(s, obj, ("pos", "wait", "targets", "scope", "name"), ("pos",))
+        c.name(s, obj, taken)
+        pos = c.vec3(s, obj, "pos")
+        if "wait" in s:
+            c.number(s, obj, "wait", 0, 120)
+        if "scope" in s and not isinstance(s["scope"], bool):
+            c.fail(obj, "scope", "expected true or false")
+        inside = standing_in(pieces, pos)
+        if inside:
+            c.fail(obj, "pos", "stands inside '%s'" % inside.get("name", inside["kit"]))
+        targets = s.get("targets", [])
+        if not isinstance(targets, list):
+            c.fail(obj, "targets", "expected a list of guards' names")
+        for t in targets:
+            if t not in guards:
+                c.fail(obj, "targets", "%s is not a guard of this layout" % json.dumps(t))
+            if t in claimed:
+                c.fail(obj, "targets", "%s is taken from an earlier stop" % json.dumps(t))
+            claimed.add(t)
+            for where, point in beat(guards[t]):
+                wall = sight_blocked(pieces, pos, point)
+                if wall:
+                    c.fail(obj, "targets", "%s %s is behind '%s'" % (json.dumps(t), where, wall.get("name", wall["kit"])))
 
 
 def load_all(content, rows, rules_of, kills_of):
