@@ -518,6 +518,7 @@ SHADE_VISIBILITY = 0.4
 # Who the cut scenes show as the player: the playable character's model, which
 # CutSceneManager swaps for the character chosen on the character screen.
 AGENT_MODEL = comp("Model", {"asset": "player_ghost", "clip": "idle"})
+HOSTAGE_MODEL = comp("Model", {"asset": "hostage", "clip": "idle"})
 
 
 def intro(m):
@@ -894,9 +895,9 @@ def cut_scene(name, title, skippable):
         obj("Heli", (8, 0.75, 6), scale=[3, 1.5, 6], comps=[comp("MeshRenderer", {"mesh": "box", "color": [0.2, 0.3, 0.2, 1]}),
                                       comp("Animator", {"controller": "CutSceneHeli"})]),
         obj("Agent", (2, 0, -2), rot=[0, 180, 0], active=False, comps=[AGENT_MODEL]),
-        obj("Hostage", (3.5, 0.9, -2), active=False, comps=[comp("MeshRenderer", {"mesh": "capsule", "color": [0.9, 0.85, 0.7, 1]})]),
-        obj("Hostage 1", (5, 0.9, -1), comps=[comp("MeshRenderer", {"mesh": "capsule", "color": [0.9, 0.8, 0.6, 1]})]),
-        obj("Hostage 2", (6.5, 0.9, -1), comps=[comp("MeshRenderer", {"mesh": "capsule", "color": [0.8, 0.75, 0.6, 1]})]),
+        obj("Hostage", (3.5, 0, -2), rot=[0, 180, 0], active=False, comps=[HOSTAGE_MODEL]),
+        obj("Hostage 1", (5, 0, -1), rot=[0, 200, 0], comps=[HOSTAGE_MODEL]),
+        obj("Hostage 2", (6.5, 0, -1), rot=[0, 160, 0], comps=[HOSTAGE_MODEL]),
     ]
     ui = [label("Caption", title, rect((0, 0), (1, 0), (0, 60), (0, 80)), 34)]
     if skippable:

@@ -27,7 +27,13 @@ std::string shootingScript(const fs::path& layoutScript) {
     std::ifstream in(layoutScript);
     std::ostringstream out;
     int n = 0;
+    // The mission's panel is drawn over the HUD's other panels; the tutorials come before it
+    // in play, so while it is open they are shot with it put aside.
+    const std::string panel = "\"HUD Canvas/Mission Pannel\"";
+    bool panelOpen = false;
     for (std::string line; std::getline(in, line);) {
+        if (line.rfind("until-scene \"Game Play\"", 0) == 0) panelOpen = true;
+        if (line.rfind("click " + panel.substr(0, panel.size() - 1), 0) == 0) panelOpen = false;
         if (line.rfind("layout-check", 0) != 0) {
             out << line << "\n";
             continue;
@@ -38,9 +44,12 @@ std::string shootingScript(const fs::path& layoutScript) {
         if (!rest.empty() && rest[0] == '"') dialog = rest.substr(0, rest.find('"', 1) + 1);
         const std::string shot = "screen_" + std::string(n < 9 ? "0" : "") + std::to_string(n + 1) + ".png";
         ++n;
+        const bool aside = panelOpen && dialog.rfind("\"HUD Canvas/", 0) == 0;
+        if (aside) out << "show " << panel << " off\n";
         if (!dialog.empty()) out << "show " << dialog << " on\n";
         out << "frames 2\n" << line << "\nscreenshot " << shot << "\n";
         if (!dialog.empty()) out << "show " << dialog << " off\n";
+        if (aside) out << "show " << panel << " on\n";
     }
     out << "quit\n";
     return out.str();
@@ -66,7 +75,8 @@ protected:
             if (r.played.shots.size() != r.played.layouts.size()) continue;  // reported by the test
             std::vector<sheet::Tile> tiles;
             for (std::size_t i = 0; i < r.played.shots.size(); ++i)
-                tiles.push_back({labelOf(r.played.layouts[i]), r.played.shots[i].picture});
+                tiles.push_back(
+                    {std::to_string(i + 1) + ". " + labelOf(r.played.layouts[i]), r.played.shots[i].picture});
             const std::string name = std::to_string(size.w) + "x" + std::to_string(size.h);
             try {
                 fs::create_directories(fs::path(SS_SHEETS_OUT) / ("screens-" + name));
