@@ -12,16 +12,16 @@ for need in "$tool" "$shots/missions" "$shots/screens-1280x720"; do
   [ -e "$need" ] || { echo "readme-pictures.sh: no $need; build and run the sheet tests first" >&2; exit 1; }
 done
 args=()
-for m in 01 06 10 14 17 20; do
+for m in 01 10 12 20; do
   args+=("Mission ${m#0}=$shots/missions/m${m}_start.png")
 done
-for m in 01 06 10 14 17 20; do
+for m in 01 10 12 20; do
   args+=("Mission ${m#0} from above=$shots/missions/m${m}_vantage.png")
 done
-"$tool" docs/images/missions.png --columns 6 --width 200 "${args[@]}"
+"$tool" docs/images/missions.png --columns 4 --width 190 "${args[@]}"
 args=()
 while IFS=$'\t' read -r file label; do
   args+=("$label=$shots/screens-1280x720/$file")
 done <"$shots/screens-1280x720/labels.tsv"
-"$tool" docs/images/screens.png --columns 8 --width 150 "${args[@]}"
+"$tool" docs/images/screens.png --columns 8 --width 140 "${args[@]}"
 du -ch docs/images/missions.png docs/images/screens.png | tail -1
