@@ -167,7 +167,7 @@ void layoutCheck(Driver& d, const CommandArgs& a) {
 // A dialog or panel opened or closed by hand, so a script can draw it for a screenshot the
 // way layout-check opens it for its rules.
 void show(Driver& d, const CommandArgs& a) {
-    resolveObject(d.world(), a.text(0)).setActive(a.oneOf(1, "show's state", {"on", "off"}) == "on");
+    resolveObject(d.world(), a.text(0)).setActive(a.oneOf(1, "the state", {"on", "off"}) == "on");
 }
 
 }  // namespace
