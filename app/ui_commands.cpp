@@ -164,9 +164,16 @@ void layoutCheck(Driver& d, const CommandArgs& a) {
                      {"problems", problems}});
 }
 
+// A dialog or panel opened or closed by hand, so a script can draw it for a screenshot the
+// way layout-check opens it for its rules.
+void show(Driver& d, const CommandArgs& a) {
+    resolveObject(d.world(), a.text(0)).setActive(a.oneOf(1, "the state", {"on", "off"}) == "on");
+}
+
 }  // namespace
 
 void addUiCommands(CommandTable& t) {
+    t.add({"show", "show PATH on|off", 2, 2, show});
     t.add({"rect", "rect PATH", 1, 1, rect});
     t.add({"layout-check", "layout-check [PATH|-] [LEFT-OUT]", 0, 2, layoutCheck});
 }

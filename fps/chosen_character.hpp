@@ -1,6 +1,6 @@
 #pragma once
 // The character the player picked on the character screen, for the rest of the run: the
-// drawn gun is held in that character's sleeves. Kept in memory only, as the screen's
+// drawn gun is held in that character's sleeves, and the cut scenes show that character. Kept in memory only, as the screen's
 // choice is a display choice: nothing is saved, and a new run starts with "ghost".
 
 #include <string>

@@ -555,13 +555,23 @@ def shade(i, s):
 SHADE_VISIBILITY = 0.4
 
 
+# Who the cut scenes show as the player: the playable character's model, which
+# CutSceneManager swaps for the character chosen on the character screen.
+AGENT_MODEL = comp("Model", {"asset": "player_ghost", "clip": "idle"})
+HOSTAGE_MODEL = comp("Model", {"asset": "hostage", "clip": "idle"})
+
+
 def intro(m):
     _, clip, _, _ = INTROS[m]
     camera = LAYOUTS[m]["intro"]["camera"]
+    start = LAYOUTS[m]["start"]
+    # The player's body stands at the start point while the camera flies in, and goes with the intro.
+    stand_in = "Levels/Level %d/Intro CutScene/Player Stand-In" % (m + 1)
     return obj("Intro CutScene", active=False,
-               comps=[comp("CutSceneManager"), comp("Animation", {"clip": clip})],
+               comps=[comp("CutSceneManager", {"agent": stand_in}), comp("Animation", {"clip": clip})],
                children=[obj("Intro Camera", camera["pos"], rot=camera["rot"], tag="MainCamera",
-                             comps=[comp("Camera", {"fieldOfView": 55})])])
+                             comps=[comp("Camera", {"fieldOfView": 55})]),
+                         obj("Player Stand-In", start["pos"], rot=[0, start.get("yaw", 0), 0], comps=[AGENT_MODEL])])
 
 
 def bomb_spawn_points(m):
@@ -848,6 +858,22 @@ def lift_animations():
     }
 
 
+def stand_in_leaves(m, marks, length):
+    """When the intro's camera, flying into the player's eyes, first comes within 2 m of the
+    stand-in's head: from then on the stand-in is off, so the camera never shows its inside."""
+    head = [a + b for a, b in zip(LAYOUTS[m]["start"]["pos"], (0, 1.7, 0))]
+    steps = 400
+    for i in range(steps + 1):
+        f = i / steps
+        k = next(j for j in range(len(marks) - 1) if marks[j + 1]["at"] >= f or j == len(marks) - 2)
+        a, b = marks[k], marks[k + 1]
+        u = 0 if b["at"] == a["at"] else min(max((f - a["at"]) / (b["at"] - a["at"]), 0), 1)
+        cam = [p + (q - p) * u for p, q in zip(a["pos"], b["pos"])]
+        if sum((c - h) ** 2 for c, h in zip(cam, head)) < 4:
+            return round(f * length, 3)
+    return length
+
+
 def intro_animations():
     out = {}
     for m, (_, name, ending, length) in INTROS.items():
@@ -860,7 +886,9 @@ def intro_animations():
             "tracks": [{"target": "Intro Camera", "property": "position",
                         "keys": [[when(k["at"]), k["pos"]] for k in marks]},
                        {"target": "Intro Camera", "property": "rotation",
-                        "keys": [[when(k["at"]), k["rot"]] for k in marks]}],
+                        "keys": [[when(k["at"]), k["rot"]] for k in marks]},
+                       {"target": "Player Stand-In", "property": "active",
+                        "keys": [[0, True], [stand_in_leaves(m, marks, length), False]]}],
             "events": [{"time": length, "kind": "CutSceneManager", "operation": ending}],
         }
     return out
@@ -910,10 +938,10 @@ def cut_scene(name, title, skippable):
         box("Hangar", (-12, 4, 10), [14, 8, 12], BUILDING, solid=False),
         obj("Heli", (8, 0.75, 6), scale=[3, 1.5, 6], comps=[comp("MeshRenderer", {"mesh": "box", "color": [0.2, 0.3, 0.2, 1]}),
                                       comp("Animator", {"controller": "CutSceneHeli"})]),
-        obj("Agent", (2, 0.9, -2), active=False, comps=[comp("MeshRenderer", {"mesh": "capsule", "color": [0.15, 0.2, 0.5, 1]})]),
-        obj("Hostage", (3.5, 0.9, -2), active=False, comps=[comp("MeshRenderer", {"mesh": "capsule", "color": [0.9, 0.85, 0.7, 1]})]),
-        obj("Hostage 1", (5, 0.9, -1), comps=[comp("MeshRenderer", {"mesh": "capsule", "color": [0.9, 0.8, 0.6, 1]})]),
-        obj("Hostage 2", (6.5, 0.9, -1), comps=[comp("MeshRenderer", {"mesh": "capsule", "color": [0.8, 0.75, 0.6, 1]})]),
+        obj("Agent", (2, 0, -2), rot=[0, 180, 0], active=False, comps=[AGENT_MODEL]),
+        obj("Hostage", (3.5, 0, -2), rot=[0, 180, 0], active=False, comps=[HOSTAGE_MODEL]),
+        obj("Hostage 1", (5, 0, -1), rot=[0, 200, 0], comps=[HOSTAGE_MODEL]),
+        obj("Hostage 2", (6.5, 0, -1), rot=[0, 160, 0], comps=[HOSTAGE_MODEL]),
     ]
     ui = [label("Caption", title, rect((0, 0), (1, 0), (0, 60), (0, 80)), 34)]
     if skippable:

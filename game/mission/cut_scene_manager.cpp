@@ -4,8 +4,10 @@
 #include <string>
 
 #include "engine/anim/animation_system.hpp"
+#include "engine/anim/model.hpp"
 #include "engine/describe.hpp"
 #include "engine/world.hpp"
+#include "fps/chosen_character.hpp"
 #include "game/game_state/game_manager.hpp"
 #include "game/game_state/scene_flow.hpp"
 
@@ -26,7 +28,15 @@ GameManager& gm() {
     throw std::runtime_error("CutSceneManager: no GameManager is running");
 }
 
+struct NoRefs : engine::RefResolver {
+    engine::SceneObject* resolve(std::string_view) override { return nullptr; }
+};
+
 }  // namespace
+
+std::string CutSceneManager::agentAsset(engine::World& world) {
+    return "player_" + fps::ChosenCharacter::of(world).name;
+}
 
 ENGINE_DEFINE_KIND(CutSceneManager)
 
@@ -52,6 +62,18 @@ void CutSceneManager::onFirstFrame() {
     // An intro inside a mission holds the touch controls until its animation lets go.
     if (scene == scenes::GamePlay) gm().ActiveBlockPannel();
     if (scene == scenes::EndingCutScene) removeHudNavigationCanvas(world());
+    dressAgent();
+}
+
+void CutSceneManager::dressAgent() {
+    engine::SceneObject* a = agent.get();
+    auto* model = a ? a->get<engine::anim::Model>() : nullptr;
+    if (!model) return;  // an agent drawn some other way stays as it is
+    const std::string wanted = agentAsset(world());
+    if (model->asset == wanted) return;
+    // Through the field, as a scene file sets it: the old model and its clips are let go.
+    NoRefs none;
+    model->type().field("asset")->set(*model, wanted, none);
 }
 
 void CutSceneManager::AnimationCompleted() { gm().LoadLevel(std::string(scenes::GamePlay)); }

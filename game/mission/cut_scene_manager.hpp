@@ -3,6 +3,10 @@
 // scenes, and the intro animations inside "Game Play" that keep the player's hands off
 // the controls until they end. It sets itself up on its first frame and otherwise only
 // answers its animation's events and the skip button; it never touches the time scale.
+// The agent, when it carries a Model, is shown as the character chosen on the character
+// screen (fps::ChosenCharacter): the player sees themselves in the cut scenes.
+
+#include <string>
 
 #include "engine/anim/animator.hpp"
 #include "engine/component.hpp"
@@ -18,7 +22,7 @@ namespace game {
 class CutSceneManager : public engine::Script {
     ENGINE_KIND(CutSceneManager)
 public:
-    engine::Ref<engine::SceneObject> agent;
+    engine::Ref<engine::SceneObject> agent;  // the player, in the scenes and the intros
     engine::Ref<engine::SceneObject> hostage;
     engine::Ref<engine::SceneObject> hostage1;  // placed by the scenes; not used here
     engine::Ref<engine::SceneObject> hostage2;
@@ -33,8 +37,14 @@ public:
     void FlyHeli();
     void LoadMainMenu();  // end of the ending cut scene
 
+    // The model that shows the chosen character: "player_ghost" or "player_viper".
+    static std::string agentAsset(engine::World& world);
+
 protected:
     void onFirstFrame() override;
+
+private:
+    void dressAgent();
 };
 
 // CutSceneManager with the animation kinds its scenes use.

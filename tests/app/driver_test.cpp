@@ -137,8 +137,23 @@ TEST(DriverErrors, KeysAndControls) {
         {"touch 1 down 3 4\ntouch 1 up\ntouch 1 up", 3, "finger 1 is not down"},
         {"touch 1 down 3 4\ntouch 1 up 3 4", 2, "usage: touch ID up"},
         {"touch 1 down 3 y", 1, "Y must be a number"},
+        {"show Canvas/Hidden", 1, "usage: show PATH on|off"},
+        {"frames 1\nshow Canvas/Hidden open", 2, "the state must be on or off, got 'open'"},
+        {"frames 1\nshow Nowhere on", 2, "no object at 'Nowhere'"},
     };
     for (const auto& c : cases) expectFailure(c);
+}
+
+// A dialog opened and closed by hand, as a screenshot script draws one: what is below it
+// comes and goes with it.
+TEST(DriverUi, ShowSwitchesAnObjectOnAndOff) {
+    Harness h;
+    ASSERT_EQ(h.run("frames 1\nshow Canvas/Hidden on\nframes 1"), app::kExitOk);
+    EXPECT_TRUE(h.world.findPath("Canvas/Hidden")->activeSelf());
+    EXPECT_TRUE(h.world.findPath("Canvas/Hidden/Inner")->activeInHierarchy());
+    ASSERT_EQ(h.driver->runScript("show Canvas/Hidden off\nframes 1"), app::kExitOk);
+    EXPECT_FALSE(h.world.findPath("Canvas/Hidden")->activeSelf());
+    EXPECT_FALSE(h.world.findPath("Canvas/Hidden/Inner")->activeInHierarchy());
 }
 
 TEST(DriverErrors, EveryLineIsCheckedBeforeAnyRuns) {

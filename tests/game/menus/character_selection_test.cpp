@@ -50,6 +50,27 @@ TEST_F(Characters, OneChoosesTheMaleOperativeAndAnyOtherValueTheFemale) {
     EXPECT_EQ(k.get<engine::ui::Image>("Canvas/Male Choice").picture(), "characterCard");
 }
 
+// Each card carries its character's rendered picture inside it, chosen or not.
+TEST_F(Characters, EachCardShowsItsCharactersPicture) {
+    for (int index : {1, 0}) {
+        screen().SelectignCharacter(index);
+        for (auto [card, picture] :
+             {std::pair{"Canvas/Male Choice", "operativeMale"}, std::pair{"Canvas/Female Choice", "operativeFemale"}}) {
+            const std::string portrait = std::string(card) + "/Portrait";
+            SCOPED_TRACE(portrait + " after choosing " + std::to_string(index));
+            EXPECT_TRUE(k.shown(portrait));
+            EXPECT_EQ(k.get<engine::ui::Image>(portrait).shownPicture(), picture);
+            const auto& l = k.get<engine::ui::RectLayout>(portrait);
+            // Anchored inside the card's corners, so it grows and shrinks with the card.
+            EXPECT_GE(std::min(l.anchorMin.x, l.anchorMin.y), 0.0f);
+            EXPECT_LE(std::max(l.anchorMax.x, l.anchorMax.y), 1.0f);
+            EXPECT_LT(l.anchorMin.x, l.anchorMax.x);
+            EXPECT_LT(l.anchorMin.y, l.anchorMax.y);
+            EXPECT_EQ(l.sizeDelta, (engine::ui::Vec2{0, 0}));
+        }
+    }
+}
+
 TEST_F(Characters, TheControlsChooseAndTheChoiceIsNotKept) {
     const State before = state();
     const auto stored = k.store.all();
