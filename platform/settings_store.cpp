@@ -637,16 +637,17 @@ private:
         constexpr auto kFirstRetry = std::chrono::milliseconds(50);
         constexpr auto kLongestRetry = std::chrono::milliseconds(2000);
         std::chrono::milliseconds retryAfter = kFirstRetry;
-        std::optional<Clock::time_point> retryAt;
+        bool retrying = false;  // a failed commit waits for retryAt
+        Clock::time_point retryAt{};
         std::unique_lock lock(queueMutex_);
         for (;;) {
             // While a retry is due, new writes wait for it with the failed ones, unless a flush
             // or the end asks now.
             auto due = [&] {
-                return stop_ || flushTicket_ > doneTicket_ || (retryAt ? Clock::now() >= *retryAt : !queue_.empty());
+                return stop_ || flushTicket_ > doneTicket_ || (retrying ? Clock::now() >= retryAt : !queue_.empty());
             };
-            if (retryAt)
-                work_.wait_until(lock, *retryAt, due);
+            if (retrying)
+                work_.wait_until(lock, retryAt, due);
             else
                 work_.wait(lock, due);
             if (!due()) continue;
@@ -657,8 +658,8 @@ private:
             lock.unlock();
             const bool saved = writeOut(std::move(items), closing);
             lock.lock();
+            retrying = !saved;
             if (saved) {
-                retryAt.reset();
                 retryAfter = kFirstRetry;
             } else {
                 retryAt = Clock::now() + retryAfter;

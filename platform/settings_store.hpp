@@ -106,10 +106,11 @@ private:
 
 // Where the SQLite store's disk work happens. Background: on a writer thread of its own, so
 // a write costs the game's thread no disk time; the writer commits what arrived meanwhile
-// in order, one transaction a batch. Inline: within each write (a browser build without
-// threads has no other choice).
+// in order, one transaction a batch. Inline: within each write. The browser build is
+// inline: it links without threads, and its commit waits for IndexedDB through the page's
+// own thread (platform/web), which no other thread may do.
 enum class SettingsWrites { Background, Inline };
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#if defined(__EMSCRIPTEN__)
 inline constexpr SettingsWrites kSettingsWrites = SettingsWrites::Inline;
 #else
 inline constexpr SettingsWrites kSettingsWrites = SettingsWrites::Background;
