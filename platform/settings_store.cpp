@@ -595,8 +595,8 @@ private:
         work_.notify_one();
     }
 
-    // Everything handed over so far, in the file (or tried once more and failed), the WAL
-    // folded back; true when nothing is left unsaved.
+    // Everything handed over so far, in the file (or tried once more and failed); inline,
+    // the WAL folded back too. True when nothing is left unsaved.
     bool flushNow() {
         bool saved = false;
         if (mode_ == SettingsWrites::Inline) {
@@ -654,9 +654,10 @@ private:
             auto items = std::exchange(queue_, {});
             const std::uint64_t ticket = flushTicket_;
             const bool stopping = stop_;
-            const bool closing = stopping || ticket > doneTicket_;
             lock.unlock();
-            const bool saved = writeOut(std::move(items), closing);
+            // A commit is durable by itself; the WAL is folded back into the main file only at
+            // the end, so a save point waits for one sync, not three.
+            const bool saved = writeOut(std::move(items), stopping);
             lock.lock();
             retrying = !saved;
             if (saved) {
@@ -764,8 +765,9 @@ private:
                    movedTo->string() + " (" + counts + "), but a fresh file could not be made (" + again->why + ")" +
                    kInMemory;
         }
-        say(engine::LogLevel::Error, "settings: " + file_.string() + " was damaged (" + failure->why + "); moved it to " +
-                                         movedTo->string() + " and started a fresh file: " + counts);
+        say(engine::LogLevel::Error, "settings: " + file_.string() + " was damaged (" + failure->why +
+                                         "); moved it to " + movedTo->string() +
+                                         " and started a fresh file: " + counts);
         for (auto& [key, value] : rescued.values) {
             if (unsavable(key, value)) continue;
             salvaged.push_back(key);

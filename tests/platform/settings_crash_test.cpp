@@ -111,7 +111,8 @@ TEST(SettingsStoreKilled, EveryReturnedWriteSurvivesInASoundFile) {
 // Copies what a kill left in `data` to `check` (so the next writer recovers from exactly
 // that) and opens the copy: its values, after checking the file is sound and nothing was
 // moved aside or said.
-std::map<std::string, StoredValue> leftByTheKill(const std::filesystem::path& data, const std::filesystem::path& check) {
+std::map<std::string, StoredValue> leftByTheKill(const std::filesystem::path& data,
+                                                 const std::filesystem::path& check) {
     std::filesystem::remove_all(check);
     std::filesystem::create_directories(check);
     for (const auto& entry : std::filesystem::directory_iterator(data))
@@ -153,9 +154,9 @@ TEST(SettingsStoreKilled, WritingInTheBackgroundLeavesAnInOrderPrefixOfTheWrites
         const auto delay = std::chrono::microseconds(delayUs(rng));
         std::int64_t lastReturned = next - 1, lastDurable = next - 1;
         {
-            ChildProcess writer({SS_STORE_WRITER, data.string(), std::to_string(next), "background",
-                                 std::to_string(kBurst)},
-                                stderrFile);
+            ChildProcess writer(
+                {SS_STORE_WRITER, data.string(), std::to_string(next), "background", std::to_string(kBurst)},
+                stderrFile);
             auto take = [&](const std::string& line) {
                 if (line == "done") {
                     lastDurable = lastReturned;
@@ -195,8 +196,9 @@ TEST(SettingsStoreKilled, WritingInTheBackgroundLeavesAnInOrderPrefixOfTheWrites
             testing::apply(state, plannedWrite(static_cast<std::uint64_t>(m)));
             if (got == state) prefix = m;
         }
-        ASSERT_TRUE(prefix) << "the file is no prefix of writes " << next << ".." << lastReturned + 1 << ", it differs from the writes up to "
-                            << lastReturned + 1 << " in" << differences(got, state);
+        ASSERT_TRUE(prefix) << "the file is no prefix of writes " << next << ".." << lastReturned + 1
+                            << ", it differs from the writes up to " << lastReturned + 1 << " in"
+                            << differences(got, state);
         EXPECT_GE(*prefix, lastDurable) << "a write a flush had called saved is gone";
         (*prefix < lastReturned ? lostSome : keptAll)++;
         // The next writer goes on from the first write the file does not hold.

@@ -673,37 +673,39 @@ TEST_F(SqliteSettings, UnusableDataDirectoryFallsBackToMemory) {
         {"missing directory below a read-only one", readOnly / "below", false},
     };
     for (const auto writes : {SettingsWrites::Inline, SettingsWrites::Background})
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + (writes == SettingsWrites::Background ? ", in the background" : ", inline"));
-        if (std::filesystem::exists(readOnly))
-            std::filesystem::permissions(readOnly, std::filesystem::perms::owner_all);
-        std::filesystem::remove_all(readOnly);
-        std::filesystem::create_directories(readOnly);
-        std::string saved;
-        if (c.withExistingFile) {
-            openSqliteSettingsStore(readOnly, log_)->setInt("saved", 3);
-            saved = readFile(readOnly / "settings.db");
-        }
-        testing::UnwritableDir unwritable(readOnly);
-        if (!unwritable.binds()) GTEST_SKIP() << "neither permissions nor the immutable attribute bind this user here";
-        capture_.clear();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (writes == SettingsWrites::Background ? ", in the background" : ", inline"));
+            if (std::filesystem::exists(readOnly))
+                std::filesystem::permissions(readOnly, std::filesystem::perms::owner_all);
+            std::filesystem::remove_all(readOnly);
+            std::filesystem::create_directories(readOnly);
+            std::string saved;
+            if (c.withExistingFile) {
+                openSqliteSettingsStore(readOnly, log_)->setInt("saved", 3);
+                saved = readFile(readOnly / "settings.db");
+            }
+            testing::UnwritableDir unwritable(readOnly);
+            if (!unwritable.binds())
+                GTEST_SKIP() << "neither permissions nor the immutable attribute bind this user here";
+            capture_.clear();
 
-        auto store = openSqliteSettingsStore(c.dataDir, log_, writes);
-        ASSERT_TRUE(store);
-        EXPECT_EQ(errorCount(capture_), 1u);
-        // What was saved before the directory turned read-only still applies.
-        EXPECT_EQ(store->getInt("saved", -1), c.withExistingFile ? 3 : -1);
-        store->setInt("volume", 4);
-        store->setFloat("sensitivity", 0.25f);
-        EXPECT_FALSE(store->flush()) << "nothing could be saved";
-        EXPECT_EQ(store->getInt("volume", 0), 4);
-        EXPECT_EQ(store->getFloat("sensitivity", 0), 0.25f);
-        EXPECT_EQ(errorCount(capture_), 1u) << "one error for the whole run, not one per write";
-        store.reset();
-        if (c.withExistingFile) {
-            EXPECT_EQ(readFile(readOnly / "settings.db"), saved) << "a good file is left alone";
+            auto store = openSqliteSettingsStore(c.dataDir, log_, writes);
+            ASSERT_TRUE(store);
+            EXPECT_EQ(errorCount(capture_), 1u);
+            // What was saved before the directory turned read-only still applies.
+            EXPECT_EQ(store->getInt("saved", -1), c.withExistingFile ? 3 : -1);
+            store->setInt("volume", 4);
+            store->setFloat("sensitivity", 0.25f);
+            EXPECT_FALSE(store->flush()) << "nothing could be saved";
+            EXPECT_EQ(store->getInt("volume", 0), 4);
+            EXPECT_EQ(store->getFloat("sensitivity", 0), 0.25f);
+            EXPECT_EQ(errorCount(capture_), 1u) << "one error for the whole run, not one per write";
+            store.reset();
+            if (c.withExistingFile) {
+                EXPECT_EQ(readFile(readOnly / "settings.db"), saved) << "a good file is left alone";
+            }
         }
-    }
 }
 
 // A small tmpfs at `dir`, in a mount namespace of this process's own, so it never shows
