@@ -324,6 +324,7 @@ TEST_F(SqliteSettings, InTheBackgroundAWriteIsOnDiskOnceAFlushSaysSo) {
     EXPECT_EQ(first->getInt("coins", 0), 299) << "reads see every write at once";
     EXPECT_TRUE(first->flush());
     // Told once per key at most for the coins: only a key's latest value counts as saved.
+    ASSERT_FALSE(saved.empty());
     EXPECT_EQ(saved.back(), "volume");
     EXPECT_LE(std::count(saved.begin(), saved.end(), "coins"), 1);
     EXPECT_EQ(std::count(saved.begin(), saved.end(), "volume"), 1);
