@@ -1,6 +1,7 @@
 #include "app/commands.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -289,6 +290,29 @@ void setting(Driver& d, const CommandArgs& a) {
     }
 }
 
+// A benchmark's burst of settings writes as the game makes them: N setInt calls through the
+// game's store, one a frame, each timed on the frame thread. The times differ from run to
+// run, so only benchmarks use it; nothing the game reads is written.
+void settingsBurst(Driver& d, const CommandArgs& a) {
+    const std::int64_t n = a.count(0, "N", kMaxScriptFrames);
+    std::vector<double> us;
+    us.reserve(static_cast<std::size_t>(n));
+    for (std::int64_t i = 0; i < n && !d.finished(); ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        d.store().setInt(i % 2 ? "Burst B" : "Burst A", static_cast<std::int32_t>(i));
+        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        d.frame();
+    }
+    json ev = {{"type", "settings-burst"}, {"writes", us.size()}};
+    if (!us.empty()) {
+        std::sort(us.begin(), us.end());
+        ev["p50_us"] = us[us.size() / 2];
+        ev["p99_us"] = us[us.size() * 99 / 100];
+        ev["max_us"] = us.back();
+    }
+    d.events().emit(ev);
+}
+
 }  // namespace
 
 void addCoreCommands(CommandTable& t) {
@@ -332,6 +356,8 @@ void addCoreCommands(CommandTable& t) {
            }});
     t.add({"expect-setting", "expect-setting KEY VALUE|absent", 2, 2, expectSetting});
     t.add({"setting", "setting KEY int|float VALUE", 3, 3, setting});
+    t.add({"settings-burst", "settings-burst N", 1, 1, settingsBurst,
+           [](const CommandArgs& a) { a.count(0, "N", kMaxScriptFrames); }});
     t.add({"focus", "focus lost|gained", 1, 1, focus});
     t.add({"quit", "quit", 0, 0, [](Driver& d, const CommandArgs&) { d.quit(); }});
 }

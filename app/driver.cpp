@@ -27,9 +27,17 @@ Driver::Driver(engine::World& world, platform::SettingsStore& store, EventStream
     device_.onQuit = [this] { deviceQuit_ = true; };
     world_.services().set<platform::SettingsStore>(&store_);
     world_.services().set<platform::Device>(&device_);
+    // The game's save points: a scene change, the player leaving (below) and the quit. The
+    // store writes in the background; these wait until what it holds is on disk.
+    previousSceneLoaded_ = world_.onSceneLoaded;
+    world_.onSceneLoaded = [this](const std::string& name) {
+        store_.flush();
+        if (previousSceneLoaded_) previousSceneLoaded_(name);
+    };
 }
 
 Driver::~Driver() {
+    world_.onSceneLoaded = previousSceneLoaded_;
     world_.services().set<platform::Device>(nullptr);
     world_.services().set<platform::SettingsStore>(nullptr);
 }
@@ -48,12 +56,15 @@ void Driver::quit() {
     if (!world_.quitRequested()) world_.quit();
     events_.emit({{"type", "quit"}});
     finished_ = true;
+    store_.flush();
 }
 
 void Driver::setFocused(bool focused) {
     if (focused == world_.focused()) return;
     events_.emit({{"type", "focus"}, {"focused", focused}});
     world_.setFocused(focused);
+    // A phone may end a backgrounded game without warning.
+    if (!focused) store_.flush();
 }
 
 void Driver::frame() {

@@ -7,6 +7,7 @@
 // script holds are in world.input().
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -97,6 +98,7 @@ private:
 
     engine::World& world_;
     platform::SettingsStore& store_;
+    std::function<void(const std::string&)> previousSceneLoaded_;
     EventStream& events_;
     Automation automation_;
     double step_;

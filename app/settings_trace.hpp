@@ -59,7 +59,7 @@ public:
         trace_.writing(key, {platform::StoredValue::Type::Float, 0, value});
         inner_.setFloat(key, value);
     }
-    void flush() override { inner_.flush(); }
+    bool flush() override { return inner_.flush(); }
     std::optional<platform::StoredValue> lookup(std::string_view key) override { return inner_.lookup(key); }
     std::map<std::string, platform::StoredValue> all() override { return inner_.all(); }
     void beginTransaction() override {

@@ -61,6 +61,10 @@ frames=6000
   echo 'expect "Level Manager" Countdown stop false'
   echo 'player inspect'
 } >"$work/combat.script"
+# Settings writes as the game makes them: in mission 20, 1,000 setInt calls through the
+# game's store, one a frame, each timed on the frame thread (the automation's settings-burst).
+{ cat "$work/start.script"; echo "settings-burst 1000"; } >"$work/burst.script"
+cp "$work/burst.script" "$work/burstload.script"
 # Left to run out its countdown, to the failed panel.
 { cat "$work/start.script"; cat <<'EOF'; } >"$work/whole.script"
 advance 235.5
@@ -120,15 +124,28 @@ for r in $(seq "$rounds"); do
   cold_start menu "$r"
   for n in load start frames hunt combat whole; do run "$n" "$r"; done
 done
+# Another writer on the same disk, syncing 4 MiB at a time, for the "with a disk load" rows.
+disk_load() {
+  while :; do dd if=/dev/zero of="$work/load.bin" bs=64k count=64 conv=fdatasync status=none; done
+}
+for r in $(seq "$rounds"); do
+  run burst "$r"
+  disk_load &
+  loader=$!
+  run burstload "$r"
+  kill "$loader"
+  wait "$loader" 2>/dev/null || true
+done
+rm -f "$work/load.bin"
 for r in $(seq "$windowed_rounds"); do
   cold_start menu-windowed "$r" windowed
   run start-windowed "$r" windowed
 done
 
-build/release/bench/ss_bench --benchmark_filter='^BM_StoreDurableSetInt$' \
+build/release/bench/ss_bench --benchmark_filter='^BM_Store(DurableSetInt|BackgroundWriteToDisk)$' \
   --benchmark_repetitions="$rounds" --benchmark_report_aggregates_only=true \
   --benchmark_format=json >"$work/store.json" 2>/dev/null
-build/release/bench/ss_bench --benchmark_filter='^BM_StoreDurableSetIntTail/' \
+build/release/bench/ss_bench --benchmark_filter='^BM_StoreSetIntTail/' \
   --benchmark_repetitions="$rounds" --benchmark_format=json >"$work/tail.json" 2>/dev/null
 tmp=${TMPDIR:-/tmp}
 fs=$(df --output=fstype,source "$tmp" | tail -n 1 | awk '{print $1 " on " $2}')
@@ -182,12 +199,23 @@ cold_headless = walls("menu")
 cold_windowed = [w - SPLASH for w in walls("menu-windowed")]
 first_frame_windowed = walls("menu-windowed", 0)
 # One repetition reports no aggregates; then its only run is the figure.
-store = [b for b in json.load(open(f"{work}/store.json"))["benchmarks"] if b.get("aggregate_name", "median") == "median"][0]
 to_us = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
-tail = [b for b in json.load(open(f"{work}/tail.json"))["benchmarks"] if "aggregate_name" not in b]
-p99 = [b["p99_us"] / 1e6 for b in tail]
-p50 = [b["p50_us"] / 1e6 for b in tail]
-worst = [b["max_us"] / 1e6 for b in tail]
+def store_median(name):
+    b = [b for b in json.load(open(f"{work}/store.json"))["benchmarks"]
+         if b["run_name"] == name and b.get("aggregate_name", "median") == "median"][0]
+    return b["real_time"] * to_us[b["time_unit"]]
+def tail(background, load):
+    name = f"BM_StoreSetIntTail/background:{background}/load:{load}/iterations:1"
+    runs = [b for b in json.load(open(f"{work}/tail.json"))["benchmarks"] if b["run_name"] == name and "aggregate_name" not in b]
+    return " / ".join(spread([b[c] / 1e6 for b in runs], us2) for c in ("p50_us", "p99_us", "max_us"))
+def burst(name):
+    found = []
+    for r in range(1, int(rounds) + 1):
+        found += [json.loads(l) for l in open(f"{work}/{name}.{r}.jsonl") if '"settings-burst"' in l]
+    if len(found) != int(rounds) or any(e["writes"] != 1000 for e in found):
+        raise SystemExit(f"{name}: a burst did not make its 1,000 writes")
+    return " / ".join(spread([e[c] / 1e6 for e in found], us2) for c in ("p50_us", "p99_us", "max_us"))
+us2 = lambda x: f"{x * 1e6:.1f} µs"
 
 print(f"Median [min–max] of {rounds} rounds ({wrounds} for the windowed runs).\n")
 print("| Figure | ours |")
@@ -200,8 +228,14 @@ print(f"| cold start to the main menu, offscreen window 1280×720 (process start
 print(f"| offscreen window 1280×720: process start until the splash is current (its first frame) | {spread(first_frame_windowed, ms)} |")
 print(f"| peak memory, headless, whole mission 20 | {spread(rss('whole'), mib)} |")
 print(f"| peak memory, offscreen window 1280×720, into mission 20 | {spread(rss('start-windowed'), mib)} |")
-print(f"| one durable settings write (setInt, WAL + synchronous=FULL, {fs}, {tmp}), median of a benchmark | {store['real_time'] * to_us[store['time_unit']]:.0f} µs |")
-print(f"| the same, 1,000 writes in a row each timed: median / 99th percentile / worst | {spread(p50, us)} / {spread(p99, us)} / {spread(worst, us)} |")
+print(f"| settings write in the game: 1,000 setInt calls in mission 20, one a frame, each timed on the frame thread: median / 99th percentile / worst | {burst('burst')} |")
+print(f"| the same, with another writer syncing on the disk | {burst('burstload')} |")
+print(f"| one durable settings write, until it is on disk (setInt committing with WAL + synchronous=FULL before it returns, {fs}, {tmp}), median of a benchmark | {store_median('BM_StoreDurableSetInt'):.0f} µs |")
+print(f"| the same through the game's store: setInt, then the flush that waits for its writer thread's commit | {store_median('BM_StoreBackgroundWriteToDisk'):.0f} µs |")
+print(f"| 1,000 setInt in a row each timed, each waiting for its commit: median / 99th percentile / worst | {tail(0, 0)} |")
+print(f"| the same, with another writer syncing on the disk | {tail(0, 1)} |")
+print(f"| 1,000 setInt in a row each timed, the game's store (commits on its writer thread): median / 99th percentile / worst | {tail(1, 0)} |")
+print(f"| the same, with another writer syncing on the disk | {tail(1, 1)} |")
 EOF
 echo
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); load average (1 min) at the start $load0, at the end $(cut -d' ' -f1 /proc/loadavg)."

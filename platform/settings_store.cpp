@@ -4,13 +4,18 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -443,29 +448,49 @@ Salvage salvage(const fs::path& file) {
     return found;
 }
 
-// The store the game uses: reads from memory, every write to settings.db at once (or, in a
-// transaction, at its end). While no file can be used it keeps trying at each write.
+// The store the game uses: reads and writes go to memory on the caller's thread; the file
+// side (settings.db, its retries and reattaching) runs on the store's own writer thread, or,
+// with SettingsWrites::Inline, within each write. Whatever the file side has to say (log
+// lines, keys saved, values found in a file reattached) is handed back to the game's thread
+// and said there, at its next write or flush, so sinks and observers only ever run on it.
 class SqliteSettingsStore final : public SettingsStore {
 public:
-    SqliteSettingsStore(engine::Log& log, fs::path dataDir)
-        : log_(log), dataDir_(std::move(dataDir)), file_(dataDir_ / "settings.db") {}
+    SqliteSettingsStore(engine::Log& log, fs::path dataDir, SettingsWrites mode)
+        : log_(log), dataDir_(std::move(dataDir)), file_(dataDir_ / "settings.db"), mode_(mode) {}
 
-    // The first opening: says what it found, and falls back to memory if it must.
+    ~SqliteSettingsStore() override {
+        if (writer_.joinable()) {
+            {
+                std::lock_guard lock(queueMutex_);
+                stop_ = true;
+            }
+            work_.notify_one();
+            writer_.join();
+        }
+        std::lock_guard lock(gameMutex_);
+        drain();
+    }
+
+    // The first opening, on the caller's thread: says what it found, and falls back to
+    // memory if it must. Then the writer thread starts.
     void start() {
         ValueMap fromFile;
         std::vector<std::string> salvaged;
         if (auto why = attach(false, fromFile, salvaged)) {
-            log_.error(*why);
-            values_ = std::move(fromFile);  // a sound file that cannot be written still applies
-            return;
+            say(engine::LogLevel::Error, *why);
+        } else {
+            pending_ = std::move(salvaged);
         }
-        values_ = std::move(fromFile);
-        pending_ = std::move(salvaged);
-        save();
+        // A sound file that cannot be written still applies.
+        values_ = fromFile;
+        fileValues_ = std::move(fromFile);
+        if (db_) save();
+        drain();
+        if (mode_ == SettingsWrites::Background) writer_ = std::thread([this] { writeLoop(); });
     }
 
     std::int32_t getInt(std::string_view key, std::int32_t defaultValue) override {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(gameMutex_);
         auto v = find(values_, key);
         return v ? v->asInt(defaultValue) : defaultValue;
     }
@@ -473,54 +498,200 @@ public:
     void setInt(std::string_view key, std::int32_t value) override { write(key, intValue(value)); }
 
     float getFloat(std::string_view key, float defaultValue) override {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(gameMutex_);
         auto v = find(values_, key);
         return v ? v->asFloat() : defaultValue;
     }
 
     void setFloat(std::string_view key, float value) override { write(key, floatValue(value)); }
 
-    void flush() override {
-        // Every write is already committed and synced, but for those a failure held back;
-        // this tries them again, then folds the WAL back into the main file.
-        std::lock_guard lock(mutex_);
+    bool flush() override {
+        std::lock_guard lock(gameMutex_);
         if (depth_ > 0) {
+            // Saved at the transaction's end, which is not yet: nothing to report as saved.
             flushWanted_ = true;
-            return;
+            return false;
         }
-        flushNow();
+        return flushNow();
     }
 
     std::optional<StoredValue> lookup(std::string_view key) override {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(gameMutex_);
         return find(values_, key);
     }
 
     std::map<std::string, StoredValue> all() override {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(gameMutex_);
         return {values_.begin(), values_.end()};
     }
 
     void beginTransaction() override {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(gameMutex_);
         ++depth_;
     }
 
     void commitTransaction() override {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(gameMutex_);
         if (depth_ == 0 || --depth_ > 0) return;
-        if (std::exchange(flushWanted_, false))
-            flushNow();
-        else
-            save();
+        std::vector<Queued> items;
+        for (auto& key : std::exchange(inTransaction_, {})) {
+            const StoredValue value = values_.find(key)->second;
+            const std::uint64_t seq = latestSeq_.find(key)->second;
+            items.push_back({std::move(key), value, seq});
+        }
+        hand(std::move(items));
+        if (std::exchange(flushWanted_, false)) flushNow();
+        drain();
     }
 
     void setSavedObserver(SavedObserver observer) override {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(gameMutex_);
         observer_ = std::move(observer);
     }
 
 private:
+    // One write on its way to the file; `seq` tells a saved value from a later one of its key.
+    struct Queued {
+        std::string key;
+        StoredValue value;
+        std::uint64_t seq;
+    };
+
+    // ---- the game's side (under gameMutex_) ----
+
+    void write(std::string_view key, StoredValue value) {
+        std::lock_guard lock(gameMutex_);
+        put(values_, key, value);
+        const std::uint64_t seq = ++lastSeq_;
+        if (auto it = latestSeq_.find(key); it != latestSeq_.end())
+            it->second = seq;
+        else
+            latestSeq_.emplace(std::string(key), seq);
+        if (auto why = unsavable(key, value))
+            // Bad input, not a storage problem: say so each time; an older unsaved value is dropped too.
+            log_.error("settings: not saving " + *why + "; it lasts for this run only");
+        if (depth_ > 0) {
+            std::erase(inTransaction_, key);
+            inTransaction_.emplace_back(key);
+        } else {
+            std::vector<Queued> one;
+            one.push_back({std::string(key), value, seq});
+            hand(std::move(one));
+        }
+        drain();
+    }
+
+    // The writes reach the file side together, so they land in one SQLite transaction.
+    void hand(std::vector<Queued> items) {
+        if (items.empty()) return;
+        if (mode_ == SettingsWrites::Inline) {
+            writeOut(std::move(items), false);
+            return;
+        }
+        {
+            std::lock_guard lock(queueMutex_);
+            for (auto& item : items) queue_.push_back(std::move(item));
+        }
+        work_.notify_one();
+    }
+
+    // Everything handed over so far, in the file (or tried once more and failed); inline,
+    // the WAL folded back too. True when nothing is left unsaved.
+    bool flushNow() {
+        bool saved = false;
+        if (mode_ == SettingsWrites::Inline) {
+            saved = writeOut({}, true);
+        } else {
+            std::unique_lock lock(queueMutex_);
+            const std::uint64_t ticket = ++flushTicket_;
+            work_.notify_one();
+            done_.wait(lock, [&] { return doneTicket_ >= ticket; });
+            saved = lastAttemptSaved_;
+        }
+        drain();
+        return saved;
+    }
+
+    // Says what the file side had to say, on this thread.
+    void drain() {
+        Reports reports;
+        {
+            std::lock_guard lock(queueMutex_);
+            reports = std::exchange(reports_, {});
+        }
+        for (auto& [key, value] : reports.found)
+            if (!values_.count(key)) values_.emplace(key, value);
+        // A key whose latest write is newer than what was saved has not reached the file yet.
+        for (const auto& [key, seq] : reports.saved) {
+            auto it = latestSeq_.find(key);
+            if ((it == latestSeq_.end() ? 0 : it->second) == seq && observer_) observer_(key);
+        }
+        for (const auto& [level, line] : reports.lines) log_.write(level, line);
+    }
+
+    // ---- the file side: the writer thread, or the game's thread when inline ----
+
+    void writeLoop() {
+        using Clock = std::chrono::steady_clock;
+        // A failed commit is tried again after a wait that grows, so a full disk is not hammered.
+        constexpr auto kFirstRetry = std::chrono::milliseconds(50);
+        constexpr auto kLongestRetry = std::chrono::milliseconds(2000);
+        std::chrono::milliseconds retryAfter = kFirstRetry;
+        bool retrying = false;  // a failed commit waits for retryAt
+        Clock::time_point retryAt{};
+        std::unique_lock lock(queueMutex_);
+        for (;;) {
+            // While a retry is due, new writes wait for it with the failed ones, unless a flush
+            // or the end asks now.
+            auto due = [&] {
+                return stop_ || flushTicket_ > doneTicket_ || (retrying ? Clock::now() >= retryAt : !queue_.empty());
+            };
+            if (retrying)
+                work_.wait_until(lock, retryAt, due);
+            else
+                work_.wait(lock, due);
+            if (!due()) continue;
+            auto items = std::exchange(queue_, {});
+            const std::uint64_t ticket = flushTicket_;
+            const bool stopping = stop_;
+            lock.unlock();
+            // A commit is durable by itself; the WAL is folded back into the main file only at
+            // the end, so a save point waits for one sync, not three.
+            const bool saved = writeOut(std::move(items), stopping);
+            lock.lock();
+            retrying = !saved;
+            if (saved) {
+                retryAfter = kFirstRetry;
+            } else {
+                retryAt = Clock::now() + retryAfter;
+                retryAfter = std::min<std::chrono::milliseconds>(retryAfter * 2, kLongestRetry);
+            }
+            lastAttemptSaved_ = saved;
+            doneTicket_ = ticket;
+            done_.notify_all();
+            if (stopping) return;
+        }
+    }
+
+    // Takes the handed writes in order (a key written again keeps only its latest value,
+    // moved to the end) and saves all that is unsaved in one transaction.
+    bool writeOut(std::vector<Queued> items, bool checkpoint) {
+        for (auto& item : items) {
+            put(fileValues_, item.key, item.value);
+            seqOf_[item.key] = item.seq;
+            std::erase(pending_, item.key);
+            if (!unsavable(item.key, item.value)) pending_.push_back(std::move(item.key));
+        }
+        save();
+        if (checkpoint && db_) db_->checkpoint();
+        return pending_.empty();
+    }
+
+    void say(engine::LogLevel level, std::string line) {
+        std::lock_guard lock(queueMutex_);
+        reports_.lines.emplace_back(level, std::move(line));
+    }
+
     // Opens settings.db, setting aside what cannot be used. Returns why no file could be
     // used (the line to log), else fills `values` from the file and `salvaged` with the keys
     // rescued from a damaged one, which the fresh file does not hold yet. When `retry`,
@@ -545,9 +716,10 @@ private:
             if (!movedTo)
                 return "settings: found " + names(file_) + " in " + dataDir_.string() +
                        " without its settings.db and could not move it aside (" + why + ")" + kInMemory;
-            log_.error("settings: found " + names(file_) + " in " + dataDir_.string() +
-                       " without its settings.db; kept " + (stray.size() > 1 ? "them as " : "it as ") +
-                       names(*movedTo) + " rather than replay or delete it, and started with fresh settings");
+            say(engine::LogLevel::Error, "settings: found " + names(file_) + " in " + dataDir_.string() +
+                                             " without its settings.db; kept " +
+                                             (stray.size() > 1 ? "them as " : "it as ") + names(*movedTo) +
+                                             " rather than replay or delete it, and started with fresh settings");
             movedSomething = true;
         }
 
@@ -557,8 +729,9 @@ private:
             failure = OpenFailure{true, *odd};
         } else {
             if (!retry && !movedSomething && fs::is_regular_file(file_, ec) && fs::file_size(file_, ec) == 0 && !ec)
-                log_.error("settings: " + file_.string() +
-                           " is empty (0 bytes), so no saved value was read; starting with fresh settings");
+                say(engine::LogLevel::Error, "settings: " + file_.string() +
+                                                 " is empty (0 bytes), so no saved value was read; starting with "
+                                                 "fresh settings");
             failure = connect(values);
             if (!failure) return std::nullopt;
         }
@@ -592,8 +765,9 @@ private:
                    movedTo->string() + " (" + counts + "), but a fresh file could not be made (" + again->why + ")" +
                    kInMemory;
         }
-        log_.error("settings: " + file_.string() + " was damaged (" + failure->why + "); moved it to " +
-                   movedTo->string() + " and started a fresh file: " + counts);
+        say(engine::LogLevel::Error, "settings: " + file_.string() + " was damaged (" + failure->why +
+                                         "); moved it to " + movedTo->string() +
+                                         " and started a fresh file: " + counts);
         for (auto& [key, value] : rescued.values) {
             if (unsavable(key, value)) continue;
             salvaged.push_back(key);
@@ -608,30 +782,11 @@ private:
         ValueMap read;
         if (auto failure = file->open(read, ignored)) return failure;
         if (ignored > 0)
-            log_.error("settings: ignored " + std::to_string(ignored) + " row(s) of " + file_.string() +
-                       " that hold neither an int nor a float");
+            say(engine::LogLevel::Error, "settings: ignored " + std::to_string(ignored) + " row(s) of " +
+                                             file_.string() + " that hold neither an int nor a float");
         values = std::move(read);
         db_ = std::move(file);
         return std::nullopt;
-    }
-
-    void write(std::string_view key, StoredValue value) {
-        std::lock_guard lock(mutex_);
-        put(values_, key, value);
-        std::erase(pending_, key);
-
-        if (auto why = unsavable(key, value)) {
-            // Bad input, not a storage problem: say so each time; an older unsaved value is dropped too.
-            log_.error("settings: not saving " + *why + "; it lasts for this run only");
-            return;
-        }
-        pending_.emplace_back(key);
-        if (depth_ == 0) save();
-    }
-
-    void flushNow() {
-        save();
-        if (db_) db_->checkpoint();
     }
 
     // Everything not yet in the file goes in one transaction: the held-back values of failed
@@ -647,30 +802,41 @@ private:
                 return;
             }
             // The run's values win; what the file holds beyond them is the player's too.
+            ValueMap found;
             for (auto& [key, value] : fromFile)
-                if (!values_.count(key)) values_.emplace(key, value);
+                if (!fileValues_.count(key)) {
+                    fileValues_.emplace(key, value);
+                    found.emplace(key, value);
+                }
             pending_.clear();
-            for (const auto& [key, value] : values_)
+            for (const auto& [key, value] : fileValues_)
                 if (!unsavable(key, value)) pending_.push_back(key);
+            std::lock_guard lock(queueMutex_);
+            for (auto& entry : found) reports_.found.insert(std::move(entry));
             reattached = true;
         }
-        if (const int rc = db_->save(values_, pending_); rc != SQLITE_OK) {
+        if (const int rc = db_->save(fileValues_, pending_); rc != SQLITE_OK) {
             // A full disk fails every write until space returns: one line per episode, not per write.
             if (++failedWrites_ == 1)
-                log_.error("settings: could not save " + platform::quoted(pending_.back()) + " to " + file_.string() +
-                           " (" + db_->describe(rc) +
-                           "); changes are kept for this run and saved once saving works again");
+                say(engine::LogLevel::Error, "settings: could not save " + platform::quoted(pending_.back()) + " to " +
+                                                 file_.string() + " (" + db_->describe(rc) +
+                                                 "); changes are kept for this run and saved once saving works again");
             return;
         }
         const std::size_t saved = pending_.size();
-        for (const auto& key : std::exchange(pending_, {}))
-            if (observer_) observer_(key);
+        {
+            std::lock_guard lock(queueMutex_);
+            for (auto& key : std::exchange(pending_, {})) {
+                auto seq = seqOf_.find(key);
+                reports_.saved.emplace_back(std::move(key), seq == seqOf_.end() ? 0 : seq->second);
+            }
+        }
         if (reattached)
-            log_.info("settings: " + file_.string() + " can be written now; saved the run's " + std::to_string(saved) +
-                      " value(s) to it");
+            say(engine::LogLevel::Info, "settings: " + file_.string() + " can be written now; saved the run's " +
+                                            std::to_string(saved) + " value(s) to it");
         else if (failedWrites_ > 0)
-            log_.info("settings: saving to " + file_.string() + " works again; every change since " +
-                      std::to_string(failedWrites_) + " failed write(s) is saved");
+            say(engine::LogLevel::Info, "settings: saving to " + file_.string() + " works again; every change since " +
+                                            std::to_string(failedWrites_) + " failed write(s) is saved");
         failedWrites_ = 0;
     }
 
@@ -679,21 +845,49 @@ private:
     engine::Log& log_;
     fs::path dataDir_;
     fs::path file_;
-    std::unique_ptr<SettingsFile> db_;  // null while no file can be used
-    std::mutex mutex_;
+    const SettingsWrites mode_;
+
+    // The game's side.
+    std::mutex gameMutex_;
     ValueMap values_;
-    // Keys whose value in `values_` has not reached the file, in the order of their writes.
-    std::vector<std::string> pending_;
-    int failedWrites_ = 0;  // since the last time everything was saved
-    int depth_ = 0;         // open transactions
+    std::map<std::string, std::uint64_t, std::less<>> latestSeq_;  // of each key's latest write
+    std::uint64_t lastSeq_ = 0;
+    std::vector<std::string> inTransaction_;  // keys written in the open transaction, in order
+    int depth_ = 0;                           // open transactions
     bool flushWanted_ = false;
     SavedObserver observer_;
+
+    // Between the two sides, under queueMutex_.
+    struct Reports {
+        std::vector<std::pair<engine::LogLevel, std::string>> lines;
+        std::vector<std::pair<std::string, std::uint64_t>> saved;  // key and the write it saved
+        ValueMap found;  // values a reattached file held that the run never wrote
+    };
+    std::mutex queueMutex_;
+    std::condition_variable work_;  // the writer has something to do
+    std::condition_variable done_;  // an attempt the game waits for has been made
+    std::vector<Queued> queue_;
+    std::uint64_t flushTicket_ = 0;
+    std::uint64_t doneTicket_ = 0;
+    bool lastAttemptSaved_ = true;
+    bool stop_ = false;
+    Reports reports_;
+
+    // The file side: the writer thread alone, once it runs.
+    std::unique_ptr<SettingsFile> db_;  // null while no file can be used
+    ValueMap fileValues_;               // every value of the run, as the file should hold it
+    std::map<std::string, std::uint64_t, std::less<>> seqOf_;
+    // Keys whose value in `fileValues_` has not reached the file, in the order of their writes.
+    std::vector<std::string> pending_;
+    int failedWrites_ = 0;  // since the last time everything was saved
+    std::thread writer_;
 };
 
 }  // namespace
 
-std::unique_ptr<SettingsStore> openSqliteSettingsStore(const fs::path& dataDir, engine::Log& log) {
-    auto store = std::make_unique<SqliteSettingsStore>(log, dataDir);
+std::unique_ptr<SettingsStore> openSqliteSettingsStore(const fs::path& dataDir, engine::Log& log,
+                                                       SettingsWrites writes) {
+    auto store = std::make_unique<SqliteSettingsStore>(log, dataDir, writes);
     store->start();
     return store;
 }

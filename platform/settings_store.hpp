@@ -1,6 +1,7 @@
 #pragma once
 // The persistent key-value settings store: 32-bit int and float values under string
-// keys, one flat namespace. A write is durable when it returns.
+// keys, one flat namespace. A write reads back at once; it reaches the disk soon after,
+// and flush() waits until it has.
 
 #include <cstdint>
 #include <filesystem>
@@ -40,7 +41,10 @@ public:
     virtual void setInt(std::string_view key, std::int32_t value) = 0;
     virtual float getFloat(std::string_view key, float defaultValue) = 0;
     virtual void setFloat(std::string_view key, float value) = 0;
-    virtual void flush() = 0;
+    // Waits until every earlier write is on disk (one more try for any a failure held
+    // back) and says whether all are. Inside a transaction it returns false at once: the
+    // saving waits for the end.
+    virtual bool flush() = 0;
 
     // What is stored under a key, if anything (automation and tests).
     virtual std::optional<StoredValue> lookup(std::string_view key) = 0;
@@ -56,6 +60,7 @@ public:
     // Told the key of each value as it reaches storage (in a transaction: at its end; after
     // a failed write: once saving works again). One observer; null removes it.
     using SavedObserver = std::function<void(std::string_view key)>;
+    // Called on the thread that uses the store, during one of its writes or flushes.
     virtual void setSavedObserver(SavedObserver) {}
 };
 
@@ -83,7 +88,7 @@ public:
     void setInt(std::string_view key, std::int32_t value) override;
     float getFloat(std::string_view key, float defaultValue) override;
     void setFloat(std::string_view key, float value) override;
-    void flush() override {}
+    bool flush() override { return true; }
     std::optional<StoredValue> lookup(std::string_view key) override;
     std::map<std::string, StoredValue> all() override;
     void beginTransaction() override { ++depth_; }
@@ -99,6 +104,18 @@ private:
     SavedObserver observer_;
 };
 
+// Where the SQLite store's disk work happens. Background: on a writer thread of its own, so
+// a write costs the game's thread no disk time; the writer commits what arrived meanwhile
+// in order, one transaction a batch. Inline: within each write. The browser build is
+// inline: it links without threads, and its commit waits for IndexedDB through the page's
+// own thread (platform/web), which no other thread may do.
+enum class SettingsWrites { Background, Inline };
+#if defined(__EMSCRIPTEN__)
+inline constexpr SettingsWrites kSettingsWrites = SettingsWrites::Inline;
+#else
+inline constexpr SettingsWrites kSettingsWrites = SettingsWrites::Background;
+#endif
+
 // settings.db in the data directory: SQLite, WAL with full sync. Never fails: a damaged
 // file, or a settings.db that is not a regular file, is moved aside (settings.db.corrupt-<n>)
 // and replaced by a fresh one holding every row that could still be read from it; a -wal or
@@ -106,8 +123,10 @@ private:
 // or deleted; an empty settings.db is said and used. When no file can be used, the store
 // keeps values in memory and tries the file again at each later write; once it works, every
 // value of the run is saved. Each of these gets one log line. A write that fails is said
-// once, reads back for the run, and is saved with the next write that works.
-std::unique_ptr<SettingsStore> openSqliteSettingsStore(const std::filesystem::path& dataDir, engine::Log& log);
+// once, reads back for the run, and is saved with the next write that works (in the
+// background, also by retries after a growing wait). Destroying the store saves what is left.
+std::unique_ptr<SettingsStore> openSqliteSettingsStore(const std::filesystem::path& dataDir, engine::Log& log,
+                                                       SettingsWrites writes = kSettingsWrites);
 
 // $XDG_DATA_HOME/silent-siege, else ~/.local/share/silent-siege.
 std::filesystem::path defaultDataDir();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
 
 #include "app/demo_kinds.hpp"
@@ -393,6 +396,83 @@ TEST(DriverAct, SettingsAreWrittenWithTheirType) {
         << h.out.str();
     EXPECT_EQ(h.store.lookup("lives"), (platform::StoredValue{platform::StoredValue::Type::Int, -4, 0}));
     EXPECT_EQ(h.store.lookup("volume"), (platform::StoredValue{platform::StoredValue::Type::Float, 0, 0.1f}));
+}
+
+TEST(DriverAct, ASettingsBurstWritesOnceAFrameAndReportsItsSpread) {
+    struct Case {
+        const char* script;
+        std::int64_t frames;
+        std::optional<std::int32_t> a, b;  // the last values under "Burst A" and "Burst B"
+    } cases[] = {
+        {"settings-burst 0", 0, std::nullopt, std::nullopt},
+        {"settings-burst 1", 1, 0, std::nullopt},
+        {"settings-burst 5", 5, 4, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        Harness h;
+        ASSERT_EQ(h.run(c.script), app::kExitOk) << h.out.str();
+        EXPECT_EQ(h.world.time().frameCount(), c.frames);
+        auto read = [&](const char* key) -> std::optional<std::int32_t> {
+            auto v = h.store.lookup(key);
+            return v ? std::optional(v->i) : std::nullopt;
+        };
+        EXPECT_EQ(read("Burst A"), c.a);
+        EXPECT_EQ(read("Burst B"), c.b);
+        const json e = h.one("settings-burst");
+        EXPECT_EQ(e["writes"], c.frames);
+        if (c.frames == 0) {
+            EXPECT_FALSE(e.contains("p50_us"));
+        } else {
+            EXPECT_LE(e["p50_us"].get<double>(), e["p99_us"].get<double>());
+            EXPECT_LE(e["p99_us"].get<double>(), e["max_us"].get<double>());
+        }
+    }
+    EXPECT_EQ(Harness().run("settings-burst -1"), app::kExitCommandFailed);
+}
+
+// A store that counts the durable saves asked of it.
+class FlushCountingStore final : public platform::SettingsStore {
+public:
+    std::int32_t getInt(std::string_view key, std::int32_t d) override { return inner_.getInt(key, d); }
+    void setInt(std::string_view key, std::int32_t v) override { inner_.setInt(key, v); }
+    float getFloat(std::string_view key, float d) override { return inner_.getFloat(key, d); }
+    void setFloat(std::string_view key, float v) override { inner_.setFloat(key, v); }
+    bool flush() override {
+        ++flushes;
+        return true;
+    }
+    std::optional<platform::StoredValue> lookup(std::string_view key) override { return inner_.lookup(key); }
+    std::map<std::string, platform::StoredValue> all() override { return inner_.all(); }
+    int flushes = 0;
+
+private:
+    platform::MemorySettingsStore inner_;
+};
+
+TEST(DriverAct, SavePointsAskTheStoreForADurableSave) {
+    struct Case {
+        const char* script;
+        int flushes;
+    } cases[] = {
+        {"frames 2", 1},  // the first scene's load
+        {"frames 2\nfocus lost", 2},
+        {"frames 2\nfocus lost\nfocus gained\nframes 1", 2},
+        {"frames 2\nquit", 2},
+        {"frames 1\ncall Director DemoDirector Go\nuntil-scene Next", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        engine::World world(engine::WorldConfig{TESTS_APP_CONTENT, 7});
+        app::registerKinds(world.types());
+        std::ostringstream out;
+        app::EventStream events(world, out);
+        FlushCountingStore store;
+        app::Driver driver(world, store, events, app::standardAutomation(), 1.0 / 60.0);
+        world.loadScene("Start");
+        EXPECT_EQ(driver.runScript(c.script), app::kExitOk) << out.str();
+        EXPECT_EQ(store.flushes, c.flushes);
+    }
 }
 
 TEST(DriverAct, KeysAreHeldInTheEngineInputUntilReleased) {

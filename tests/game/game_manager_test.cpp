@@ -120,7 +120,10 @@ public:
     }
     float getFloat(std::string_view k, float d) override { return inner.getFloat(k, d); }
     void setFloat(std::string_view k, float v) override { inner.setFloat(k, v); }
-    void flush() override { journal.push_back("flush"); }
+    bool flush() override {
+        journal.push_back("flush");
+        return true;
+    }
     std::optional<StoredValue> lookup(std::string_view k) override { return inner.lookup(k); }
     std::map<std::string, StoredValue> all() override { return inner.all(); }
     platform::MemorySettingsStore inner;

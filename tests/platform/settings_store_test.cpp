@@ -47,14 +47,18 @@ std::size_t errorCount(const engine::LogCapture& capture) {
 StoredValue intValue(std::int32_t v) { return {StoredValue::Type::Int, v, 0}; }
 StoredValue floatValue(float v) { return {StoredValue::Type::Float, 0, v}; }
 
-// The behaviour both stores share. For the SQLite store every check reads from a store
-// reopened on the same directory, so it is also a check that values reach the disk.
-class SettingsContract : public ::testing::TestWithParam<bool> {
+// The behaviour every store shares. For the SQLite store (writing inline or in the
+// background) every check reads from a store reopened on the same directory, so it is also a
+// check that values reach the disk.
+enum class Kind { Memory, Inline, Background };
+
+class SettingsContract : public ::testing::TestWithParam<Kind> {
 protected:
     void SetUp() override { store_ = open(); }
     void TearDown() override { EXPECT_EQ(errorCount(capture_), 0u); }
 
-    bool persistent() const { return GetParam(); }
+    bool persistent() const { return GetParam() != Kind::Memory; }
+    bool background() const { return GetParam() == Kind::Background; }
     SettingsStore& store() { return *store_; }
     SettingsStore& reopened() {
         if (persistent()) {
@@ -66,8 +70,9 @@ protected:
 
 private:
     std::unique_ptr<SettingsStore> open() {
-        if (persistent()) return openSqliteSettingsStore(dir_.path() / "data", log_);
-        return std::make_unique<MemorySettingsStore>();
+        if (!persistent()) return std::make_unique<MemorySettingsStore>();
+        return openSqliteSettingsStore(dir_.path() / "data", log_,
+                                       background() ? SettingsWrites::Background : SettingsWrites::Inline);
     }
 
     TempDir dir_;
@@ -76,8 +81,12 @@ private:
     std::unique_ptr<SettingsStore> store_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Stores, SettingsContract, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Sqlite" : "Memory"; });
+INSTANTIATE_TEST_SUITE_P(Stores, SettingsContract, ::testing::Values(Kind::Memory, Kind::Inline, Kind::Background),
+                         [](const auto& info) {
+                             return info.param == Kind::Memory   ? "Memory"
+                                    : info.param == Kind::Inline ? "Sqlite"
+                                                                 : "SqliteInTheBackground";
+                         });
 
 TEST_P(SettingsContract, AbsentKeysReadTheGivenDefault) {
     store().setInt("present", 1);
@@ -201,7 +210,11 @@ TEST_P(SettingsContract, ATransactionReadsItsOwnWritesAndIsSavedWholeAtItsEnd) {
     std::vector<std::string> saved;
     store().setSavedObserver([&](std::string_view key) { saved.emplace_back(key); });
     store().setInt("before", 1);
-    EXPECT_EQ(saved, std::vector<std::string>{"before"}) << "a write outside a transaction is saved at once";
+    // In the background a write is saved soon; a flush waits for it.
+    if (background()) {
+        EXPECT_TRUE(store().flush());
+    }
+    EXPECT_EQ(saved, std::vector<std::string>{"before"}) << "a write outside a transaction is saved on its own";
     saved.clear();
     {
         SettingsTransaction purchase(store());
@@ -214,6 +227,9 @@ TEST_P(SettingsContract, ATransactionReadsItsOwnWritesAndIsSavedWholeAtItsEnd) {
         store().flush();  // waits for the end, as a raise of "UnlockedLevel" inside a win does
         store().setFloat("Money", 250.0f);
         EXPECT_TRUE(saved.empty()) << "nothing is saved before the end";
+    }
+    if (background()) {
+        EXPECT_TRUE(store().flush());
     }
     EXPECT_EQ(saved, (std::vector<std::string>{"Gun4Unlocked", "Money"})) << "in the order of the last writes";
     store().setSavedObserver(nullptr);
@@ -233,7 +249,10 @@ class SqliteSettings : public ::testing::Test {
 protected:
     std::filesystem::path dataDir() const { return dir_.path() / "data dir #1?%"; }
     std::filesystem::path dbFile() const { return dataDir() / "settings.db"; }
-    std::unique_ptr<SettingsStore> open() { return openSqliteSettingsStore(dataDir(), log_); }
+    // Inline unless asked: these checks look at the file right after a write.
+    std::unique_ptr<SettingsStore> open(SettingsWrites writes = SettingsWrites::Inline) {
+        return openSqliteSettingsStore(dataDir(), log_, writes);
+    }
 
     TempDir dir_;
     engine::Log log_;
@@ -296,6 +315,60 @@ TEST_F(SqliteSettings, FailedWriteIsLoggedAndStillReadsBackThisRun) {
                                    {"kept", intValue(1)}, {"lost", intValue(5)}, {"after", intValue(2)}}));
 }
 
+TEST_F(SqliteSettings, InTheBackgroundAWriteIsOnDiskOnceAFlushSaysSo) {
+    auto first = open(SettingsWrites::Background);
+    std::vector<std::string> saved;
+    first->setSavedObserver([&](std::string_view key) { saved.emplace_back(key); });
+    for (int i = 0; i < 300; ++i) first->setInt("coins", i);
+    first->setFloat("volume", 0.75f);
+    EXPECT_EQ(first->getInt("coins", 0), 299) << "reads see every write at once";
+    EXPECT_TRUE(first->flush());
+    // Each key is told once its latest value is in the file, the last write's key last.
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved.back(), "volume");
+    EXPECT_GE(std::count(saved.begin(), saved.end(), "coins"), 1);
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), "volume"), 1);
+    // A second connection sees only committed data.
+    auto second = open();
+    EXPECT_EQ(second->getInt("coins", 0), 299);
+    EXPECT_EQ(second->getFloat("volume", 0), 0.75f);
+    first->setSavedObserver(nullptr);
+    EXPECT_EQ(errorCount(capture_), 0u);
+}
+
+TEST_F(SqliteSettings, InTheBackgroundAFailedCommitIsRetriedAndNeverCalledSaved) {
+    auto store = open(SettingsWrites::Background);
+    std::vector<std::string> saved;
+    store->setSavedObserver([&](std::string_view key) { saved.emplace_back(key); });
+    store->setInt("kept", 1);
+    ASSERT_TRUE(store->flush());
+
+    // Another connection holding the write lock makes every commit give up after the busy timeout.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dbFile().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store->setInt("lost", 5);
+    EXPECT_EQ(store->getInt("lost", 0), 5) << "the write reads back while the file is locked";
+    EXPECT_FALSE(store->flush());
+    store->setInt("later", 6);
+    EXPECT_FALSE(store->flush()) << "still locked";
+    EXPECT_EQ(errorCount(capture_), 1u) << "said once for the episode";
+    EXPECT_TRUE(capture_.contains("\"lost\"") || capture_.contains("\"later\""));
+    EXPECT_EQ(saved, std::vector<std::string>{"kept"}) << "nothing held back is called saved";
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+
+    EXPECT_TRUE(store->flush());
+    EXPECT_TRUE(capture_.contains("works again"));
+    std::sort(saved.begin(), saved.end());
+    EXPECT_EQ(saved, (std::vector<std::string>{"kept", "later", "lost"}));
+    store->setSavedObserver(nullptr);
+    store.reset();
+    EXPECT_EQ(open()->all(), (std::map<std::string, StoredValue>{
+                                 {"kept", intValue(1)}, {"lost", intValue(5)}, {"later", intValue(6)}}));
+    EXPECT_EQ(errorCount(capture_), 1u);
+}
+
 TEST_F(SqliteSettings, ATransactionReachesTheFileOnlyWholeAndAtItsEnd) {
     auto store = open();
     store->setInt("UnlockedLevel", 1);
@@ -316,36 +389,46 @@ TEST_F(SqliteSettings, ATransactionReachesTheFileOnlyWholeAndAtItsEnd) {
 }
 
 TEST_F(SqliteSettings, AStoreThatCouldNotOpenTriesAgainAndThenSavesEveryValueOfTheRun) {
-    // A file where the data directory's parent should be: nothing can be created until it goes.
-    writeFile(dir_.path() / "blocked", "not a folder");
-    const auto data = dir_.path() / "blocked" / "data";
-    std::vector<std::string> saved;
-    auto store = openSqliteSettingsStore(data, log_);
-    store->setSavedObserver([&](std::string_view key) { saved.emplace_back(key); });
-    EXPECT_EQ(errorCount(capture_), 1u);
-    store->setInt("TotalEnergy", 10);
-    {
-        SettingsTransaction purchase(*store);
-        store->setInt("Gun4Unlocked", 2);
-        store->setFloat("Money", 3000.0f);
-    }
-    EXPECT_TRUE(saved.empty()) << "nothing reached a disk";
-    EXPECT_EQ(store->getFloat("Money", 0), 3000.0f);
-    EXPECT_EQ(errorCount(capture_), 1u) << "one line for the whole episode";
+    for (const auto writes : {SettingsWrites::Inline, SettingsWrites::Background}) {
+        const bool background = writes == SettingsWrites::Background;
+        SCOPED_TRACE(background ? "in the background" : "inline");
+        capture_.clear();
+        // A file where the data directory's parent should be: nothing can be created until it goes.
+        const auto blocked = dir_.path() / (background ? "blocked-b" : "blocked-i");
+        writeFile(blocked, "not a folder");
+        const auto data = blocked / "data";
+        std::vector<std::string> saved;
+        auto store = openSqliteSettingsStore(data, log_, writes);
+        store->setSavedObserver([&](std::string_view key) { saved.emplace_back(key); });
+        EXPECT_EQ(errorCount(capture_), 1u);
+        store->setInt("TotalEnergy", 10);
+        {
+            SettingsTransaction purchase(*store);
+            store->setInt("Gun4Unlocked", 2);
+            store->setFloat("Money", 3000.0f);
+        }
+        EXPECT_FALSE(store->flush()) << "a flush that saved nothing says so";
+        EXPECT_TRUE(saved.empty()) << "nothing reached a disk";
+        EXPECT_EQ(store->getFloat("Money", 0), 3000.0f);
+        EXPECT_EQ(errorCount(capture_), 1u) << "one line for the whole episode";
 
-    std::filesystem::remove(dir_.path() / "blocked");
-    store->setInt("FTU", 1);
-    std::sort(saved.begin(), saved.end());
-    EXPECT_EQ(saved, (std::vector<std::string>{"FTU", "Gun4Unlocked", "Money", "TotalEnergy"}));
-    EXPECT_TRUE(capture_.contains("can be written now")) << capture_.lines().back().message;
-    store->setSavedObserver(nullptr);
-    store.reset();
-    EXPECT_EQ(openSqliteSettingsStore(data, log_)->all(),
-              (std::map<std::string, StoredValue>{{"FTU", intValue(1)},
-                                                  {"Gun4Unlocked", intValue(2)},
-                                                  {"Money", floatValue(3000.0f)},
-                                                  {"TotalEnergy", intValue(10)}}));
-    EXPECT_EQ(errorCount(capture_), 1u);
+        std::filesystem::remove(blocked);
+        store->setInt("FTU", 1);
+        if (background) {
+            EXPECT_TRUE(store->flush());
+        }
+        std::sort(saved.begin(), saved.end());
+        EXPECT_EQ(saved, (std::vector<std::string>{"FTU", "Gun4Unlocked", "Money", "TotalEnergy"}));
+        EXPECT_TRUE(capture_.contains("can be written now")) << capture_.lines().back().message;
+        store->setSavedObserver(nullptr);
+        store.reset();
+        EXPECT_EQ(openSqliteSettingsStore(data, log_)->all(),
+                  (std::map<std::string, StoredValue>{{"FTU", intValue(1)},
+                                                      {"Gun4Unlocked", intValue(2)},
+                                                      {"Money", floatValue(3000.0f)},
+                                                      {"TotalEnergy", intValue(10)}}));
+        EXPECT_EQ(errorCount(capture_), 1u);
+    }
 }
 
 // A real settings file of some pages, closed (so all of it is in the main file).
@@ -445,7 +528,7 @@ TEST_F(SqliteSettings, DamagedFileIsMovedWithItsLogUntouched) {
     std::string db, wal;
     {
         engine::Log quiet;
-        auto store = openSqliteSettingsStore(scratch, quiet);
+        auto store = openSqliteSettingsStore(scratch, quiet, SettingsWrites::Inline);
         for (int i = 0; i < 400; ++i) store->setInt("some fairly long key name number " + std::to_string(i), i);
         store->flush();
         for (int i = 0; i < 50; ++i) store->setInt("later " + std::to_string(i), i);
@@ -498,7 +581,7 @@ TEST_F(SqliteSettings, LogLeftWithoutItsDatabaseIsKeptAsideNotReplayed) {
     std::string wal, shm;
     {
         engine::Log quiet;
-        auto store = openSqliteSettingsStore(scratch, quiet);
+        auto store = openSqliteSettingsStore(scratch, quiet, SettingsWrites::Inline);
         for (int i = 0; i < 50; ++i) store->setInt("old " + std::to_string(i), i);
         wal = readFile(scratch / "settings.db-wal");
         shm = readFile(scratch / "settings.db-shm");
@@ -590,37 +673,40 @@ TEST_F(SqliteSettings, UnusableDataDirectoryFallsBackToMemory) {
         {"read-only directory with settings", readOnly, true},
         {"missing directory below a read-only one", readOnly / "below", false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (std::filesystem::exists(readOnly))
-            std::filesystem::permissions(readOnly, std::filesystem::perms::owner_all);
-        std::filesystem::remove_all(readOnly);
-        std::filesystem::create_directories(readOnly);
-        std::string saved;
-        if (c.withExistingFile) {
-            openSqliteSettingsStore(readOnly, log_)->setInt("saved", 3);
-            saved = readFile(readOnly / "settings.db");
-        }
-        testing::UnwritableDir unwritable(readOnly);
-        if (!unwritable.binds()) GTEST_SKIP() << "neither permissions nor the immutable attribute bind this user here";
-        capture_.clear();
+    for (const auto writes : {SettingsWrites::Inline, SettingsWrites::Background})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (writes == SettingsWrites::Background ? ", in the background" : ", inline"));
+            if (std::filesystem::exists(readOnly))
+                std::filesystem::permissions(readOnly, std::filesystem::perms::owner_all);
+            std::filesystem::remove_all(readOnly);
+            std::filesystem::create_directories(readOnly);
+            std::string saved;
+            if (c.withExistingFile) {
+                openSqliteSettingsStore(readOnly, log_)->setInt("saved", 3);
+                saved = readFile(readOnly / "settings.db");
+            }
+            testing::UnwritableDir unwritable(readOnly);
+            if (!unwritable.binds())
+                GTEST_SKIP() << "neither permissions nor the immutable attribute bind this user here";
+            capture_.clear();
 
-        auto store = openSqliteSettingsStore(c.dataDir, log_);
-        ASSERT_TRUE(store);
-        EXPECT_EQ(errorCount(capture_), 1u);
-        // What was saved before the directory turned read-only still applies.
-        EXPECT_EQ(store->getInt("saved", -1), c.withExistingFile ? 3 : -1);
-        store->setInt("volume", 4);
-        store->setFloat("sensitivity", 0.25f);
-        store->flush();
-        EXPECT_EQ(store->getInt("volume", 0), 4);
-        EXPECT_EQ(store->getFloat("sensitivity", 0), 0.25f);
-        EXPECT_EQ(errorCount(capture_), 1u) << "one error for the whole run, not one per write";
-        store.reset();
-        if (c.withExistingFile) {
-            EXPECT_EQ(readFile(readOnly / "settings.db"), saved) << "a good file is left alone";
+            auto store = openSqliteSettingsStore(c.dataDir, log_, writes);
+            ASSERT_TRUE(store);
+            EXPECT_EQ(errorCount(capture_), 1u);
+            // What was saved before the directory turned read-only still applies.
+            EXPECT_EQ(store->getInt("saved", -1), c.withExistingFile ? 3 : -1);
+            store->setInt("volume", 4);
+            store->setFloat("sensitivity", 0.25f);
+            EXPECT_FALSE(store->flush()) << "nothing could be saved";
+            EXPECT_EQ(store->getInt("volume", 0), 4);
+            EXPECT_EQ(store->getFloat("sensitivity", 0), 0.25f);
+            EXPECT_EQ(errorCount(capture_), 1u) << "one error for the whole run, not one per write";
+            store.reset();
+            if (c.withExistingFile) {
+                EXPECT_EQ(readFile(readOnly / "settings.db"), saved) << "a good file is left alone";
+            }
         }
-    }
 }
 
 // A small tmpfs at `dir`, in a mount namespace of this process's own, so it never shows
@@ -674,42 +760,52 @@ std::optional<std::int64_t> rawInt(const std::filesystem::path& file, const std:
 }
 
 TEST(SqliteSettingsFullDisk, SaidOnceNothingSavedIsLostAndSavingResumesWithSpace) {
-    TempDir dir;
-    SmallDisk disk(dir / "disk", "1m");
-    if (!disk.failure().empty()) GTEST_SKIP() << disk.failure();
-    engine::Log log;
-    engine::LogCapture capture(log);
-    const auto data = dir / "disk" / "data";
+    for (const auto writes : {SettingsWrites::Inline, SettingsWrites::Background}) {
+        const bool background = writes == SettingsWrites::Background;
+        SCOPED_TRACE(background ? "in the background" : "inline");
+        TempDir dir;
+        SmallDisk disk(dir / "disk", "1m");
+        if (!disk.failure().empty()) GTEST_SKIP() << disk.failure();
+        engine::Log log;
+        engine::LogCapture capture(log);
+        const auto data = dir / "disk" / "data";
 
-    auto store = openSqliteSettingsStore(data, log);
-    store->setInt("saved before", 1);
-    store->setFloat("volume", 0.5f);
-    disk.fill(dir / "disk" / "filler");
+        auto store = openSqliteSettingsStore(data, log, writes);
+        store->setInt("saved before", 1);
+        store->setFloat("volume", 0.5f);
+        if (background) {
+            EXPECT_TRUE(store->flush());
+        }
+        disk.fill(dir / "disk" / "filler");
 
-    // Long keys, so each write needs log pages the disk no longer has.
-    const std::string pad(3000, '.');
-    std::map<std::string, StoredValue> expected = {{"saved before", intValue(2)}, {"volume", floatValue(0.5f)}};
-    for (int i = 0; i < 20; ++i) {
-        store->setInt("while full " + std::to_string(i) + pad, i);
-        expected["while full " + std::to_string(i) + pad] = intValue(i);
+        // Long keys, so each write needs log pages the disk no longer has.
+        const std::string pad(3000, '.');
+        std::map<std::string, StoredValue> expected = {{"saved before", intValue(2)}, {"volume", floatValue(0.5f)}};
+        for (int i = 0; i < 20; ++i) {
+            store->setInt("while full " + std::to_string(i) + pad, i);
+            expected["while full " + std::to_string(i) + pad] = intValue(i);
+        }
+        store->setInt("saved before", 2);
+        EXPECT_FALSE(store->flush()) << "a flush never calls unsaved values saved";
+        ASSERT_EQ(errorCount(capture), 1u) << "one line for the whole episode, not one per write";
+        EXPECT_TRUE(capture.contains("database or disk is full")) << capture.lines().front().message;
+        EXPECT_LT(capture.lines().front().message.size(), 300u);
+        EXPECT_EQ(store->getInt("while full 7" + pad, -1), 7) << "values still read back for the run";
+        EXPECT_EQ(store->getInt("saved before", -1), 2);
+        EXPECT_EQ(rawInt(data / "settings.db", "saved before"), 1) << "what was saved stays saved";
+
+        std::filesystem::remove(dir / "disk" / "filler");
+        store->setInt("after", 3);
+        expected["after"] = intValue(3);
+        if (background) {
+            EXPECT_TRUE(store->flush());
+        }
+        EXPECT_TRUE(capture.contains("works again"));
+        store.reset();
+
+        EXPECT_EQ(openSqliteSettingsStore(data, log)->all(), expected);
+        EXPECT_EQ(errorCount(capture), 1u);
     }
-    store->setInt("saved before", 2);
-    store->flush();
-    ASSERT_EQ(errorCount(capture), 1u) << "one line for the whole episode, not one per write";
-    EXPECT_TRUE(capture.contains("database or disk is full")) << capture.lines().front().message;
-    EXPECT_LT(capture.lines().front().message.size(), 300u);
-    EXPECT_EQ(store->getInt("while full 7" + pad, -1), 7) << "values still read back for the run";
-    EXPECT_EQ(store->getInt("saved before", -1), 2);
-    EXPECT_EQ(rawInt(data / "settings.db", "saved before"), 1) << "what was saved stays saved";
-
-    std::filesystem::remove(dir / "disk" / "filler");
-    store->setInt("after", 3);
-    expected["after"] = intValue(3);
-    EXPECT_TRUE(capture.contains("works again"));
-    store.reset();
-
-    EXPECT_EQ(openSqliteSettingsStore(data, log)->all(), expected);
-    EXPECT_EQ(errorCount(capture), 1u);
 }
 
 TEST(DefaultDataDir, FollowsXdgDataHomeElseHome) {
