@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/nav/nav_agent.hpp"
@@ -95,8 +97,9 @@ struct Arena {
             head.add<physics::SphereCollider>().setRadius(0.2f);
             head.add<fps::EnemyHitZone>().multiplier = 4;
         }
-        // The mesh is built and every first path searched before timing starts.
-        for (int i = 0; i < 30; ++i) frame();
+        // The mesh is built and every first path searched before timing starts; watching, only
+        // until every guard has had his first look, so the alarm and its spread are timed.
+        for (int i = 0; i < (watching ? 13 : 30); ++i) frame();
     }
     ~Arena() { world.clear(); }
 
@@ -140,7 +143,15 @@ void BM_ArenaFrameWithWatchingGuards(benchmark::State& state) {
     Arena arena(static_cast<int>(state.range(0)), true, state.range(1) ? 1.0f : 3600.0f);
     fps::Senses& senses = fps::Senses::of(arena.world);
     const std::int64_t looksBefore = senses.looksTaken();
-    for (auto _ : state) arena.frame();
+    // The mean hides a frame where the whole crowd reacts at once; the worst one is kept too.
+    double worst = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        arena.frame();
+        worst = std::max(worst,
+                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["worst ms"] = worst;
     int hunting = 0, suspicious = 0;
     for (auto* ai : fps::findEnemyAIs(arena.world)) {
         hunting += ai->current() == fps::EnemyState::Hunt;
@@ -151,6 +162,7 @@ void BM_ArenaFrameWithWatchingGuards(benchmark::State& state) {
     state.counters["looks/frame"] =
         static_cast<double>(senses.looksTaken() - looksBefore) / static_cast<double>(state.iterations());
     state.counters["deferred"] = static_cast<double>(senses.looksDeferred());
+    state.counters["shouts deferred"] = static_cast<double>(senses.shoutsDeferred());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ArenaFrameWithWatchingGuards)

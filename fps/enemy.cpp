@@ -293,7 +293,7 @@ void EnemyAI::alert(Vec3 lead) {
     if (huntPlayer) return;
     huntPlayer = true;
     sensesHunt_ = true;
-    shoutPending_ = true;  // his comrades in earshot hear it next frame
+    shoutPending_ = true;  // his comrades in earshot hear it at his step, within the frame's shouts
 }
 
 void EnemyAI::suspect(Vec3 point) {
@@ -409,7 +409,7 @@ void EnemyAI::onFrame() {
         if (auto* p = player_.get()) look(*p);
         lookForBodies();
     }
-    if (shoutPending_) {
+    if (shoutPending_ && Senses::of(world()).takeShout()) {
         shoutPending_ = false;
         makeNoise(world(), {.at = eye(), .radius = kShoutRadius, .kind = NoiseKind::Shout, .lead = lastKnown_});
     }
@@ -567,7 +567,8 @@ void EnemyAI::look(PlayerController& player) {
     if (huntPlayer) {
         // A hunter keeps track of the player all around; it only needs a clear line.
         float reach = std::max(sightRange, shootingRange);
-        if (auto* attack = object().get<EnemyAttack>()) reach = std::max(reach, attack->attackRange);
+        if (!attack_) attack_ = engine::Ref<EnemyAttack>(object().get<EnemyAttack>());
+        if (auto* attack = attack_.get()) reach = std::max(reach, attack->attackRange);
         if (dist > reach) return;
         seesPlayer_ = clear(to);
         return;

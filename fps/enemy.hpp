@@ -80,6 +80,8 @@ private:
 // Idle at a post, walking a patrol, suspicious (turns to a noise or a glimpse, then walks to
 // look), hunting (alerted: the hunt-player flag), searching where the player was last
 // known, returning to the post or route, dead.
+class EnemyAttack;
+
 enum class EnemyState { Idle, Patrol, Suspicious, Hunt, Search, Return, Dead };
 const char* enemyStateName(EnemyState s);
 
@@ -167,6 +169,7 @@ private:
     EnemyState state_ = EnemyState::Idle;
     engine::Ref<PlayerController> player_;
     engine::Ref<engine::NavAgent> agent_;  // looked up once: a crowd thinks every frame
+    engine::Ref<EnemyAttack> attack_;      // likewise, for a hunter's reach
     bool seesPlayer_ = false;
     float senseClock_ = 0;
     double lastLook_ = -1;

@@ -57,7 +57,57 @@ std::vector<PlayerController*> findPlayers(World& world) { return world.findAll<
 std::vector<EnemyAI*> findEnemyAIs(World& world) { return world.findAll<EnemyAI>(); }
 std::vector<EnemyBodyReceiver*> findEnemyBodies(World& world) { return world.findAll<EnemyBodyReceiver>(); }
 
+namespace {
+
+struct PlayerBook {
+    explicit PlayerBook(World& w) : world(w) { world.services().set<PlayerBook>(this); }
+    ~PlayerBook() {
+        if (world.services().find<PlayerBook>() == this) world.services().set<PlayerBook>(nullptr);
+    }
+    PlayerBook(const PlayerBook&) = delete;
+    PlayerBook& operator=(const PlayerBook&) = delete;
+    World& world;
+    std::vector<engine::Ref<PlayerController>> players;
+};
+
+PlayerBook* playerBook(World& world, bool make) {
+    if (auto* book = world.services().find<PlayerBook>()) return book;
+    if (!make) return nullptr;
+    auto owned = std::make_shared<PlayerBook>(world);
+    PlayerBook* book = owned.get();
+    world.adopt(std::move(owned));
+    return book;
+}
+
+}  // namespace
+
+void enlistPlayer(PlayerController& player) {
+    auto& players = playerBook(player.world(), true)->players;
+    std::erase_if(players, [](const engine::Ref<PlayerController>& p) { return !p; });
+    for (const auto& p : players)
+        if (p.get() == &player) return;
+    players.emplace_back(&player);
+}
+
+void dismissPlayer(PlayerController& player) {
+    if (PlayerBook* book = playerBook(player.world(), false))
+        std::erase_if(book->players, [&](const engine::Ref<PlayerController>& p) { return !p || p.get() == &player; });
+}
+
 PlayerController* findPlayer(World& world) {
+    // One live player in the book is the one the scene walk would find; with none or several
+    // (a scene being built, a second player) the walk decides, in scene order.
+    if (PlayerBook* book = playerBook(world, false)) {
+        PlayerController* only = nullptr;
+        int live = 0;
+        for (const auto& ref : book->players)
+            if (PlayerController* p = ref.get();
+                p && p->object().activeInHierarchy() && !p->object().destroyRequested()) {
+                only = p;
+                ++live;
+            }
+        if (live == 1) return only;
+    }
     for (PlayerController* p : world.findAll<PlayerController>()) return p;
     return nullptr;
 }

@@ -29,7 +29,12 @@ void registerKinds(engine::TypeRegistry& types);
 std::vector<PlayerController*> findPlayers(engine::World& world);
 std::vector<EnemyAI*> findEnemyAIs(engine::World& world);
 std::vector<EnemyBodyReceiver*> findEnemyBodies(engine::World& world);
+// The first live player in scene order; the players' own book answers when it holds just one,
+// so a crowd of guards finding him does not walk the scene each time.
 PlayerController* findPlayer(engine::World& world);
+// The book: every player controller enters it when created and leaves when destroyed.
+void enlistPlayer(PlayerController& player);
+void dismissPlayer(PlayerController& player);
 
 // The camera controller of the main camera (the active object tagged "MainCamera").
 CameraController* mainCameraController(engine::World& world);

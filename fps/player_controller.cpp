@@ -20,6 +20,7 @@
 #include "fps/weapon_effects.hpp"
 #include "fps/aim_assist.hpp"
 #include "fps/enemy.hpp"
+#include "fps/framework.hpp"
 #include "fps/weapon_list.hpp"
 
 namespace fps {
@@ -80,6 +81,9 @@ void PlayerController::describe(engine::TypeBuilder<PlayerController>& t) {
 }
 
 void PlayerController::damageByName(float amount) { ApplyDamage(amount, nullptr, false); }
+
+void PlayerController::onCreate() { enlistPlayer(*this); }
+void PlayerController::onDestroy() { dismissPlayer(*this); }
 
 void PlayerController::onFirstFrame() {
     yaw_ = object().eulerAngles().y;

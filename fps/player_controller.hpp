@@ -106,6 +106,8 @@ public:
     bool usableInReach() const { return usableInReach_; }
 
 protected:
+    void onCreate() override;
+    void onDestroy() override;
     void onFirstFrame() override;
     void onFrame() override;
     void onTriggerEnter(engine::SceneObject& other) override;

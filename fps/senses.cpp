@@ -83,10 +83,11 @@ void makeNoise(engine::World& world, const Noise& noise) {
     Senses* senses = Senses::find(world);
     if (!senses || noise.radius <= 0) return;
     auto& phys = physics::PhysicsWorld::of(world);
-    // A copy: a hearer's reaction may enlist or dismiss guards.
-    const std::vector<engine::Ref<EnemyAI>> guards = senses->guards();
-    for (const auto& ref : guards) {
-        EnemyAI* g = ref.get();
+    // Read by index, not copied: a crowd's shouts would copy the whole book each time, and a
+    // hearer's reaction enlists and dismisses no one.
+    const std::vector<engine::Ref<EnemyAI>>& guards = senses->guards();
+    for (std::size_t i = 0; i < guards.size(); ++i) {
+        EnemyAI* g = guards[i].get();
         if (!g || g->current() == EnemyState::Dead) continue;
         const Vec3 ear = g->eye();
         const float d = distance(noise.at, ear);
@@ -103,9 +104,9 @@ void makeNoise(engine::World& world, const Noise& noise) {
 void comradeHit(engine::World& world, Vec3 at, Vec3 from, const EnemyAI* victim) {
     Senses* senses = Senses::find(world);
     if (!senses) return;
-    const std::vector<engine::Ref<EnemyAI>> guards = senses->guards();
-    for (const auto& ref : guards) {
-        EnemyAI* g = ref.get();
+    const std::vector<engine::Ref<EnemyAI>>& guards = senses->guards();
+    for (std::size_t i = 0; i < guards.size(); ++i) {
+        EnemyAI* g = guards[i].get();
         if (!g || g == victim || g->current() == EnemyState::Dead) continue;
         if (g->canSee(at + Vec3{0, 1, 0}, g->viewRange())) g->alert(from);
     }
@@ -178,6 +179,20 @@ Senses& Senses::of(engine::World& world) {
     Senses& ref = *owned;
     world.adopt(std::move(owned));
     return ref;
+}
+
+bool Senses::takeShout() {
+    const std::int64_t frame = world_.time().frameCount();
+    if (frame != shoutFrame_) {
+        shoutFrame_ = frame;
+        shoutsThisFrame_ = 0;
+    }
+    if (shoutsPerFrame > 0 && shoutsThisFrame_ >= shoutsPerFrame) {
+        ++shoutsDeferred_;
+        return false;
+    }
+    ++shoutsThisFrame_;
+    return true;
 }
 
 bool Senses::takeLook() {

@@ -105,6 +105,13 @@ public:
     std::int64_t looksTaken() const { return looksTaken_; }
     std::int64_t looksDeferred() const { return looksDeferred_; }
 
+    // Shouts heard in one frame; the rest wait for the next, in the guards' order. Each
+    // hearer who takes up the hunt shouts in turn, so without it one sighting would run a
+    // whole crowd's alarm in a single frame; a mission's handful of guards never reaches it.
+    int shoutsPerFrame = 12;
+    bool takeShout();
+    std::int64_t shoutsDeferred() const { return shoutsDeferred_; }
+
     void enlist(EnemyAI& guard);
     void dismiss(EnemyAI& guard);
     // Live guards in the order they became active.
@@ -131,6 +138,9 @@ private:
     int looksThisFrame_ = 0;
     std::int64_t looksTaken_ = 0;
     std::int64_t looksDeferred_ = 0;
+    std::int64_t shoutFrame_ = -1;
+    int shoutsThisFrame_ = 0;
+    std::int64_t shoutsDeferred_ = 0;
 };
 
 }  // namespace fps

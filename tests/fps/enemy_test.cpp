@@ -121,6 +121,53 @@ TEST(EnemyPatrol, AGuardWalksItsRoundAndWaitsAtEachPoint) {
     ASSERT_TRUE(k.until([&] { return distance(e.root->position(), a.position()) < 0.35f; }, 800)) << "and back";
 }
 
+// The player the guards find is the first live one in scene order, whatever the players'
+// book holds: one gone inactive or being destroyed is passed over, and of two the first.
+TEST(Finding, ThePlayerFoundIsTheFirstLiveOneInSceneOrder) {
+    struct Case {
+        const char* name;
+        int players;
+        bool firstInactive, firstDestroyed, firstUnderInactiveParent, secondInactive;
+        int found;  // index of the expected player; -1 none
+    };
+    const std::vector<Case> cases = {
+        {"one player", 1, false, false, false, false, 0},
+        {"one player, inactive", 1, true, false, false, false, -1},
+        {"one player, being destroyed", 1, false, true, false, false, -1},
+        {"one player under an inactive parent", 1, false, false, true, false, -1},
+        {"two players: the first", 2, false, false, false, false, 0},
+        {"two players, the first inactive", 2, true, false, false, false, 1},
+        {"two players, the first being destroyed", 2, false, true, false, false, 1},
+        {"two players, both inactive", 2, true, false, false, true, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Kit k;
+        k.floor();
+        std::vector<PlayerParts> players;
+        SceneObject* holder = c.firstUnderInactiveParent ? &k.world.create("Holder") : nullptr;
+        for (int i = 0; i < c.players; ++i) players.push_back(k.player({static_cast<float>(4 * i), 0, -20}));
+        k.frames();
+        // Asked before anything changes, so a remembered answer would show below.
+        ASSERT_EQ(fps::findPlayer(k.world), players[0].pc);
+        if (holder) {
+            players[0].root->setParent(holder, true);
+            holder->setActive(false);
+        }
+        if (c.firstInactive) players[0].root->setActive(false);
+        if (c.firstDestroyed) k.world.destroy(*players[0].root);
+        if (c.secondInactive) players[1].root->setActive(false);
+        fps::PlayerController* want = c.found < 0 ? nullptr : players[static_cast<std::size_t>(c.found)].pc;
+        EXPECT_EQ(fps::findPlayer(k.world), want);
+        EXPECT_EQ(fps::findPlayer(k.world), fps::findPlayers(k.world).empty() ? nullptr : fps::findPlayers(k.world)[0])
+            << "the same as the scene walk";
+        k.frames();
+        if (c.firstDestroyed) {
+            EXPECT_EQ(fps::findPlayer(k.world), want) << "after the destruction";
+        }
+    }
+}
+
 TEST(Finding, OnlyLiveInstancesAreFoundAndTheMissionsOperationsReachThem) {
     Kit k;
     k.floor();

@@ -407,6 +407,52 @@ TEST(Takedown, FromBehindAnUnawareGuardDiesQuietly) {
     }
 }
 
+// Shouts beyond the frame's budget wait for the next frame in the guards' order, carrying
+// the lead they were given, so a chain of guards each hearing only his neighbours alerts link
+// by link; a group no bigger than the budget is alerted in the very frame as before.
+TEST(Budget, ShoutsBeyondTheFramesBudgetWaitAndTheAlarmStillReachesEveryone) {
+    struct Case {
+        const char* name;
+        int budget, guards;
+        int mostFrames;  // frames after the first alert until all hunt
+        int fewestFrames;
+        bool deferred;
+    };
+    const std::vector<Case> cases = {
+        {"a mission's handful within the budget", 12, 8, 1, 1, false},
+        {"no budget", 0, 14, 1, 1, false},
+        {"a chain longer than the budget", 3, 14, 5, 5, true},
+        {"one shout a frame", 1, 6, 5, 5, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Kit k;
+        k.floor();
+        k.player({0, 0, -40}, 0);
+        std::vector<EnemyParts> chain;
+        // 10 m apart: within a shout's 16 m of the next, never of the one after.
+        for (int i = 0; i < c.guards; ++i)
+            chain.push_back(k.enemy("Guard " + std::to_string(i), {10.0f * static_cast<float>(i), 0, 0}, 180));
+        fps::Senses& senses = fps::Senses::of(k.world);
+        senses.shoutsPerFrame = c.budget;
+        k.frames(3);
+        chain[0].ai->alert({0, 0, -40});
+        int frames = 0;
+        std::int64_t mostDeferredInAFrame = 0;
+        while (frames < 40 && !std::all_of(chain.begin(), chain.end(), [](auto& e) { return e.ai->huntPlayer; })) {
+            const std::int64_t before = senses.shoutsDeferred();
+            k.frames();
+            ++frames;
+            mostDeferredInAFrame = std::max(mostDeferredInAFrame, senses.shoutsDeferred() - before);
+        }
+        EXPECT_LE(frames, c.mostFrames);
+        EXPECT_GE(frames, c.fewestFrames);
+        EXPECT_EQ(senses.shoutsDeferred() > 0, c.deferred);
+        EXPECT_LE(mostDeferredInAFrame, 1) << "only the last one alerted waits, once a frame";
+        for (auto& e : chain) EXPECT_TRUE(fpstest::near(e.ai->lastKnown(), {0, 0, -40}, 0.01f)) << e.root->name();
+    }
+}
+
 // A crowd looks within the frame's budget; the looks that wait come the next frame, and two
 // worlds played alike think alike.
 TEST(Budget, LooksBeyondTheFramesBudgetWaitAndPlayAlike) {
