@@ -8,6 +8,7 @@
 #include "app/ad_layout.hpp"
 #include "app/driver.hpp"
 #include "app/field_paths.hpp"
+#include "app/layout_rules.hpp"
 #include "engine/render/text_measure.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/label.hpp"
@@ -19,9 +20,15 @@ namespace app {
 
 namespace {
 
+// A picture or colour that is not see-through.
+bool drawsPicture(const engine::SceneObject& o) {
+    const auto* image = o.get<engine::ui::Image>();
+    return image && image->enabled() && image->color().a > 0;
+}
+
 // Something a player sees at that place: a picture or colour that is not see-through, or text.
 bool drawsSomething(const engine::SceneObject& o) {
-    if (const auto* image = o.get<engine::ui::Image>(); image && image->enabled() && image->color().a > 0) return true;
+    if (drawsPicture(o)) return true;
     if (const auto* label = o.get<engine::ui::Label>(); label && label->enabled() && !label->text.empty()) return true;
     return false;
 }
@@ -55,11 +62,6 @@ void rect(Driver& d, const CommandArgs& a) {
                      {"covered", covered}});
 }
 
-bool overlaps(const engine::ui::Rect& a, const engine::ui::Rect& b, float margin = 0.5f) {
-    return a.x + margin < b.right() && b.x + margin < a.right() && a.y + margin < b.bottom() &&
-           b.y + margin < a.bottom();
-}
-
 bool within(const engine::ui::Rect& inner, const engine::ui::Rect& outer, float margin = 0.5f) {
     return inner.x >= outer.x - margin && inner.y >= outer.y - margin && inner.right() <= outer.right() + margin &&
            inner.bottom() <= outer.bottom() + margin;
@@ -77,7 +79,7 @@ bool related(const engine::SceneObject& a, const engine::SceneObject& b) {
 // The rules a screen must keep on every phone: each control a player can reach lies in the
 // safe area, and its touch target (at least 48 dp square, engine/ui/ui_system.hpp) is clear
 // of the banner and of every other control's; each label that shows fits its text in its
-// box and the safe area. A control is reachable when a tap on its centre lands on it (one
+// box and the safe area, and its text lies clear of every other shown label's text. A control is reachable when a tap on its centre lands on it (one
 // behind an open dialog is not); one wholly off the screen is scrolled away.
 std::vector<std::string> layoutProblems(engine::World& world, engine::ui::UiSystem& ui,
                                         const engine::SceneObject* leftOut) {
@@ -116,16 +118,24 @@ std::vector<std::string> layoutProblems(engine::World& world, engine::ui::UiSyst
         reached.push_back({&o, target});
     }
     engine::render::TextMeasure measure(world.log());
+    struct Shown {
+        const engine::SceneObject* object;
+        std::string name;
+        Rect text;
+    };
+    std::vector<Shown> shown;
     for (std::size_t i = 0; i < elements.size(); ++i) {
         const auto& e = elements[i];
         const auto* label = e.object->get<engine::ui::Label>();
         if (!label || !label->enabled() || label->text.empty()) continue;
         if (leftOut && e.object->isDescendantOf(*leftOut)) continue;
         const Rect r = e.screenRect;
+        // Hidden under a picture drawn later; a label's box hides nothing but its own text,
+        // which the overlap rule below judges.
         bool covered = false;
         for (std::size_t j = i + 1; j < elements.size() && !covered; ++j)
             covered = !related(*elements[j].object, *e.object) && elements[j].screenRect.contains(r.center()) &&
-                      drawsSomething(*elements[j].object);
+                      drawsPicture(*elements[j].object);
         if (covered) continue;
         if (!overlaps(r, {0, 0, screen.x, screen.y})) continue;  // scrolled away
         const std::string name = "label '" + e.object->path() + "' (" + box(r) + ")";
@@ -136,6 +146,15 @@ std::vector<std::string> layoutProblems(engine::World& world, engine::ui::UiSyst
         if (size && (static_cast<float>(size->width) > r.width + 1 || static_cast<float>(size->height) > r.height + 1))
             problems.push_back(name + ": '" + label->text + "' needs " + std::to_string(size->width) + "x" +
                                std::to_string(size->height));
+        if (!size) continue;
+        // A label inside another is one piece of the screen, laid out together.
+        const Rect text =
+            textBoxIn(r, static_cast<float>(size->width), static_cast<float>(size->height), label->alignment);
+        for (const Shown& other : shown)
+            if (!related(*e.object, *other.object) && overlaps(text, other.text))
+                problems.push_back(name + ": its text (" + box(text) + ") overlaps the text of " + other.name + " (" +
+                                   box(other.text) + ")");
+        shown.push_back({e.object, name, text});
     }
     return problems;
 }

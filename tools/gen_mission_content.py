@@ -164,15 +164,29 @@ def call(target, kind, operation, arg=None):
     return t
 
 
-def button(name, text, layout, targets, color=BUTTON, sprite=None):
-    image = {"color": color} if sprite is None else {"sprite": sprite, "color": WHITE}
+def button(name, text, layout, targets, color=None, sprite="buttonWide", caption="Text"):
+    # The menus' skin: orange for the one thing to press, slate (buttonSecondary) beside it.
+    image = {"color": color} if color is not None else {"sprite": sprite, "color": WHITE}
     return obj(name, comps=[layout, comp("Image", image), comp("Button", {"onClick": targets})],
-               children=[label("Text", text, full(), 26)])
+               children=[label(caption, text, full(), 26)])
 
 
-def reward_button(name, text, layout, targets):
-    # A rewarded video's button: the video icon beside what it pays.
-    return button(name, text, layout, targets, sprite="buttonReward")
+def secondary_button(name, text, layout, targets):
+    return button(name, text, layout, targets, sprite="buttonSecondary")
+
+
+def reward_button(path, text, layout, targets, caption="Text"):
+    # A rewarded video's button: the video icon beside what it pays, and a loading caption
+    # with a turning mark until the network has a video (RewardedVideoButton).
+    name = path.rsplit("/", 1)[-1]
+    b = button(name, text, layout, targets, sprite="buttonReward", caption=caption)
+    b["children"].append(obj("Loading", active=False, comps=[full(), comp("Label", {
+        "text": "LOADING", "fontSize": 26, "color": WHITE, "alignment": "middleCenter"})], children=[
+        obj("Spinner", comps=[rect((1, 0.5), (1, 0.5), (-34, 0), (44, 44)), comp("Label", {
+            "text": "\u25d0", "fontSize": 28, "color": WHITE, "alignment": "middleCenter", "font": "text"})])]))
+    b["components"].append(comp("RewardedVideoButton", {"caption": path + "/" + caption, "loading": path + "/Loading",
+                                                       "spinner": path + "/Loading/Spinner"}))
+    return b
 
 
 def panel(name, children, active=False, color=PANEL):
@@ -191,7 +205,8 @@ def close_with_inactive_onj(path):
 
 
 def dialog_box(children, size=(760, 420)):
-    return obj("Box", comps=[centred((0, 0), size), comp("Image", {"color": [0.12, 0.14, 0.18, 1]})], children=children)
+    return obj("Box", comps=[centred((0, 0), size), comp("Image", {"sprite": "dialogBackground", "color": WHITE})],
+               children=children)
 
 
 def controls(kind):
@@ -235,7 +250,8 @@ def health_offer():
         full(), comp("Image", {"color": [0, 0, 0, 0.45]}, enabled=False),
         comp("Animation", {"clip": clip, "updateMode": "unscaled"}, enabled=False),
         comp("HealthFTU")], children=[
-        obj("Box", active=False, comps=[centred((0, 40), (720, 260)), comp("Image", {"color": [0.12, 0.14, 0.18, 1]})],
+        obj("Box", active=False, comps=[centred((0, 40), (720, 260)),
+                                        comp("Image", {"sprite": "dialogBackground", "color": WHITE})],
             children=[label("Title", "HEALTH LOW", centred((0, 70), (600, 60)), 40, color=[1, 0.35, 0.3, 1]),
                       label("Text", "Tap the green Refill button and watch a video to get full health back.",
                             centred((0, -30), (660, 120)), 28)])])
@@ -298,6 +314,9 @@ def game_play_canvas():
         obj("Hit Marker", active=False, comps=[centred((0, 0), (60, 60)),
                                                 comp("Label", {"text": "\u2715", "fontSize": 44, "alignment": "middleCenter",
                                                                "color": [1, 0.3, 0.25, 1]})]),
+        # A dark plate under the count keeps it readable over a bright road stripe or the sky.
+        obj("Ammo Plate", active=False, comps=[rect((0.5, 0), (0.5, 0), (0, 40), (220, 56)),
+                                               comp("Image", {"sprite": "panel", "color": WHITE, "raycastTarget": False})]),
         label("Ammo Text", "", rect((0.5, 0), (0.5, 0), (0, 40), (320, 50)), 34),
         obj("Detected Alert", active=False,
             comps=[rect((0.5, 1), (0.5, 1), (0, -165), (760, 56)), comp("Image", {"color": [0.75, 0.08, 0.06, 0.85],
@@ -333,8 +352,8 @@ def game_play_canvas():
                 label("Title", "PAUSED", centred((0, 150), (400, 60)), 40),
                 # A thumb's 48 dp apart: rows 100 units from centre to centre.
                 button("Resume Button", "RESUME", centred((0, 60), (300, 70)), [lm("Resume")]),
-                button("Restart Button", "RESTART", centred((0, -40), (300, 70)), [lm("Restart")]),
-                button("Home Button", "HOME", centred((0, -140), (300, 70)), [lm("Home")]),
+                secondary_button("Restart Button", "RESTART", centred((0, -40), (300, 70)), [lm("Restart")]),
+                secondary_button("Home Button", "HOME", centred((0, -140), (300, 70)), [lm("Home")]),
             ]),
         ]),
     ])
@@ -347,7 +366,7 @@ def game_play_canvas():
             obj("Gun Image", comps=[centred((-230, -10), (480, 220)), comp("Image", {"color": WHITE})]),
             button("Upgrade Gun Button", "UPGRADE", centred((270, -10), (260, 70)), [lm("buyUpgradedWeaponButtonClicked")]),
             button("Restart Button", "RESTART", centred((-150, -220), (240, 70)), [lm("Restart")]),
-            button("Home Button", "HOME", centred((150, -220), (240, 70)), [lm("Home")]),
+            secondary_button("Home Button", "HOME", centred((150, -220), (240, 70)), [lm("Home")]),
         ], size=(1000, 600)),
     ])
     stars = [obj("Star %d" % (i + 1), active=False,
@@ -357,26 +376,28 @@ def game_play_canvas():
         dialog_box(stars + [
             label("Title", "MISSION COMPLETE", centred((0, 75), (600, 60)), 44, color=[0.4, 1, 0.4, 1]),
             label("Mission Reward Text", "0", centred((0, 15), (400, 50)), 34),
-            reward_button("Double Reward Button", "", centred((-150, -60), (260, 70)), [lm("videoAdToDoubleReward")]),
-            button("Rate Us Button", "RATE US", centred((150, -60), (260, 70)), [lm("RateUs")]),
+            reward_button(root + "Level Complete Pannel/Box/Double Reward Button", "", centred((-150, -60), (260, 70)),
+                          [lm("videoAdToDoubleReward")], caption="Double Reward Text"),
+            secondary_button("Rate Us Button", "RATE US", centred((150, -60), (260, 70)), [lm("RateUs")]),
             button("Continue Button", "CONTINUE", centred((-150, -160), (260, 70)), [lm("Continue")]),
-            button("Home Button", "HOME", centred((150, -160), (260, 70)), [lm("Home")]),
+            secondary_button("Home Button", "HOME", centred((150, -160), (260, 70)), [lm("Home")]),
         ], size=(800, 480)),
     ])
-    # The double reward button's own label is the doubled amount.
-    complete["children"][0]["children"][5]["children"][0]["name"] = "Double Reward Text"
+    # The double reward button's own label (Double Reward Text) is the doubled amount.
     rewarded = panel("Rewarded Pannel", [
         dialog_box([
             label("Question", "Watch a video to refill your health?", centred((0, 60), (680, 120)), 30),
-            reward_button("Yes Button", "REFILL", centred((-140, -100), (240, 70)), [lm("AddToRefillYes")]),
-            button("No Button", "NO", centred((140, -100), (240, 70)), close_with_inactive_onj(root + "Rewarded Pannel")),
+            reward_button(root + "Rewarded Pannel/Box/Yes Button", "REFILL", centred((-140, -100), (240, 70)),
+                          [lm("AddToRefillYes")]),
+            secondary_button("No Button", "NO", centred((140, -100), (240, 70)),
+                             close_with_inactive_onj(root + "Rewarded Pannel")),
         ]),
     ])
     upgrade = panel("Upgrade Weapon Panel", [
         dialog_box([
             label("Suggest Weapon Text", "", centred((0, 60), (680, 140)), 28),
             button("Buy Button", "UPGRADE", centred((-140, -110), (240, 70)), [lm("buyUpgradedWeaponButtonClicked")]),
-            button("Close Button", "LATER", centred((140, -110), (240, 70)), [lm("closeUpgradeWeaponClicked")]),
+            secondary_button("Close Button", "LATER", centred((140, -110), (240, 70)), [lm("closeUpgradeWeaponClicked")]),
         ]),
     ])
     congrats = panel("Congrats Dialouge", [
@@ -439,7 +460,7 @@ def game_play_canvas():
                                          "referenceResolution": [1280, 720], "matchHeight": 0.5}),
                          comp("LevelFade", {"fadeObject": root + "Fade", "fadeTime": 2}),
                          comp("MissionHud", {"player": "Player", "countdown": LM, "crosshair": root + "Crosshair",
-                                             "ammoText": root + "Ammo Text", "hitMarker": root + "Hit Marker",
+                                             "ammoText": root + "Ammo Text", "ammoPlate": root + "Ammo Plate", "hitMarker": root + "Hit Marker",
                                              "damageFlash": root + "Damage Flash", "alert": root + "Detected Alert",
                                              "watchedMark": root + "Watched Mark",
                                              "awarenessMeter": root + "Watched Mark/Meter"})],
@@ -946,7 +967,7 @@ def cut_scene(name, title, skippable):
     ui = [label("Caption", title, rect((0, 0), (1, 0), (0, 60), (0, 80)), 34)]
     if skippable:
         ui.append(button("Skip Button", "SKIP", rect((1, 1), (1, 1), (-110, -60), (180, 70)),
-                         [call(manager, "CutSceneManager", "Skip")]))
+                         [call(manager, "CutSceneManager", "Skip")], color=BUTTON))
     clip = "CutSceneStarting" if skippable else "CutSceneEnding"
     return {"objects": [
         obj(manager, comps=[comp("CutSceneManager", {"agent": manager + "/Agent", "hostage": manager + "/Hostage",

@@ -11,7 +11,7 @@ constexpr Color kEdge{0.85f, 0.88f, 0.92f, 0.35f};
 constexpr std::array<SkinStyle, 11> kStyles{{
     {"background", {0.16f, 0.19f, 0.20f, 1}, {0, 0, 0, 0}, 0, false},
     {"panel", {0.10f, 0.12f, 0.14f, 0.86f}, kEdge, 16, false},
-    {"dialog", {0.10f, 0.12f, 0.14f, 0.94f}, kEdge, 16, false},
+    {"dialog", {0.10f, 0.12f, 0.14f, 1}, kEdge, 16, false},  // opaque: no button shows through
     {"card", {0.24f, 0.27f, 0.25f, 0.95f}, kEdge, 16, true},
     {"primary", {0.93f, 0.52f, 0.16f, 1}, {1, 0.80f, 0.55f, 0.6f}, 16, true},
     {"secondary", {0.29f, 0.34f, 0.38f, 0.95f}, kEdge, 16, true},

@@ -1,6 +1,7 @@
 #include "game/ads/placements.hpp"
 
 #include "engine/describe.hpp"
+#include "engine/ui/button.hpp"
 #include "engine/world.hpp"
 #include "game/ads/ads_plugin.hpp"
 #include "game/ads/mediation_settings.hpp"
@@ -19,6 +20,7 @@ void registerAdPlacementKinds(engine::TypeRegistry& types) {
     types.of<InterstitailPreLoadEnableAndDisableScript>();
     types.of<AdsActivatorDeActovatorScript>();
     types.of<RewardedAdsCoinGet>();
+    types.of<RewardedVideoButton>();
     types.of<ShowHalfScreenBanner>();
 }
 
@@ -254,6 +256,37 @@ engine::Routine RewardedAdsCoinGet::restAfterVideo() {
     co_await engine::realSeconds(kRestSeconds);
     check = true;
     RequestRewardedVideo();
+}
+
+// --- A rewarded video's button while its video loads ----------------------------------------
+
+ENGINE_DEFINE_KIND(RewardedVideoButton)
+
+void RewardedVideoButton::describe(engine::TypeBuilder<RewardedVideoButton>& t) {
+    t.field("caption", &RewardedVideoButton::caption)
+        .field("loading", &RewardedVideoButton::loading)
+        .field("spinner", &RewardedVideoButton::spinner);
+}
+
+const char* RewardedVideoButton::spinnerMark(double seconds) {
+    // A half-filled circle turning clockwise, a quarter at a time.
+    static constexpr const char* kMarks[] = {"\u25D0", "\u25D3", "\u25D1", "\u25D2"};
+    if (!(seconds >= 0)) seconds = 0;
+    return kMarks[static_cast<long long>(seconds / kTurnSeconds) % 4];
+}
+
+void RewardedVideoButton::onActivate() { show(); }
+void RewardedVideoButton::onFrame() { show(); }
+
+void RewardedVideoButton::show() {
+    // The network's own state, not AdsPlugin::rewardedAvailable: that one is a noted call,
+    // and asking every frame would flood the automation's record of ad calls.
+    AdsPlugin* ads = AdsPlugin::Instance();
+    ready_ = ads && ads->network().rewardedReady();
+    if (auto* button = object().get<engine::ui::Button>()) button->setInteractable(ready_);
+    if (caption && caption->activeSelf() != ready_) caption->setActive(ready_);
+    if (loading && loading->activeSelf() == ready_) loading->setActive(!ready_);
+    if (spinner && !ready_) spinner->text = spinnerMark(time().unscaledTotal());
 }
 
 // --- Half-screen banner -------------------------------------------------------------------

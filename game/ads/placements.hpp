@@ -12,6 +12,7 @@
 #include "engine/component.hpp"
 #include "engine/handle.hpp"
 #include "engine/routine.hpp"
+#include "engine/ui/label.hpp"
 #include "game/ads/ads_plugin.hpp"
 
 namespace engine {
@@ -174,6 +175,30 @@ private:
     engine::Routine waitForVideo();
     engine::Routine restAfterVideo();
     engine::RoutineId polling_ = 0;
+};
+
+// The look of a button that plays a rewarded video: until the network has one ready the
+// button cannot be pressed and shows a loading caption with a turning mark in place of
+// what it pays, so a tap never does nothing silently. It only reads the network's state.
+class RewardedVideoButton : public engine::Script {
+    ENGINE_KIND(RewardedVideoButton)
+public:
+    engine::Ref<engine::SceneObject> caption;  // what the video pays, shown once it is ready
+    engine::Ref<engine::SceneObject> loading;  // shown while it is not
+    engine::Ref<engine::ui::Label> spinner;    // turns a quarter every kTurnSeconds of real time
+
+    static constexpr double kTurnSeconds = 0.2;
+    // The spinner's mark at a moment of real time.
+    static const char* spinnerMark(double seconds);
+    bool ready() const { return ready_; }
+
+protected:
+    void onActivate() override;
+    void onFrame() override;
+
+private:
+    void show();
+    bool ready_ = false;
 };
 
 // Kept for scenes that place it; it has no steps.

@@ -65,6 +65,11 @@ void TouchLayoutEditor::onActivate() {
     wasPressed_ = pressed().has_value();
     dragging.clear();
     resizing = false;
+    // The preview stands for the mission's screen: no banner band may take from it.
+    if (engine::SceneObject* banner = world().findPath("Canvas/Banner"); banner && banner->activeSelf()) {
+        banner->setActive(false);
+        hiddenBanner_ = banner;
+    }
     say(kHowTo);
     place();
 }
@@ -74,6 +79,8 @@ void TouchLayoutEditor::onDeactivate() {
     if (drag_) layout_[drag_->control] = drag_->from;
     drag_.reset();
     dragging.clear();
+    if (engine::SceneObject* banner = hiddenBanner_.get()) banner->setActive(true);
+    hiddenBanner_ = nullptr;
 }
 
 void TouchLayoutEditor::place() {

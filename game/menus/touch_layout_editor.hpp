@@ -59,6 +59,9 @@ private:
     void save(const char* said);
     void say(const std::string& text);
 
+    // The menu's banner, switched off while the editor shows so its preview has the whole
+    // screen, and on again when it closes.
+    engine::Ref<engine::SceneObject> hiddenBanner_;
     engine::TouchLayout layout_;
     struct Drag {
         engine::TouchControlId control;

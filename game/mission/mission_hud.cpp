@@ -21,6 +21,7 @@ void MissionHud::describe(engine::TypeBuilder<MissionHud>& t) {
         .field("countdown", &MissionHud::countdown)
         .field("crosshair", &MissionHud::crosshair)
         .field("ammoText", &MissionHud::ammoText)
+        .field("ammoPlate", &MissionHud::ammoPlate)
         .field("hitMarker", &MissionHud::hitMarker)
         .field("damageFlash", &MissionHud::damageFlash)
         .field("alert", &MissionHud::alert)
@@ -63,7 +64,9 @@ void MissionHud::onLateFrame() {
     const bool playing = p && !p->dead && time().scale() > 0;
 
     setActive(crosshair.get(), playing && gun && !p->aiming);
-    if (ammoText) ammoText->text = gun ? ammoLine(gun->ammo, gun->magazine, gun->reloading) : "";
+    const std::string ammo = gun ? ammoLine(gun->ammo, gun->magazine, gun->reloading) : "";
+    if (ammoText) ammoText->text = ammo;
+    setActive(ammoPlate.get(), !ammo.empty());
 
     if (gun) {
         if (lastEnemyHits_ >= 0 && gun->enemyHits > lastEnemyHits_) hitMarkerUntil_ = now + kHitMarkerSeconds;

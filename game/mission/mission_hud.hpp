@@ -27,6 +27,7 @@ public:
     engine::Ref<Countdown> countdown;
     engine::Ref<engine::SceneObject> crosshair;
     engine::Ref<engine::ui::Label> ammoText;
+    engine::Ref<engine::SceneObject> ammoPlate;  // under the count, shown with it
     engine::Ref<engine::SceneObject> hitMarker;
     engine::Ref<engine::ui::Image> damageFlash;
     engine::Ref<engine::SceneObject> alert;

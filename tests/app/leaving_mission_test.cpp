@@ -183,3 +183,34 @@ TEST(RectCommand, SaysWhereAControlIsAndWhetherItIsCovered) {
 }
 
 }  // namespace
+
+namespace {
+
+// A title grown to many lines spills over the top bar's numbers: the layout check names
+// each label whose text it now covers, and only those.
+TEST(LayoutCheckCommand, NamesTheLabelsWhoseTextsOverlap) {
+    TempDir dir;
+    std::string words;
+    for (int i = 0; i < 40; ++i) words += " MISSION";
+    const GameRun run = play(dir,
+                             "until-scene \"Main Menu\"\n"
+                             "layout-check\n"
+                             "call \"Canvas/Title\" Label SetText \"" +
+                                 words.substr(1) +
+                                 "\"\n"
+                                 "layout-check\n");
+    EXPECT_EQ(run.exitCode, 0);
+    std::vector<json> checks;
+    for (const json& e : run.events)
+        if (e["type"] == "layout") checks.push_back(e);
+    ASSERT_EQ(checks.size(), 2u);
+    EXPECT_EQ(checks[0]["problems"], json::array()) << "the shipped menu";
+    std::vector<std::string> overlapping;
+    for (const std::string p : checks[1]["problems"])
+        if (p.find("overlaps the text of label 'Canvas/Title'") != std::string::npos)
+            overlapping.push_back(p.substr(0, p.find("' (") + 1));
+    EXPECT_EQ(overlapping, (std::vector<std::string>{"label 'Canvas/Top Bar/Energy/Energy Text'",
+                                                     "label 'Canvas/Top Bar/Coins/Coins Text'"}));
+}
+
+}  // namespace

@@ -1,5 +1,9 @@
 // The main menu on its shipped layout.
 
+#include <cmath>
+#include <set>
+
+#include "game/ads/placements.hpp"
 #include "game/menus/main_menu.hpp"
 #include "tests/game/menus/menu_kit.hpp"
 
@@ -121,6 +125,56 @@ TEST_F(MainMenu, TheBannerAndTheFirstVideoRequestComeOneSecondAfterTheFirstFrame
     EXPECT_EQ(k().adCallNames(), (std::vector<std::string>{"requestBannerAd", "showBannerAd", "requestRewardedVideo"}));
 }
 
+// The free coins' Watch button before, while and after the simulated network loads a
+// video: refused and marked as loading, then the offer itself; and loading again while
+// the next video comes, after one has been watched.
+TEST_F(MainMenu, TheWatchButtonShowsItIsLoadingUntilAVideoIsReady) {
+    const std::string watch = "Canvas/Free Coins Dialog/Window/Watch Button";
+    auto state = [&] {
+        return std::vector<bool>{k().interactable(watch), k().shown(watch + "/Caption"), k().shown(watch + "/Loading")};
+    };
+    const std::vector<bool> loading{false, false, true}, ready{true, true, false};
+    k().click("Canvas/Free Coins Button");
+    k().frames(1);
+    EXPECT_EQ(state(), loading);
+    EXPECT_EQ(k().text(watch + "/Loading"), "LOADING");
+    EXPECT_FALSE(k().ui.click(&k().at(watch)).ok()) << "a tap before the video is there";
+    EXPECT_FALSE(k().manager().coinsRewardCheck500);
+    // The mark turns while the player waits: every quarter shows within a second.
+    std::set<std::string> marks;
+    for (int i = 0; i < 8; ++i) {
+        marks.insert(k().text(watch + "/Loading/Spinner"));
+        k().frames(1);
+    }
+    EXPECT_EQ(marks.size(), 4u);
+
+    k().advance(1 + 2);  // the request a second after the first frame, then the load time
+    ASSERT_TRUE(k().ads.rewardedReady());
+    EXPECT_EQ(state(), ready);
+    EXPECT_EQ(k().text(watch + "/Caption"), "Watch  +500");
+
+    k().click(watch);
+    ASSERT_TRUE(k().ads.finishRewarded());
+    k().frames(1);
+    k().click("Canvas/Free Coins Button");
+    k().frames(1);
+    EXPECT_EQ(state(), loading) << "the next video is still loading";
+    k().advance(2.5);
+    EXPECT_EQ(state(), ready);
+}
+
+TEST(RewardedVideoButton, ItsMarkTurnsAQuarterEachStepAndRoundAgain) {
+    using game::RewardedVideoButton;
+    const double step = RewardedVideoButton::kTurnSeconds;
+    std::vector<std::string> turn;
+    for (int i = 0; i < 4; ++i) turn.emplace_back(RewardedVideoButton::spinnerMark(i * step + step / 2));
+    EXPECT_EQ(std::set<std::string>(turn.begin(), turn.end()).size(), 4u);
+    EXPECT_EQ(RewardedVideoButton::spinnerMark(4 * step + step / 2), turn[0]);
+    EXPECT_EQ(RewardedVideoButton::spinnerMark(7 * step + step / 2), turn[3]);
+    EXPECT_EQ(RewardedVideoButton::spinnerMark(-1), turn[0]) << "before the clock starts";
+    EXPECT_EQ(RewardedVideoButton::spinnerMark(std::nan("")), turn[0]);
+}
+
 TEST_F(MainMenu, EveryEarnedVideoForCoinsPaysFiveHundredOnce) {
     k().advance(1 + 2);  // the request, then the simulated network's load time
     for (int video = 1; video <= 2; ++video) {
@@ -148,9 +202,10 @@ TEST_F(MainMenu, ARepeatedEarnedReportPaysNothingMoreNotEvenARequestMadeAfterIt)
     k().ads.reportEarned(k().ads.lastEarned());
     k().frames(1);
     EXPECT_EQ(k().text(kCoins), "1500");
-    // Asked again before the next video has loaded: the old report coming once more is not it.
+    // Asked again before the next video has loaded (a press from code: a tap is refused
+    // until the video is there): the old report coming once more is not it.
     k().click("Canvas/Free Coins Button");
-    k().click("Canvas/Free Coins Dialog/Window/Watch Button");
+    k().at("Canvas/Free Coins Dialog/Window/Watch Button").get<engine::ui::Button>()->invoke();
     EXPECT_TRUE(k().manager().coinsRewardCheck500);
     k().ads.reportEarned(k().ads.lastEarned());
     k().frames(1);
@@ -168,7 +223,8 @@ TEST_F(MainMenu, ARepeatedEarnedReportPaysNothingMoreNotEvenARequestMadeAfterIt)
 
 TEST_F(MainMenu, AVideoThatIsNotThereGrantsNothingAndKeepsTheRequest) {
     k().click("Canvas/Free Coins Button");
-    k().click("Canvas/Free Coins Dialog/Window/Watch Button");
+    // Pressed from code: a player's tap is refused while the video loads.
+    k().at("Canvas/Free Coins Dialog/Window/Watch Button").get<engine::ui::Button>()->invoke();
     k().frames(2);
     EXPECT_TRUE(k().shown("Canvas/Free Coins Dialog"));
     EXPECT_TRUE(k().manager().coinsRewardCheck500);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/skin.hpp"
 #include "tests/game/offscreen_play.hpp"
 
 namespace {
@@ -251,14 +252,27 @@ protected:
     // A plain-coloured panel fills its rectangle: its colour near each inner corner, and (where
     // the screen goes on and what lies around it differs) not just outside them, so the panel
     // sits where its layout says.
+    // A panel drawn from the skin shows its style's fill in the image's colour; its corners
+    // are round, so its colour is looked for inside the curve (the shots are smaller than
+    // the reference canvas: a unit is at most a pixel).
     static void expectPanel(const Shot& s, const std::string& path, bool edgeStandsOut = true) {
         SCOPED_TRACE(s.file + " " + path);
         const json& img = component(s, path, "Image");
         if (img.empty()) return;
         Rgb c = colourOf(img);
+        float in = 3, out = 4;
+        if (img.contains("sprite") && !img.at("sprite").get<std::string>().empty()) {
+            const std::string sprite = img.at("sprite");
+            const json& pictures = catalog().at("pictures");
+            ASSERT_TRUE(pictures.contains(sprite)) << sprite;
+            const engine::ui::SkinStyle* style =
+                engine::ui::findSkinStyle(pictures.at(sprite).value("skin", std::string()));
+            ASSERT_NE(style, nullptr) << sprite << " is not drawn from the skin";
+            c = {style->fill.r * c.r, style->fill.g * c.g, style->fill.b * c.b};
+            in += 0.3f * style->radius;
+        }
         Box b = screenBox(s, path);
         const Picture& p = s.picture;
-        float in = 3, out = 4;
         struct Corner {
             float x, y, dx, dy;
         };
@@ -274,6 +288,14 @@ protected:
                 EXPECT_GT(distance(p.at(ox, oy), c), 0.05f) << "the panel reaches " << ox << "," << oy;
             }
         }
+    }
+
+    static const json& catalog() {
+        static const json pictures = [] {
+            std::ifstream in(fs::path(SS_CONTENT_DIR) / "pictures" / "catalog.json");
+            return json::parse(in);
+        }();
+        return pictures;
     }
 
     static inline fs::path dir_;
