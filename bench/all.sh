@@ -29,13 +29,15 @@ fps_rounds=$((rounds < 3 ? rounds : 3))
 out=${OUT:-build/bench/figures.md}
 mkdir -p "$(dirname "$out")"
 
-cmake --preset release >/dev/null
-cmake --build --preset release -j 4 >/dev/null
-exe=build/release/app/silent-siege
-bench=build/release/bench/ss_bench
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+cmake --preset release >/dev/null
+cmake --build --preset release -j 4 >"$work/build.log" 2>&1 || {
+  tail -n 30 "$work/build.log" >&2
+  exit 1
+}
+exe=build/release/app/silent-siege
+bench=build/release/bench/ss_bench
 started=$(date -u '+%Y-%m-%d %H:%M UTC')
 t0=$(date +%s)
 load() { cut -d' ' -f1-3 /proc/loadavg; }
