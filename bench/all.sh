@@ -3,7 +3,8 @@
 # (build/bench/figures.md, or OUT=FILE) in the README's order, each table between the
 # markers bench/readme_tables.py pastes from:
 #   bench/all.sh                ROUNDS=N (default 5) rounds where figures are compared
-#   QUICK=1 bench/all.sh        a smoke run of about two minutes: one round, short measures
+#   QUICK=1 bench/all.sh        a smoke run of about three minutes: one round, short measures,
+#                               two cores only where the script itself does not compare
 # The scripts it runs interleave their own rounds (compare.sh, scaling.sh, figures.sh);
 # here the windowed frame rates alternate two cores and all cores round by round, and the
 # benchmarks of ss_bench alternate the same way. Two cores is `taskset -c 0,1` with
@@ -19,11 +20,14 @@ if [ "$quick" = 1 ]; then
   missions=${MISSIONS:-19}
   # Each Google Benchmark case runs for a moment instead of its half second.
   export BENCH_MIN_TIME=${BENCH_MIN_TIME:-0.02}
+  micro_min_time=$BENCH_MIN_TIME
 else
   rounds=${ROUNDS:-5}
   seconds=${SECONDS_A_MEASURE:-3}
   mission_seconds=2
   missions=${MISSIONS:-$(seq -s ' ' 0 19)}
+  # A tenth of a second a benchmark case instead of half: the rounds give the spread.
+  micro_min_time=${BENCH_MIN_TIME:-0.1}
 fi
 fps_rounds=$((rounds < 3 ? rounds : 3))
 out=${OUT:-build/bench/figures.md}
@@ -61,13 +65,15 @@ grid=build/release/bench/ss_nav_grid_bench  # only where the mesh library is not
 reps=$((rounds < 3 ? rounds : 3))
 for r in $(seq "$reps"); do
   step "ss_bench round $r"
-  for side in $([ $((r % 2)) = 1 ] && echo "all two" || echo "two all"); do
+  sides=$([ $((r % 2)) = 1 ] && echo "all two" || echo "two all")
+  [ "$quick" = 1 ] && sides=two
+  for side in $sides; do
     on=()
     [ "$side" = two ] && on=(env LP_NUM_THREADS=2 taskset -c 0,1)
     "${on[@]}" env SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null "$bench" --benchmark_filter="$micro" \
-      --benchmark_format=json ${BENCH_MIN_TIME:+--benchmark_min_time=$BENCH_MIN_TIME} >"$work/micro.$side.$r.json" 2>/dev/null
+      --benchmark_format=json --benchmark_min_time="$micro_min_time" >"$work/micro.$side.$r.json" 2>/dev/null
     if [ -x "$grid" ]; then
-      "${on[@]}" "$grid" --benchmark_format=json ${BENCH_MIN_TIME:+--benchmark_min_time=$BENCH_MIN_TIME} \
+      "${on[@]}" "$grid" --benchmark_format=json --benchmark_min_time="$micro_min_time" \
         >"$work/grid.$side.$r.json" 2>/dev/null
     fi
   done
@@ -88,7 +94,7 @@ for r in $(seq "$fps_rounds"); do
 done
 step "game_fps.sh missions, two cores"
 RUNS=missions MISSIONS="$missions" two bench/game_fps.sh "$exe" "$mission_seconds" >"$work/missions.txt"
-for r in $(seq "$fps_rounds"); do
+for r in $(seq $((fps_rounds < 2 ? fps_rounds : 2))); do
   step "kit_gallery_fps.sh round $r"
   two bench/kit_gallery_fps.sh "$exe" "$seconds" >"$work/kit.two.$r.txt"
   [ "$quick" = 1 ] || bench/kit_gallery_fps.sh "$exe" "$seconds" >"$work/kit.all.$r.txt"

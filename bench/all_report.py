@@ -166,7 +166,7 @@ for side in ("all", "two"):
         for line in open(path):
             w = line.split()
             kit.setdefault((side, w[0]), []).append(float(w[1]))
-lines = [f"Median [min–max] of {fps_rounds} runs of `bench/kit_gallery_fps.sh`, {seconds} s each, 1280×720 offscreen.", "",
+lines = [f"Median [min–max] of {min(fps_rounds, 2)} runs of `bench/kit_gallery_fps.sh`, {seconds} s each, 1280×720 offscreen.", "",
          "| Gallery, every piece in view | 2 cores | all cores |", "|---|---|---|"]
 for d in ("Harbour", "Mountain"):
     lines.append(f"| {d.lower()} light | {spread(kit.get(('two', d)), fps)} | {spread(kit.get(('all', d)), fps)} |")

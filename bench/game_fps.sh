@@ -68,11 +68,12 @@ start_mission() {  # $1: index; from the level map to the mission running at tim
   echo "advance $(panel_delay "$m")"
   echo 'advance 0.5'
   echo 'click "HUD Canvas/Mission Pannel/Box/Start Button"'
+  # The suggestion comes 2 s into the mission and stops its time until closed.
   if suggests "$m"; then
-    echo 'advance 2.5'
+    echo 'advance 2.1'
     echo 'click "HUD Canvas/Upgrade Weapon Panel/Box/Close Button"'
   fi
-  echo 'advance 2'
+  echo 'advance 0.3'
 }
 
 {
