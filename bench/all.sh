@@ -70,8 +70,16 @@ for r in $(seq "$reps"); do
   for side in $sides; do
     on=()
     [ "$side" = two ] && on=(env LP_NUM_THREADS=2 taskset -c 0,1)
-    "${on[@]}" env SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null "$bench" --benchmark_filter="$micro" \
-      --benchmark_format=json --benchmark_min_time="$micro_min_time" >"$work/micro.$side.$r.json" 2>/dev/null
+    # Once more if it dies: a crash is shown, not hidden, but one on a loaded machine should
+    # not cost the whole run.
+    for try in 1 2; do
+      "${on[@]}" env SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null "$bench" --benchmark_filter="$micro" \
+        --benchmark_format=json --benchmark_min_time="$micro_min_time" >"$work/micro.$side.$r.json" \
+        2>"$work/micro.err" && break
+      echo "all.sh: ss_bench failed (try $try):" >&2
+      tail -n 5 "$work/micro.err" >&2
+      [ "$try" = 2 ] && exit 1
+    done
     if [ -x "$grid" ]; then
       "${on[@]}" "$grid" --benchmark_format=json --benchmark_min_time="$micro_min_time" \
         >"$work/grid.$side.$r.json" 2>/dev/null
