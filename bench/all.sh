@@ -49,6 +49,8 @@ echo "$(load)" >"$work/load.before"
 step() { echo "all.sh: $* ($(($(date +%s) - t0)) s, load $(cut -d' ' -f1 /proc/loadavg))" >&2; }
 
 two() { LP_NUM_THREADS=2 taskset -c 0,1 "$@"; }
+# A windowed run once more if it fails (a loaded machine can starve a scripted fight).
+again() { "$@" || { echo "all.sh: once more: $*" >&2; "$@"; }; }
 
 # --- the scripts that interleave their own rounds -------------------------------------------
 step "compare.sh"
@@ -94,14 +96,14 @@ for r in $(seq "$fps_rounds"); do
   for side in $sides; do
     step "game_fps.sh play, $side cores, round $r"
     if [ "$side" = two ]; then
-      RUNS=play two bench/game_fps.sh "$exe" "$seconds" >"$work/play.$side.$r.txt"
+      RUNS=play again two bench/game_fps.sh "$exe" "$seconds" >"$work/play.$side.$r.txt"
     else
-      RUNS=play bench/game_fps.sh "$exe" "$seconds" >"$work/play.$side.$r.txt"
+      RUNS=play again bench/game_fps.sh "$exe" "$seconds" >"$work/play.$side.$r.txt"
     fi
   done
 done
 step "game_fps.sh missions, two cores"
-RUNS=missions MISSIONS="$missions" two bench/game_fps.sh "$exe" "$mission_seconds" >"$work/missions.txt"
+RUNS=missions MISSIONS="$missions" again two bench/game_fps.sh "$exe" "$mission_seconds" >"$work/missions.txt"
 for r in $(seq $((fps_rounds < 2 ? fps_rounds : 2))); do
   step "kit_gallery_fps.sh round $r"
   two bench/kit_gallery_fps.sh "$exe" "$seconds" >"$work/kit.two.$r.txt"

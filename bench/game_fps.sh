@@ -108,19 +108,22 @@ start_mission() {  # $1: index; from the level map to the mission running at tim
   echo 'advance 2'
   echo '# mission'
   measure "$seconds"
+  # The health is refilled after every shot and quarter second: at a low frame rate eight
+  # hunting guards get many shots into one long frame.
   for i in 1 2 3 4 5 6 7 8; do
     echo "player look-at \"Levels/Level $((mission + 1))/Enemies/Enemy $i\""
     echo 'player fire'
+    echo 'call "Player" PlayerController RefillHealth'
   done
   echo 'advance 1'
   echo 'call "Player" PlayerController RefillHealth'
-  # In combat: the health refilled each second, quiet, then firing four shots a second.
+  # In combat: quiet, then firing four shots a second.
   for fire in 0 1; do
     echo 'render-stats'
     for ((q = 0; q < seconds * 4; ++q)); do
       [ $fire = 1 ] && echo 'player fire'
       echo 'advance 0.25'
-      [ $((q % 4)) = 3 ] && echo 'call "Player" PlayerController RefillHealth'
+      echo 'call "Player" PlayerController RefillHealth'
     done
     echo 'render-stats'
   done
