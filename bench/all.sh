@@ -3,7 +3,7 @@
 # (build/bench/figures.md, or OUT=FILE) in the README's order, each table between the
 # markers bench/readme_tables.py pastes from:
 #   bench/all.sh                ROUNDS=N (default 5) rounds where figures are compared
-#   QUICK=1 bench/all.sh        a smoke run of about three minutes: one round, short measures,
+#   QUICK=1 bench/all.sh        a smoke run of about two minutes: one round, short measures,
 #                               two cores only where the script itself does not compare
 # The scripts it runs interleave their own rounds (compare.sh, scaling.sh, figures.sh);
 # here the windowed frame rates alternate two cores and all cores round by round, and the
