@@ -2,7 +2,7 @@
 # The same workloads on our engine and on the peer engine (Debian's godot3-server,
 # GDScript under bench/peer/), as one Markdown table: workload, ours, peer, peer/ours, each
 # the median [min–max] of ROUNDS rounds, and the load average over the run.
-#   bench/compare.sh            ROUNDS=N (default 7) sets the rounds.
+#   bench/compare.sh            ROUNDS=N (default 7) sets the rounds; BENCH_MIN_TIME=S shortens ours.
 # The rounds interleave the two engines and alternate which goes first, so a busy moment
 # of the machine falls on both sides alike; the ratio is taken within each round.
 # Ours: one Google Benchmark run of bench/engine_bench.cpp a round. Peer: one process per
@@ -25,7 +25,7 @@ trap 'rm -rf "$work"' EXIT
 ours() {
   build/release/bench/ss_bench \
     --benchmark_filter='^BM_(FramePerFrameScripts/10000|FramePendingDelayedCalls/10000|LoadSceneFile/5000|BuildParsedScene/5000)$' \
-    --benchmark_format=json >"$work/ours.$1.json" 2>/dev/null
+    --benchmark_format=json ${BENCH_MIN_TIME:+--benchmark_min_time=$BENCH_MIN_TIME} >"$work/ours.$1.json" 2>/dev/null
 }
 
 # The peer prints a lot on a machine with no display; only its PEER lines count.

@@ -1,90 +1,176 @@
-#!/bin/sh
-# Frames per second of the real game, windowed at 1280x720 through SDL's offscreen driver:
-# the main menu, mission 20 (index 19: the most enemies) in play a few seconds after its
-# start with its guards on their posts, and the same in combat (a body shot sets every
-# guard hunting; the player's health is refilled each second so the fight goes on), each
-# measured over SECONDS of real frames. Software GL here, so pin it as the
-# target phone would be: taskset -c 0,1 with LP_NUM_THREADS=2 for two cores.
+#!/usr/bin/env bash
+# Frames per second of the real game, windowed at 1280x720 through SDL's offscreen driver,
+# each measured over SECONDS of real frames, with the texts the font library drew a frame
+# (static text is drawn once, so a still screen should draw none).
 #   bench/game_fps.sh EXECUTABLE [SECONDS] [MISSION_INDEX]
+# RUNS picks what is measured, in one process each ("play" and "missions"):
+#   play      the main menu, the character selection, the weapon screen, the load of
+#             "Game Play" past its 1 s loading panel, mission MISSION_INDEX (default 19,
+#             mission 20: the most enemies) with its guards on their posts, the same in
+#             combat (a body shot sets every guard hunting; the player's health is refilled
+#             each second), then in combat with the player firing four shots a second.
+#   missions  every mission in MISSIONS (indices, default 0 to 19) a moment after its start,
+#             its guards on their posts, one after another from the level map.
+# Output, one line a measure: "NAME FPS fps, TEXTS texts drawn a frame" or, for the load,
+# "loading SECONDS s past the panel". Software GL here, so pin it as the target phone
+# would be: taskset -c 0,1 with LP_NUM_THREADS=2 for two cores.
+set -euo pipefail
 exe=${1:?usage: game_fps.sh EXECUTABLE [SECONDS] [MISSION_INDEX]}
 seconds=${2:-8}
 mission=${3:-19}
-d=$(mktemp -d) || exit 1
+runs=${RUNS:-play}
+missions=${MISSIONS:-$(seq -s ' ' 0 19)}
+case $mission in 0 | 9)
+  # The play run measures the weapon screen on the way in, which these two skip.
+  echo "game_fps.sh: mission index $mission has no weapon screen before it; pick another" >&2
+  exit 2
+  ;;
+esac
+d=$(mktemp -d)
 trap 'rm -rf "$d"' EXIT
 
-cat >"$d/menu.script" <<END
-until-scene "Main Menu"
-advance 1
-state
-render-stats
-advance $seconds
-state
-render-stats
-END
+# One measure: a render-stats event at each end; fps and texts come from the pair.
+measure() { printf 'render-stats\nadvance %s\nrender-stats\n' "$1"; }
 
-cat >"$d/mission.script" <<END
-until-scene "Main Menu"
+# The tutorials are marked seen so each mission's panel comes after its usual delay.
+into_level_map() {
+  cat <<'END'
 setting UnlockedLevel int 20
+setting FTU int 2
+setting MineFTU int 2
+setting LaserFTU int 2
 call @GameManager GameManager LoadLevel "Level Selection"
 until-scene "Level Selection"
-call @LevelSelection LevelSelection LevelClick "$mission"
-until-scene "Weapon Selection"
-click "Canvas/Select Button"
-until-scene "Game Play"
-advance 19
-click "HUD Canvas/Mission Pannel/Box/Start Button"
-advance 2.5
-click "HUD Canvas/Upgrade Weapon Panel/Box/Close Button"
-advance 2
-state
-render-stats
-advance $seconds
-state
-render-stats
 END
+}
+
+# Seconds from a mission's start until its mission panel (game/mission/level_start.cpp),
+# and whether the gun suggestion follows it (the starting gun is suggested an upgrade from
+# mission 5 on, except in mission 18).
+panel_delay() {
+  case $1 in 5 | 15) echo 18 ;; 11) echo 9.6 ;; *) echo 2 ;; esac
+}
+suggests() { [ "$1" -gt 3 ] && [ "$1" -ne 17 ]; }
+
+start_mission() {  # $1: index; from the level map to the mission running at time scale 1
+  local m=$1
+  echo "call @LevelSelection LevelSelection LevelClick \"$m\""
+  # Mission 1 skips the weapon screen; mission 10 opens with its cut scene, skipped.
+  if [ "$m" -eq 9 ]; then
+    echo 'until-scene "Starting CutScene"'
+    echo 'click "Screen Canvas/Skip Button"'
+  fi
+  if [ "$m" -ne 0 ]; then
+    echo 'until-scene "Weapon Selection"'
+    echo 'click "Canvas/Select Button"'
+  fi
+  echo 'until-scene "Game Play"'
+  echo "advance $(panel_delay "$m")"
+  echo 'advance 0.5'
+  echo 'click "HUD Canvas/Mission Pannel/Box/Start Button"'
+  # The suggestion comes 2 s into the mission and stops its time until closed.
+  if suggests "$m"; then
+    echo 'advance 2.1'
+    echo 'click "HUD Canvas/Upgrade Weapon Panel/Box/Close Button"'
+  fi
+  echo 'advance 0.3'
+}
 
 {
-    sed -n '1,/^advance 2$/p' "$d/mission.script"
-    for i in 1 2 3 4 5 6 7 8; do
-        echo "player look-at \"Levels/Level $((mission + 1))/Enemies/Enemy $i\""
-        echo "player fire"
+  echo 'until-scene "Main Menu"'
+  echo 'advance 1'
+  echo '# menu'
+  measure "$seconds"
+  echo 'click "Canvas/Character Button"'
+  echo 'until-scene "Character Selection"'
+  echo 'advance 1'
+  echo '# character'
+  measure "$seconds"
+  into_level_map
+  echo "call @LevelSelection LevelSelection LevelClick \"$mission\""
+  echo 'until-scene "Weapon Selection"'
+  echo 'advance 1'
+  echo '# weapon'
+  measure "$seconds"
+  # The load: from the tap that asks for the mission to its first frame drawn.
+  echo 'state'
+  echo 'click "Canvas/Select Button"'
+  echo 'until-scene "Game Play"'
+  echo 'frames 1'
+  echo 'state'
+  echo "advance $(panel_delay "$mission")"
+  echo 'advance 0.5'
+  echo 'click "HUD Canvas/Mission Pannel/Box/Start Button"'
+  if suggests "$mission"; then
+    echo 'advance 2.5'
+    echo 'click "HUD Canvas/Upgrade Weapon Panel/Box/Close Button"'
+  fi
+  echo 'advance 2'
+  echo '# mission'
+  measure "$seconds"
+  # The health is refilled after every shot and quarter second: at a low frame rate eight
+  # hunting guards get many shots into one long frame.
+  for i in 1 2 3 4 5 6 7 8; do
+    echo "player look-at \"Levels/Level $((mission + 1))/Enemies/Enemy $i\""
+    echo 'player fire'
+    echo 'call "Player" PlayerController RefillHealth'
+  done
+  echo 'advance 1'
+  echo 'call "Player" PlayerController RefillHealth'
+  # In combat: quiet, then firing four shots a second.
+  for fire in 0 1; do
+    echo 'render-stats'
+    for ((q = 0; q < seconds * 4; ++q)); do
+      [ $fire = 1 ] && echo 'player fire'
+      echo 'advance 0.25'
+      echo 'call "Player" PlayerController RefillHealth'
     done
-    echo "state"
-    i=0
-    while [ $i -lt "$seconds" ]; do
-        echo "advance 1"
-        echo 'call "Player" PlayerController RefillHealth'
-        i=$((i + 1))
-    done
-    echo "state"
-    echo 'expect "Player" PlayerController dead false'
-} >"$d/combat.script"
+    echo 'render-stats'
+  done
+  echo 'expect "Player" PlayerController dead false'
+} >"$d/play.script"
+play_names="menu character weapon mission combat firing"
 
-# Texts the font library drew between the two render-stats events, per frame: 0 when static
-# text is drawn only in its first frame.
-texts() {
-    grep '"type":"render-stats"' "$1" | sed -E 's/.*"frames":([0-9]+).*"textsDrawn":([0-9]+).*/\1 \2/' |
-        awk 'NR == 1 { f = $1; t = $2 } NR == 2 { printf "%.2f", ($2 - t) / ($1 - f) }'
-}
+{
+  echo 'until-scene "Main Menu"'
+  into_level_map
+  for m in $missions; do
+    start_mission "$m"
+    measure "$seconds"
+    echo 'call @GameManager GameManager LoadLevel "Level Selection"'
+    echo 'until-scene "Level Selection"'
+  done
+} >"$d/missions.script"
+missions_names=$(for m in $missions; do printf 'mission-%d ' $((m + 1)); done)
 
-# Frames and unscaled seconds between the two state events, as frames per second.
-fps() {
-    grep '"type":"state"' "$1" | sed -E 's/.*"frame":([0-9]+),"time":([0-9.]+).*/\1 \2/' |
-        awk 'NR == 1 { f = $1; t = $2 } NR == 2 { printf "%.1f", ($1 - f) / ($2 - t) }'
-}
-
-for run in menu mission combat; do
-    SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null "$exe" --data-dir "$d/data-$run" --width 1280 --height 720 \
-        --script "$d/$run.script" --events "$d/$run.jsonl" 2>"$d/$run.err"
-    rc=$?
-    if [ $rc -ne 0 ]; then
-        grep '"type":"error"' "$d/$run.jsonl" >&2
-        tail -n 5 "$d/$run.err" >&2
-        exit 1
-    fi
-    if grep -q '"type":"render-stats"' "$d/$run.jsonl"; then
-        printf '%s %s fps, %s texts drawn a frame\n' "$run" "$(fps "$d/$run.jsonl")" "$(texts "$d/$run.jsonl")"
-    else
-        printf '%s %s fps\n' "$run" "$(fps "$d/$run.jsonl")"
-    fi
+for run in $runs; do
+  case $run in
+    play) names=$play_names ;;
+    missions) names=$missions_names ;;
+    *)
+      echo "game_fps.sh: unknown run '$run' (play, missions)" >&2
+      exit 2
+      ;;
+  esac
+  SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null "$exe" --data-dir "$d/data-$run" --width 1280 --height 720 \
+    --script "$d/$run.script" --events "$d/$run.jsonl" 2>"$d/$run.err" || {
+    grep '"type":"error"' "$d/$run.jsonl" >&2 || tail -n 5 "$d/$run.err" >&2
+    exit 1
+  }
+  # Pairs of render-stats events are the measures, in script order; the pair of state
+  # events, when there is one, is the load less the panel's designed second.
+  python3 - "$d/$run.jsonl" $names <<'PY'
+import json, sys
+events = [json.loads(line) for line in open(sys.argv[1])]
+names = sys.argv[2:]
+stats = [e for e in events if e.get("type") == "render-stats"]
+if len(stats) != 2 * len(names):
+    sys.exit(f"game_fps.sh: {len(stats)} render-stats events for {len(names)} measures")
+for name, a, b in zip(names, stats[0::2], stats[1::2]):
+    frames = b["frames"] - a["frames"]
+    print(f"{name} {frames / (b['time'] - a['time']):.1f} fps, {(b['textsDrawn'] - a['textsDrawn']) / frames:.2f} texts drawn a frame")
+states = [e for e in events if e.get("type") == "state"]
+if len(states) == 2:
+    print(f"loading {states[1]['time'] - states[0]['time'] - 1.0:.3f} s past the panel")
+PY
 done

@@ -19,9 +19,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 filter='^BM_(ArenaFrameWithHuntingEnemies/.*|DestroyRoots/.*)$'
 
-all() { build/release/bench/ss_bench --benchmark_filter="$filter" --benchmark_format=json >"$work/all.$1.json" 2>/dev/null; }
+# BENCH_MIN_TIME=S: each case runs S seconds instead of Google Benchmark's default.
+min_time=(${BENCH_MIN_TIME:+--benchmark_min_time=$BENCH_MIN_TIME})
+all() { build/release/bench/ss_bench --benchmark_filter="$filter" --benchmark_format=json "${min_time[@]}" >"$work/all.$1.json" 2>/dev/null; }
 two() {
-  taskset -c 0,1 build/release/bench/ss_bench --benchmark_filter="$filter" --benchmark_format=json \
+  taskset -c 0,1 build/release/bench/ss_bench --benchmark_filter="$filter" --benchmark_format=json "${min_time[@]}" \
     >"$work/two.$1.json" 2>/dev/null
 }
 
