@@ -11,6 +11,8 @@
 #                                    source packages, chromium and npm (scripts/web.sh)
 #   scripts/install-deps.sh --art    also Blender and numpy (its glTF exporter needs it) for
 #                                    scripts/make-art.sh; playing and testing never need them
+#   scripts/install-deps.sh --pictures  also pngquant, which shrinks the shipped pictures
+#                                    (scripts/squeeze-png.sh, run by make-art.sh and make-menu-photos.sh)
 set -euo pipefail
 
 packages=(
@@ -33,8 +35,9 @@ for arg in "$@"; do
     # came without it (a node from elsewhere brings its own).
     --web) packages+=(emscripten dpkg-dev tcl chromium fonts-dejavu-core fonts-bebas-neue fonts-materialdesignicons-webfont)
            command -v npm >/dev/null || packages+=(npm) ;;
-    --art) packages+=(blender python3-numpy) ;;
-    *) echo "install-deps.sh: unknown option '$arg' (known: --fuzz, --bench, --report, --web, --art)" >&2; exit 2 ;;
+    --art) packages+=(blender python3-numpy pngquant) ;;
+    --pictures) packages+=(pngquant) ;;
+    *) echo "install-deps.sh: unknown option '$arg' (known: --fuzz, --bench, --report, --web, --art, --pictures)" >&2; exit 2 ;;
   esac
 done
 

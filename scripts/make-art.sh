@@ -39,6 +39,11 @@ while read -r name script output args; do
   grep -E 'Traceback|Error:' "$log" | grep -v -i draco >&2 && { rm -f "$log"; echo "make-art.sh: $name failed" >&2; exit 1; }
   rm -f "$log"
   [ -f "$output" ] || { echo "make-art.sh: $name wrote no $output" >&2; exit 1; }
+  # A picture ships as a palette; a turntable's frames all sit beside its first.
+  case $output in
+    */*_turn/00.png) scripts/squeeze-png.sh "$(dirname "$output")"/*.png ;;
+    *.png) scripts/squeeze-png.sh "$output" ;;
+  esac
   echo "$stamp" >"art/stamps/$name"
   built=$((built + 1))
 done <"$list"

@@ -24,6 +24,7 @@ while IFS=, read -r scene file width height; do
   if grep -q '"level":"error"' "$work/events.txt"; then
     grep '"level":"error"' "$work/events.txt" >&2; echo "make-menu-photos.sh: '$scene' logged errors" >&2; exit 1
   fi
+  scripts/squeeze-png.sh "$out/$file"
   echo "wrote $out/$file"
 done <<'END'
 Chapter Card 1,chapter1.png,384,264
