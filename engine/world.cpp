@@ -154,6 +154,9 @@ void World::release(Handle h) {
     auto owned = std::move(s.owned);  // deleted after the slot is free
     s.pending.reset();
     freeSlots_.push_back(h.index);
+    // A pass running now may still hold this object's components: they stay, read as
+    // destroyed, until the outermost pass ends.
+    if (owned && passDepth_ > 0) passGraveyard_.push_back(std::move(owned));
 }
 
 Entity* World::lookup(Handle h) const {
@@ -446,7 +449,6 @@ void World::destroyNow(SceneObject& top) {
         for (auto& c : o->components_) {
             stopRoutines(*c);  // a step above may have started one
             release(c->handle());
-            ++componentsReleased_;
         }
         o->children_.clear();
         --liveObjects_;
@@ -753,7 +755,7 @@ SceneObject& World::instantiate(std::string_view templateName, SceneObject* pare
 
 void World::appendOrder(SceneObject& o) {
     for (auto& c : o.components_) {
-        PassEntry e{c.get(), c->handle()};
+        Component* e = c.get();
         unsigned steps = c->type_->steps();
         order_[kAllPass].push_back(e);
         if (steps & kFrameStep) order_[kFramePass].push_back(e);
@@ -785,20 +787,22 @@ void World::forEachInOrder(F&& f) {
     if (orderDirty_) rebuildOrder();
     // The list is read in place: components added meanwhile wait for the next pass, and
     // a rebuild from a nested pass (a quit from a click) retires the buffer, never frees it.
-    const PassEntry* it = order_[pass].data();
-    const PassEntry* const end = it + order_[pass].size();
-    const std::uint64_t released = componentsReleased_;
+    // Objects destroyed meanwhile are freed only when the outermost pass ends, so no entry
+    // dangles: their components read as destroyed.
+    Component* const* it = order_[pass].data();
+    Component* const* const end = it + order_[pass].size();
     struct Depth {
         World& w;
         explicit Depth(World& world) : w(world) { ++w.passDepth_; }
         ~Depth() {
-            if (--w.passDepth_ == 0) w.retiredOrder_.clear();
+            if (--w.passDepth_ > 0) return;
+            w.retiredOrder_.clear();
+            auto dead = std::move(w.passGraveyard_);
+            w.passGraveyard_.clear();
         }
     } depth(*this);
     for (; it != end; ++it) {
-        Component* c = it->component;
-        // Only a component released during this pass can dangle; then its handle decides.
-        if (released != componentsReleased_ && lookup(it->handle) != c) continue;
+        Component* c = *it;
         std::uint32_t flags;
         std::memcpy(&flags, &c->run_, sizeof flags);
         if ((flags & mask) != want) continue;

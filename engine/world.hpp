@@ -233,10 +233,6 @@ private:
     void forEachInOrder(F&& f);
     template <class F>
     void forEachSystem(F&& f);
-    struct PassEntry {
-        Component* component;
-        Handle handle;
-    };
     friend class SceneObject;
     void reparent(SceneObject& object, SceneObject* parent);
     SceneObject* findInRoots(const std::vector<Handle>& roots, std::string_view path) const;
@@ -261,10 +257,10 @@ private:
     std::vector<Handle> destroyQueue_;
     bool orderDirty_ = true;
     std::size_t deadRoots_ = 0;  // destroyed roots whose handles are still listed
-    std::array<std::vector<PassEntry>, kPassCount> order_;
-    std::vector<std::vector<PassEntry>> retiredOrder_;
+    std::array<std::vector<Component*>, kPassCount> order_;
+    std::vector<std::vector<Component*>> retiredOrder_;
     int passDepth_ = 0;
-    std::uint64_t componentsReleased_ = 0;
+    std::vector<std::unique_ptr<SceneObject>> passGraveyard_;
     std::vector<System*> spareSystems_;
     std::vector<SceneObject*> spareTeardown_;
     bool firstFramesDue_ = false;  // a component was activated before its first-frame step
