@@ -17,7 +17,7 @@ void Component::setEnabled(bool on) {
 }
 
 bool Component::isActiveAndEnabled() const {
-    return enabled_ && !destroyed_ && object_->activeInHierarchy() && !object_->destroyRequested();
+    return enabled_ && !run_.destroyed && object_->activeInHierarchy() && !object_->destroyRequested();
 }
 
 void Component::call(std::string_view operation, const Arg& arg) { type_->call(*this, operation, arg); }

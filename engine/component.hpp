@@ -104,23 +104,19 @@ private:
     SceneObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
     Time* time_ = nullptr;  // the world's, read by every per-frame step
+    // What decides whether a pass runs this component, side by side so a pass tests them
+    // all with one load (World::forEachInOrder).
+    struct alignas(4) RunFlags {
+        bool activated = false;
+        bool firstFrameDone = false;
+        bool destroyed = false;
+        bool objectDestroyRequested = false;  // mirrors the object's, set with it
+    };
+    RunFlags run_;
     bool enabled_ = true;
     bool created_ = false;
-    bool activated_ = false;
-    bool firstFrameDone_ = false;
-    bool destroyed_ = false;
-    bool objectDestroyRequested_ = false;  // mirrors the object's, set with it
-    // Routines and delayed calls, made on first use: most components never have any, and
-    // a smaller component lets a frame pass read fewer cache lines.
-    struct Pending {
-        std::vector<RoutineId> routines;
-        std::vector<std::uint64_t> calls;
-    };
-    std::unique_ptr<Pending> pending_;
-    Pending& pending() {
-        if (!pending_) pending_ = std::make_unique<Pending>();
-        return *pending_;
-    }
+    // Routines and delayed calls live with the world's slot of this component: most
+    // components never have any, and a 56-byte base leaves a small script one cache line.
 };
 
 // Scene scripts derive from Script; the name documents intent, the behaviour is Component's.

@@ -1,7 +1,9 @@
 #include "engine/world.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <queue>
 #include <unordered_map>
@@ -150,7 +152,11 @@ void World::release(Handle h) {
     s.entity = nullptr;
     if (++s.generation == 0) s.generation = 1;
     auto owned = std::move(s.owned);  // deleted after the slot is free
+    s.pending.reset();
     freeSlots_.push_back(h.index);
+    // A pass running now may still hold this object's components: they stay, read as
+    // destroyed, until the outermost pass ends.
+    if (owned && passDepth_ > 0) passGraveyard_.push_back(std::move(owned));
 }
 
 Entity* World::lookup(Handle h) const {
@@ -186,12 +192,12 @@ void World::attachComponent(SceneObject& object, std::unique_ptr<Component> c, c
     raw->object_ = &object;
     raw->type_ = &kind;
     raw->time_ = &time_;
-    raw->objectDestroyRequested_ = object.destroyRequested_;
+    raw->run_.objectDestroyRequested = object.destroyRequested_;
     object.components_.push_back(std::move(c));
     orderDirty_ = true;
     if (!building_ && object.activeInHierarchy_ && !object.destroyRequested_) {
         createComponent(*raw);
-        if (raw->enabled_ && !raw->destroyed_) activateComponent(*raw);
+        if (raw->enabled_ && !raw->run_.destroyed) activateComponent(*raw);
     }
 }
 
@@ -211,15 +217,15 @@ void World::createComponent(Component& c) {
 }
 
 void World::activateComponent(Component& c) {
-    if (c.activated_) return;
-    c.activated_ = true;
-    if (!c.firstFrameDone_) firstFramesDue_ = true;
+    if (c.run_.activated) return;
+    c.run_.activated = true;
+    if (!c.run_.firstFrameDone) firstFramesDue_ = true;
     guard(c, "activate", [&] { c.onActivate(); });
 }
 
 void World::deactivateComponent(Component& c, bool objectGoingInactive) {
-    if (!c.activated_) return;
-    c.activated_ = false;
+    if (!c.run_.activated) return;
+    c.run_.activated = false;
     if (objectGoingInactive) stopRoutines(c);
     guard(c, "deactivate", [&] { c.onDeactivate(); });
 }
@@ -259,7 +265,7 @@ void World::refreshActivation(SceneObject& top) {
 
 void World::componentEnabledChanged(Component& c) {
     SceneObject& o = *c.object_;
-    if (building_ || c.destroyed_ || !o.activeInHierarchy_) return;
+    if (building_ || c.run_.destroyed || !o.activeInHierarchy_) return;
     if (c.enabled_) {
         if (o.destroyRequested_) return;
         createComponent(c);
@@ -278,7 +284,7 @@ void World::runCreation(SceneObject& top) {
         for (std::size_t i = 0; i < o->components_.size(); ++i) {
             Component& c = *o->components_[i];
             createComponent(c);
-            if (c.enabled_ && o->activeInHierarchy_ && !c.destroyed_) activateComponent(c);
+            if (c.enabled_ && o->activeInHierarchy_ && !c.run_.destroyed) activateComponent(c);
         }
     }
 }
@@ -394,18 +400,23 @@ void World::destroy(SceneObject& object, double delay) {
 void World::markDestroyRequested(SceneObject& o) {
     o.destroyRequested_ = true;
     // The passes read it from each component, whose line they load anyway.
-    for (auto& c : o.components_) c->objectDestroyRequested_ = true;
+    for (auto& c : o.components_) c->run_.objectDestroyRequested = true;
 }
 
+namespace {
+void collectObjects(SceneObject& top, std::vector<SceneObject*>& out) {
+    out.push_back(&top);
+    for (SceneObject* c : top.children()) collectObjects(*c, out);
+}
+}  // namespace
+
 void World::destroyNow(SceneObject& top) {
-    std::vector<Handle> subtree;
-    collectSubtree(top, subtree);
-    std::vector<SceneObject*> objs;
-    for (Handle h : subtree) {
-        auto* o = static_cast<SceneObject*>(lookup(h));
-        markDestroyRequested(*o);
-        objs.push_back(o);
-    }
+    // The list of a previous teardown is reused, so replacing a scene of many roots does
+    // not allocate one per root; a teardown nested in a step finds it taken and makes its own.
+    std::vector<SceneObject*> objs = std::move(spareTeardown_);
+    objs.clear();
+    collectObjects(top, objs);
+    for (SceneObject* o : objs) markDestroyRequested(*o);
     for (SceneObject* o : objs) {
         if (!o->activeInHierarchy_) continue;
         o->activeInHierarchy_ = false;
@@ -416,11 +427,11 @@ void World::destroyNow(SceneObject& top) {
             Component& c = *o->components_[i];
             stopRoutines(c);
             cancelCalls(c, {});
-            if (c.created_ && !c.destroyed_) {
-                c.destroyed_ = true;
+            if (c.created_ && !c.run_.destroyed) {
+                c.run_.destroyed = true;
                 guard(c, "destroy", [&] { c.onDestroy(); });
             }
-            c.destroyed_ = true;
+            c.run_.destroyed = true;
         }
     }
     for (SceneObject* o : objs)
@@ -438,12 +449,13 @@ void World::destroyNow(SceneObject& top) {
         for (auto& c : o->components_) {
             stopRoutines(*c);  // a step above may have started one
             release(c->handle());
-            ++componentsReleased_;
         }
         o->children_.clear();
         --liveObjects_;
         release(o->handle());
     }
+    objs.clear();
+    spareTeardown_ = std::move(objs);
     // A root's handle stays in its list, reading as empty, until half the lists are
     // such; erasing each at once made tearing down N roots cost N².
     if (wasRoot && ++deadRoots_ * 2 > sceneRoots_.size() + keptRoots_.size()) compactRoots();
@@ -471,7 +483,7 @@ RoutineId World::startRoutine(Component& owner, Routine routine) {
     auto h = routine.release();
     if (!h) return 0;
     SceneObject& o = *owner.object_;
-    if (owner.destroyed_ || !o.activeInHierarchy_ || o.destroyRequested_) {
+    if (owner.run_.destroyed || !o.activeInHierarchy_ || o.destroyRequested_) {
         h.destroy();
         log_.error("routine of " + owner.kindName() + " on '" + o.path() + "' not started: the object is inactive");
         return 0;
@@ -480,7 +492,7 @@ RoutineId World::startRoutine(Component& owner, Routine routine) {
     auto& rec = scheduler_->routines[id];
     rec.h = h;
     rec.owner = owner.handle();
-    auto& ids = owner.pending().routines;
+    auto& ids = pendingFor(owner).routines;
     std::erase_if(ids, [&](RoutineId r) { return !scheduler_->routines.contains(r); });
     ids.push_back(id);
     resumeRoutine(id);
@@ -491,7 +503,7 @@ void World::resumeRoutine(RoutineId id) {
     auto it = scheduler_->routines.find(id);
     if (it == scheduler_->routines.end()) return;
     auto* owner = static_cast<Component*>(lookup(it->second.owner));
-    if (!owner || owner->destroyed_ || !owner->object_->activeInHierarchy_ || owner->object_->destroyRequested_) {
+    if (!owner || owner->run_.destroyed || !owner->object_->activeInHierarchy_ || owner->object_->destroyRequested_) {
         finishRoutine(id);
         return;
     }
@@ -553,9 +565,10 @@ void World::stopRoutine(Component& owner, RoutineId id) {
 }
 
 void World::stopRoutines(Component& owner) {
-    if (!owner.pending_) return;
-    auto ids = std::move(owner.pending_->routines);
-    owner.pending_->routines.clear();
+    Pending* pending = pendingOf(owner);
+    if (!pending) return;
+    auto ids = std::move(pending->routines);
+    pending->routines.clear();
     for (RoutineId id : ids) finishRoutine(id);
 }
 
@@ -565,18 +578,19 @@ void World::schedule(Component& owner, std::string_view operation, double delay,
     if (op->argKind != Arg::Kind::None)
         throw OperationError(owner.kindName() + "." + std::string(operation) +
                              " takes an argument; delayed calls pass none");
-    if (owner.destroyed_) return;
+    if (owner.run_.destroyed) return;
     std::uint64_t id = scheduler_->nextId++;
     scheduler_->calls[id] = Scheduler::Call{owner.handle(), std::string(operation), interval, repeat};
-    auto& ids = owner.pending().calls;
+    auto& ids = pendingFor(owner).calls;
     std::erase_if(ids, [&](std::uint64_t c) { return !scheduler_->calls.contains(c); });
     ids.push_back(id);
     scheduler_->push(scheduler_->scaled, time_.total() + std::max(0.0, delay), Scheduler::Kind::Call, id);
 }
 
 void World::cancelCalls(Component& owner, std::string_view operation) {
-    if (!owner.pending_) return;
-    std::erase_if(owner.pending_->calls, [&](std::uint64_t id) {
+    Pending* pending = pendingOf(owner);
+    if (!pending) return;
+    std::erase_if(pending->calls, [&](std::uint64_t id) {
         auto it = scheduler_->calls.find(id);
         if (it == scheduler_->calls.end()) return true;
         if (!operation.empty() && it->second.operation != operation) return false;
@@ -586,8 +600,9 @@ void World::cancelCalls(Component& owner, std::string_view operation) {
 }
 
 bool World::isCallPending(const Component& owner, std::string_view operation) const {
-    if (!owner.pending_) return false;
-    for (std::uint64_t id : owner.pending_->calls) {
+    const Pending* pending = pendingOf(owner);
+    if (!pending) return false;
+    for (std::uint64_t id : pending->calls) {
         auto it = scheduler_->calls.find(id);
         if (it != scheduler_->calls.end() && (operation.empty() || it->second.operation == operation)) return true;
     }
@@ -740,7 +755,7 @@ SceneObject& World::instantiate(std::string_view templateName, SceneObject* pare
 
 void World::appendOrder(SceneObject& o) {
     for (auto& c : o.components_) {
-        PassEntry e{c.get(), c->handle()};
+        Component* e = c.get();
         unsigned steps = c->type_->steps();
         order_[kAllPass].push_back(e);
         if (steps & kFrameStep) order_[kFramePass].push_back(e);
@@ -759,26 +774,38 @@ void World::rebuildOrder() {
     orderDirty_ = false;
 }
 
-template <class F>
-void World::forEachInOrder(Pass pass, F&& f) {
+template <World::Pass P, class F>
+void World::forEachInOrder(F&& f) {
+    constexpr Pass pass = P;
+    // One load of the four run flags, compared at once: activated, not being destroyed,
+    // and for the step passes past the first frame.
+    using Flags = Component::RunFlags;
+    static_assert(sizeof(Flags) == sizeof(std::uint32_t));
+    constexpr bool started = P != kAllPass;
+    constexpr auto mask = std::bit_cast<std::uint32_t>(Flags{true, started, true, true});
+    constexpr auto want = std::bit_cast<std::uint32_t>(Flags{true, started, false, false});
     if (orderDirty_) rebuildOrder();
     // The list is read in place: components added meanwhile wait for the next pass, and
     // a rebuild from a nested pass (a quit from a click) retires the buffer, never frees it.
-    const PassEntry* it = order_[pass].data();
-    const PassEntry* const end = it + order_[pass].size();
-    const std::uint64_t released = componentsReleased_;
+    // Objects destroyed meanwhile are freed only when the outermost pass ends, so no entry
+    // dangles: their components read as destroyed.
+    Component* const* it = order_[pass].data();
+    Component* const* const end = it + order_[pass].size();
     struct Depth {
         World& w;
         explicit Depth(World& world) : w(world) { ++w.passDepth_; }
         ~Depth() {
-            if (--w.passDepth_ == 0) w.retiredOrder_.clear();
+            if (--w.passDepth_ > 0) return;
+            w.retiredOrder_.clear();
+            auto dead = std::move(w.passGraveyard_);
+            w.passGraveyard_.clear();
         }
     } depth(*this);
     for (; it != end; ++it) {
-        Component* c = it->component;
-        // Only a component released during this pass can dangle; then its handle decides.
-        if (released != componentsReleased_ && lookup(it->handle) != c) continue;
-        if (!c->activated_ || c->destroyed_ || c->objectDestroyRequested_) continue;
+        Component* c = *it;
+        std::uint32_t flags;
+        std::memcpy(&flags, &c->run_, sizeof flags);
+        if ((flags & mask) != want) continue;
         f(*c);
     }
 }
@@ -824,9 +851,9 @@ void World::frame(double unscaledDt) {
     // 2. First-frame steps, when something has been activated since the last ones.
     if (firstFramesDue_) {
         firstFramesDue_ = false;
-        forEachInOrder(kAllPass, [&](Component& c) {
-            if (c.firstFrameDone_) return;
-            c.firstFrameDone_ = true;
+        forEachInOrder<kAllPass>([&](Component& c) {
+            if (c.run_.firstFrameDone) return;
+            c.run_.firstFrameDone = true;
             guard(c, "firstFrame", [&] { c.onFirstFrame(); });
         });
     }
@@ -842,20 +869,14 @@ void World::frame(double unscaledDt) {
     if (fixedSteps == 16) fixedAccumulator_ = 0;
 
     // 4. Per-frame steps, for scripts that have had their first frame.
-    forEachInOrder(kFramePass, [&](Component& c) {
-        if (!c.firstFrameDone_) return;
-        guard(c, "frame", [&] { c.onFrame(); });
-    });
+    forEachInOrder<kFramePass>([&](Component& c) { guard(c, "frame", [&] { c.onFrame(); }); });
 
     // 5. Delayed calls and routines.
     runScheduler();
 
     // 6. Animation, then late per-frame steps.
     forEachSystem([](System& s) { s.animate(); });
-    forEachInOrder(kLatePass, [&](Component& c) {
-        if (!c.firstFrameDone_) return;
-        guard(c, "lateFrame", [&] { c.onLateFrame(); });
-    });
+    forEachInOrder<kLatePass>([&](Component& c) { guard(c, "lateFrame", [&] { c.onLateFrame(); }); });
 
     // 7. Rendering and the immediate-mode GUI pass.
     forEachSystem([](System& s) { s.render(); });
@@ -865,10 +886,7 @@ void World::frame(double unscaledDt) {
 }
 
 void World::runGui() {
-    forEachInOrder(kGuiPass, [&](Component& c) {
-        if (!c.firstFrameDone_) return;
-        guard(c, "gui", [&] { c.onGui(); });
-    });
+    forEachInOrder<kGuiPass>([&](Component& c) { guard(c, "gui", [&] { c.onGui(); }); });
 }
 
 void World::runScheduler() {
@@ -895,7 +913,7 @@ void World::runScheduler() {
                     auto it = s.calls.find(e.id);
                     if (it == s.calls.end()) break;
                     auto* owner = static_cast<Component*>(lookup(it->second.owner));
-                    if (!owner || owner->destroyed_ || owner->object_->destroyRequested_) {
+                    if (!owner || owner->run_.destroyed || owner->object_->destroyRequested_) {
                         s.calls.erase(it);
                         break;
                     }
@@ -949,7 +967,7 @@ void World::sendTriggerEnter(SceneObject& self, SceneObject& other) {
     Ref<SceneObject> otherRef(other);
     for (std::size_t i = 0; i < self.components_.size(); ++i) {
         Component& c = *self.components_[i];
-        if (!c.activated_ || c.destroyed_ || self.destroyRequested_ || !otherRef) continue;
+        if (!c.run_.activated || c.run_.destroyed || self.destroyRequested_ || !otherRef) continue;
         guard(c, "triggerEnter", [&] { c.onTriggerEnter(other); });
     }
 }
@@ -958,20 +976,20 @@ void World::sendTriggerLeave(SceneObject& self, SceneObject& other) {
     Ref<SceneObject> otherRef(other);
     for (std::size_t i = 0; i < self.components_.size(); ++i) {
         Component& c = *self.components_[i];
-        if (!c.activated_ || c.destroyed_ || self.destroyRequested_ || !otherRef) continue;
+        if (!c.run_.activated || c.run_.destroyed || self.destroyRequested_ || !otherRef) continue;
         guard(c, "triggerLeave", [&] { c.onTriggerLeave(other); });
     }
 }
 
 void World::quit() {
-    forEachInOrder(kAllPass, [&](Component& c) { guard(c, "quit", [&] { c.onQuit(); }); });
+    forEachInOrder<kAllPass>([&](Component& c) { guard(c, "quit", [&] { c.onQuit(); }); });
     quitRequested_ = true;
 }
 
 void World::setFocused(bool focused) {
     if (focused == focused_) return;
     focused_ = focused;
-    forEachInOrder(kAllPass, [&](Component& c) { guard(c, "focus", [&] { c.onFocus(focused); }); });
+    forEachInOrder<kAllPass>([&](Component& c) { guard(c, "focus", [&] { c.onFocus(focused); }); });
 }
 
 }  // namespace engine

@@ -177,11 +177,26 @@ public:
     std::size_t pendingCallCount() const;
 
 private:
+    // A component's routines and delayed calls, made on first use.
+    struct Pending {
+        std::vector<RoutineId> routines;
+        std::vector<std::uint64_t> calls;
+    };
     struct Slot {
         Entity* entity = nullptr;
         std::unique_ptr<SceneObject> owned;  // objects only; components belong to their object
+        std::unique_ptr<Pending> pending;    // components only
         std::uint32_t generation = 1;
     };
+    Pending* pendingOf(const Component& c) const {
+        const Slot& s = slots_[c.handle().index];
+        return s.generation == c.handle().generation ? s.pending.get() : nullptr;
+    }
+    Pending& pendingFor(const Component& c) {
+        auto& p = slots_[c.handle().index].pending;
+        if (!p) p = std::make_unique<Pending>();
+        return *p;
+    }
     struct Scheduler;
     struct Deferred;
 
@@ -211,16 +226,13 @@ private:
     template <class F>
     void guard(Component& c, const char* step, F&& f);
     // Components, depth-first, parents before children: all of them, then those of the
-    // kinds with a per-frame, late or GUI step (StepMask).
+    // kinds with a per-frame, late or GUI step (StepMask), which visit only components
+    // that have had their first frame.
     enum Pass { kAllPass, kFramePass, kLatePass, kGuiPass, kPassCount };
-    template <class F>
-    void forEachInOrder(Pass pass, F&& f);
+    template <Pass P, class F>
+    void forEachInOrder(F&& f);
     template <class F>
     void forEachSystem(F&& f);
-    struct PassEntry {
-        Component* component;
-        Handle handle;
-    };
     friend class SceneObject;
     void reparent(SceneObject& object, SceneObject* parent);
     SceneObject* findInRoots(const std::vector<Handle>& roots, std::string_view path) const;
@@ -245,11 +257,12 @@ private:
     std::vector<Handle> destroyQueue_;
     bool orderDirty_ = true;
     std::size_t deadRoots_ = 0;  // destroyed roots whose handles are still listed
-    std::array<std::vector<PassEntry>, kPassCount> order_;
-    std::vector<std::vector<PassEntry>> retiredOrder_;
+    std::array<std::vector<Component*>, kPassCount> order_;
+    std::vector<std::vector<Component*>> retiredOrder_;
     int passDepth_ = 0;
-    std::uint64_t componentsReleased_ = 0;
+    std::vector<std::unique_ptr<SceneObject>> passGraveyard_;
     std::vector<System*> spareSystems_;
+    std::vector<SceneObject*> spareTeardown_;
     bool firstFramesDue_ = false;  // a component was activated before its first-frame step
     std::vector<System*> systems_;
     double fixedAccumulator_ = 0;

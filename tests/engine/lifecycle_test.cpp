@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "engine/scene_file.hpp"
 #include "tests/engine/probe.hpp"
 
@@ -68,6 +71,18 @@ protected:
     bool done = false;
 };
 
+// Does one thing from its first per-frame step, to a script later in the same pass.
+class Meddler : public engine::Script {
+    ENGINE_KIND(Meddler)
+public:
+    std::function<void()> act;
+
+protected:
+    void onFrame() override {
+        if (act) std::exchange(act, nullptr)();
+    }
+};
+
 // Quits from its per-frame step, as a menu button's click does.
 class Quitter : public engine::Script {
     ENGINE_KIND(Quitter)
@@ -91,6 +106,8 @@ ENGINE_DEFINE_KIND(Idle)
 void Idle::describe(engine::TypeBuilder<Idle>&) {}
 ENGINE_DEFINE_KIND(Replacer)
 void Replacer::describe(engine::TypeBuilder<Replacer>&) {}
+ENGINE_DEFINE_KIND(Meddler)
+void Meddler::describe(engine::TypeBuilder<Meddler>&) {}
 ENGINE_DEFINE_KIND(Quitter)
 void Quitter::describe(engine::TypeBuilder<Quitter>&) {}
 
@@ -130,6 +147,40 @@ TEST_F(Lifecycle, APassSkipsOnlyKindsThatKeepItsEmptyDefault) {
     t.frames(2);
     EXPECT_EQ(child.lates, 2);
     EXPECT_EQ(t.journal.with("frame"), (Lines{"frame probe", "frame probe"}));
+}
+
+TEST_F(Lifecycle, AChangeMadeEarlierInThePassDecidesWhetherALaterScriptStepsThisFrame) {
+    struct Case {
+        const char* what;
+        std::function<void(Probe&)> act;
+        Lines steps;  // the target's per-frame and late steps in that frame
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](Probe&) {}, {"frame target", "late target"}},
+        {"disable it", [](Probe& p) { p.setEnabled(false); }, {}},
+        {"deactivate its object", [](Probe& p) { p.object().setActive(false); }, {}},
+        {"deactivate its parent", [](Probe& p) { p.object().parent()->setActive(false); }, {}},
+        {"destroy its object", [](Probe& p) { p.world().destroy(p.object()); }, {}},
+        {"destroy its parent", [](Probe& p) { p.world().destroy(*p.object().parent()); }, {}},
+        {"disable and enable it again",
+         [](Probe& p) {
+             p.setEnabled(false);
+             p.setEnabled(true);
+         },
+         {"frame target", "late target"}},
+    };
+    for (const Case& c : cases) {
+        testkit::TestWorld world;
+        Meddler& meddler = world.world.create("meddler").add<Meddler>();
+        SceneObject& holder = world.world.create("holder");
+        Probe& target = world.world.create("target", &holder).add<Probe>();
+        meddler.act = [&] { c.act(target); };
+        world.frames(1);
+        Lines steps;
+        for (const auto& l : world.journal.lines)
+            if (l == "frame target" || l == "late target") steps.push_back(l);
+        EXPECT_EQ(steps, c.steps) << c.what;
+    }
 }
 
 TEST_F(Lifecycle, AComponentEnabledAfterQuietFramesStillGetsItsFirstFrameStep) {

@@ -160,6 +160,37 @@ TEST_F(Scheduler, DelayedCallsEndWithTheirScript) {
     EXPECT_TRUE(t.journal.with("ping").empty());
 }
 
+TEST_F(Scheduler, CallsAndRoutinesStayWithTheirScriptWhileTheWorldGrowsAndLeaveWithIt) {
+    Probe& p = w.create("p").add<Probe>();
+    p.callLater("Ping", 0.05);
+    Waiter& waiter = w.create("w").add<Waiter>();
+    waiter.startRoutine(waiter.forever());
+    // Thousands of objects later the world's tables have moved in memory.
+    for (int i = 0; i < 3000; ++i) w.create("f" + std::to_string(i));
+    EXPECT_TRUE(p.isCallPending("Ping"));
+    EXPECT_FALSE(waiter.isCallPending(""));
+    t.frames(4);  // 0.08 s
+    EXPECT_EQ(p.count, 1);
+    EXPECT_FALSE(p.isCallPending("Ping"));
+    EXPECT_EQ(waiter.marks.size(), 4u);  // a tick a frame
+    p.callRepeating("Ping", 0.02, 0.02);
+    waiter.stopAllRoutines();
+    t.frames(2);
+    EXPECT_EQ(p.count, 3);
+    EXPECT_EQ(waiter.marks.size(), 4u);
+    EXPECT_EQ(w.pendingRoutineCount(), 0u);
+    w.destroy(p.object());
+    t.frames(1);
+    EXPECT_EQ(w.pendingCallCount(), 0u);
+    // The next script made takes the freed slot and starts with nothing pending.
+    Probe& q = w.create("q").add<Probe>();
+    EXPECT_FALSE(q.isCallPending(""));
+    q.callLater("Ping", 0.02);
+    t.frames(3);
+    EXPECT_EQ(q.count, 1);
+    EXPECT_EQ(t.journal.with("ping"), (Lines{"ping p", "ping p", "ping p", "ping q"}));
+}
+
 TEST_F(Scheduler, UnknownOperationIsRefusedWhenScheduled) {
     Probe& p = w.create("p").add<Probe>();
     EXPECT_THROW(p.callLater("Pong", 1), engine::OperationError);
