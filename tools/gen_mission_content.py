@@ -477,8 +477,8 @@ def game_play_canvas():
 # How the weapon screen says a locked gun is earned, by gun number (guns 1 to 3 come with
 # progress, the rest with coins), and what an owned one costs: nothing.
 UNLOCK_HINTS = ["", "Unlock this gun at Level 4", "Unlock this gun at Level 8", "Unlock this gun at Level 12"]
-OWNED_GUN_TERMS = "Yours: pick it on the weapon screen"
-NEW_GUN_TERMS = "Free: pick it on the weapon screen"
+OWNED_GUN_TERMS = "Yours: free on the weapon screen"
+NEW_GUN_TERMS = "Free on the weapon screen"
 OFFERED_SPRITE = "gun1"
 
 
