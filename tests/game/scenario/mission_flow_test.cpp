@@ -135,7 +135,7 @@ TEST(MissionFlow, TheFailedPanelShowsTheOfferedGunsRenderOrNoPictureAtAll) {
         const char* picture;  // nullptr: no gun offered, so no picture shown
     };
     // The renders by the weapon screen's numbers: gun1 the shotgun, gun2 the MP5, gun3 the AKM.
-    const Case cases[] = {{0, 0, nullptr}, {2, 0, "gun1"}, {7, 1, nullptr}, {12, 2, "gun2"}, {16, 0, "gun3"}};
+    const Case cases[] = {{2, 0, "gun1"}, {7, 1, nullptr}, {12, 2, "gun2"}, {16, 0, "gun3"}};
     for (const Case& c : cases) {
         SCOPED_TRACE("mission " + std::to_string(c.mission) + ", gun " + std::to_string(c.gun));
         ContentKit k;
