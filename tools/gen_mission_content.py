@@ -400,8 +400,8 @@ def game_play_canvas():
         return [label(text_name, text, centred((0, 190), (900, 90)), 28),
                 obj("Gun Image", comps=[centred((-220, 10), (480, 220)),
                                         comp("Image", {"sprite": OFFERED_SPRITE, "color": WHITE})]),
-                label("Gun Name", GUNS[1][0], centred((260, 50), (400, 60)), 40),
-                label("Terms", terms, centred((260, -25), (400, 70)), 24, color=[1, 0.85, 0.4, 1])]
+                label("Gun Name", GUNS[1][0], centred((250, 50), (460, 60)), 40),
+                label("Terms", terms, centred((250, -25), (460, 70)), 22, color=[1, 0.85, 0.4, 1])]
     upgrade = panel("Upgrade Weapon Panel", [
         dialog_box(offer("Suggest Weapon Text", UPGRADE_TEXTS[1], OWNED_GUN_TERMS) + [
             button("Buy Button", "UPGRADE", centred((-150, -200), (260, 70)), [lm("buyUpgradedWeaponButtonClicked")]),
