@@ -363,7 +363,8 @@ def game_play_canvas():
             # between the advice and the buttons.
             label("Title", "MISSION FAILED", centred((0, 250), (600, 60)), 44, color=[1, 0.3, 0.25, 1]),
             label("Upgrade Weapon Text", "", centred((0, 165), (900, 70)), 26),
-            obj("Gun Image", comps=[centred((-230, -10), (480, 220)), comp("Image", {"color": WHITE})]),
+            # Hidden until the advice names a gun: an image without its picture is a blank frame.
+            obj("Gun Image", active=False, comps=[centred((-230, -10), (480, 220)), comp("Image", {"color": WHITE})]),
             button("Upgrade Gun Button", "UPGRADE", centred((270, -10), (260, 70)), [lm("buyUpgradedWeaponButtonClicked")]),
             button("Restart Button", "RESTART", centred((-150, -220), (240, 70)), [lm("Restart")]),
             secondary_button("Home Button", "HOME", centred((150, -220), (240, 70)), [lm("Home")]),
@@ -393,12 +394,19 @@ def game_play_canvas():
                              close_with_inactive_onj(root + "Rewarded Pannel")),
         ]),
     ])
+    # Both offers show the gun itself: its render, its name and its terms. The scene starts
+    # them on the first gun offered; the controller sets the one it offers.
+    def offer(text_name, text, terms):
+        return [label(text_name, text, centred((0, 190), (900, 90)), 28),
+                obj("Gun Image", comps=[centred((-220, 10), (480, 220)),
+                                        comp("Image", {"sprite": OFFERED_SPRITE, "color": WHITE})]),
+                label("Gun Name", GUNS[1][0], centred((250, 50), (460, 60)), 40),
+                label("Terms", terms, centred((250, -25), (460, 70)), 22, color=[1, 0.85, 0.4, 1])]
     upgrade = panel("Upgrade Weapon Panel", [
-        dialog_box([
-            label("Suggest Weapon Text", "", centred((0, 60), (680, 140)), 28),
-            button("Buy Button", "UPGRADE", centred((-140, -110), (240, 70)), [lm("buyUpgradedWeaponButtonClicked")]),
-            secondary_button("Close Button", "LATER", centred((140, -110), (240, 70)), [lm("closeUpgradeWeaponClicked")]),
-        ]),
+        dialog_box(offer("Suggest Weapon Text", UPGRADE_TEXTS[1], OWNED_GUN_TERMS) + [
+            button("Buy Button", "UPGRADE", centred((-150, -200), (260, 70)), [lm("buyUpgradedWeaponButtonClicked")]),
+            secondary_button("Close Button", "LATER", centred((150, -200), (260, 70)), [lm("closeUpgradeWeaponClicked")]),
+        ], size=(1000, 560)),
     ])
     congrats = panel("Congrats Dialouge", [
         dialog_box([
@@ -407,10 +415,9 @@ def game_play_canvas():
         ]),
     ])
     new_gun = panel("New Gun Unlock Dialouge", [
-        dialog_box([
-            label("New Weapon Unlock Text", "", centred((0, 60), (680, 120)), 30),
-            button("Ok Button", "OK", centred((0, -100), (260, 70)), [lm("closeOfNewGunUnlockedButtonClicked")]),
-        ]),
+        dialog_box(offer("New Weapon Unlock Text", "Congratulations. You Have Unlocked " + GUNS[1][0], NEW_GUN_TERMS) + [
+            button("Ok Button", "OK", centred((0, -200), (260, 70)), [lm("closeOfNewGunUnlockedButtonClicked")]),
+        ], size=(1000, 560)),
     ])
 
     def tutorial(name, text):
@@ -465,6 +472,14 @@ def game_play_canvas():
                                              "watchedMark": root + "Watched Mark",
                                              "awarenessMeter": root + "Watched Mark/Meter"})],
                children=children)
+
+
+# How the weapon screen says a locked gun is earned, by gun number (guns 1 to 3 come with
+# progress, the rest with coins), and what an owned one costs: nothing.
+UNLOCK_HINTS = ["", "Unlock this gun at Level 4", "Unlock this gun at Level 8", "Unlock this gun at Level 12"]
+OWNED_GUN_TERMS = "Yours: free on the weapon screen"
+NEW_GUN_TERMS = "Free on the weapon screen"
+OFFERED_SPRITE = "gun1"
 
 
 # --- missions ------------------------------------------------------------------------
@@ -790,7 +805,14 @@ def level_manager():
         "upgradeWeaponText": HUD + "Level Fail Pannel/Box/Upgrade Weapon Text",
         "suggestWeaponTextLS": HUD + "Upgrade Weapon Panel/Box/Suggest Weapon Text",
         "newWeaponUnlockText": HUD + "New Gun Unlock Dialouge/Box/New Weapon Unlock Text",
-        "shotGunSprite": "gun1", "akmSprite": "gun4", "mp5Sprite": "gun3",
+        # By the weapon screen's numbers: gun 1 is the shotgun, 2 the MP5, 3 the AKM.
+        "shotGunSprite": "gun1", "akmSprite": "gun3", "mp5Sprite": "gun2",
+        "gunNames": [g[0] for g in GUNS], "unlockHints": UNLOCK_HINTS, "ownedGunTerms": OWNED_GUN_TERMS,
+        "suggestWeaponImage": HUD + "Upgrade Weapon Panel/Box/Gun Image",
+        "suggestWeaponName": HUD + "Upgrade Weapon Panel/Box/Gun Name",
+        "suggestWeaponTerms": HUD + "Upgrade Weapon Panel/Box/Terms",
+        "newGunUnlockImage": HUD + "New Gun Unlock Dialouge/Box/Gun Image",
+        "newGunUnlockName": HUD + "New Gun Unlock Dialouge/Box/Gun Name",
         "upgradeWeaponTextStrings": v["upgradeWeaponTextStrings"],
         "countdown": LM,
     }
@@ -919,6 +941,10 @@ STARTING_LENGTH = 14.0
 ENDING_LENGTH = 12.0
 
 
+# The helicopter's skids stand on the pad's surface.
+HELI_Y = 0.05
+
+
 def cut_scene_animations():
     return {
         "CutSceneStarting": {
@@ -946,7 +972,7 @@ def cut_scene_animations():
         },
         "CutSceneHeliTakeOff": {
             "length": 6,
-            "tracks": [{"property": "position", "keys": [[0, [8, 0.75, 6]], [2, [8, 3, 6]], [6, [-30, 25, 40]]]}],
+            "tracks": [{"property": "position", "keys": [[0, [8, HELI_Y, 6]], [2, [8, 3, 6]], [6, [-30, 25, 40]]]}],
         },
     }
 
@@ -956,9 +982,19 @@ def cut_scene(name, title, skippable):
     children = [
         obj("Camera", (0, 4, -20), comps=[comp("Camera", {"fieldOfView": 55})]),
         box("Ground", (0, -0.5, 0), [80, 1, 80], FLOOR, solid=False),
-        box("Hangar", (-12, 4, 10), [14, 8, 12], BUILDING, solid=False),
-        obj("Heli", (8, 0.75, 6), scale=[3, 1.5, 6], comps=[comp("MeshRenderer", {"mesh": "box", "color": [0.2, 0.3, 0.2, 1]}),
-                                      comp("Animator", {"controller": "CutSceneHeli"})]),
+        # The airfield from the level kit: a hangar, a pad under the helicopter, the clutter
+        # of a supply dump; nothing here is walked on, so no colliders.
+        obj("Hangar", (-13, 0, 12), rot=[0, 180, 0], comps=[comp("Model", {"asset": "kit/warehouse"})]),
+        obj("Helipad", (8, 0, 6), comps=[comp("Model", {"asset": "kit/road_10m"})]),
+        obj("Crates", (-3, 0, 9), rot=[0, 15, 0], comps=[comp("Model", {"asset": "kit/crate_stack"})]),
+        obj("Crate", (-4.6, 0, 7.6), rot=[0, 40, 0], comps=[comp("Model", {"asset": "kit/crate_1m"})]),
+        obj("Barrel 1", (-1.2, 0, 7), comps=[comp("Model", {"asset": "kit/barrel"})]),
+        obj("Barrel 2", (-0.5, 0, 7.6), comps=[comp("Model", {"asset": "kit/barrel"})]),
+        obj("Sandbags", (14, 0, 3), rot=[0, 90, 0], comps=[comp("Model", {"asset": "kit/sandbags_2m"})]),
+        obj("Lamp", (3, 0, 10), comps=[comp("Model", {"asset": "kit/lamp_post"})]),
+        obj("Tower", (22, 0, 18), rot=[0, 200, 0], comps=[comp("Model", {"asset": "kit/tower_watch"})]),
+        obj("Heli", (8, HELI_Y, 6), rot=[0, -30, 0], comps=[comp("Model", {"asset": "helicopter"}),
+                                                          comp("Animator", {"controller": "CutSceneHeli"})]),
         obj("Agent", (2, 0, -2), rot=[0, 180, 0], active=False, comps=[AGENT_MODEL]),
         obj("Hostage", (3.5, 0, -2), rot=[0, 180, 0], active=False, comps=[HOSTAGE_MODEL]),
         obj("Hostage 1", (5, 0, -1), rot=[0, 200, 0], comps=[HOSTAGE_MODEL]),

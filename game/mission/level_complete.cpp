@@ -94,6 +94,7 @@ void LevelManager::ActiveLevelCompletePannel() {
         if (row.unlockedCount != unlocked || store.getInt(key, 1) == keys::kYes) continue;
         need(newGunUnlockDialouge, "newGunUnlockDialouge").setActive(true);
         need(newWeaponUnlockText, "newWeaponUnlockText").text = row.text;
+        showOffer(row.gun, newGunUnlockImage, newGunUnlockName, nullptr);
         store.setInt(key, keys::kYes);
         break;
     }

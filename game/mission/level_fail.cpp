@@ -62,6 +62,8 @@ void LevelManager::applyFailAdvice(int m) {
         auto& image = need(levelFailGunImage, "levelFailGunImage");
         image.setPicture(sprite);
         image.setNativeSize();
+        // The scene keeps the picture hidden until there is a gun to show in it.
+        image.object().setActive(true);
     };
     if (m <= 0) {
         text.text = entry(upgradeWeaponTextStrings, 0, "upgradeWeaponTextStrings");

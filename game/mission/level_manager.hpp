@@ -72,6 +72,16 @@ public:
     engine::Ref<engine::ui::Button> rateUsButtonLevelComplete;
     engine::Ref<engine::ui::Image> soundImage;
     engine::Ref<engine::ui::Image> levelFailGunImage;
+    // What the upgrade and new-gun dialogs offer: the gun's picture, name and terms. Optional:
+    // a scene without them shows the text alone.
+    std::vector<std::string> gunNames;     // by gun number
+    std::vector<std::string> unlockHints;  // by gun number: how a locked gun is earned
+    std::string ownedGunTerms;             // the terms of a gun the player already owns
+    engine::Ref<engine::ui::Image> suggestWeaponImage;
+    engine::Ref<engine::ui::Label> suggestWeaponName;
+    engine::Ref<engine::ui::Label> suggestWeaponTerms;
+    engine::Ref<engine::ui::Image> newGunUnlockImage;
+    engine::Ref<engine::ui::Label> newGunUnlockName;
     std::string soundOn;  // picture names
     std::string soundOff;
     engine::Ref<engine::audio::AudioSource> aud;  // the alarm siren plays here
@@ -189,6 +199,10 @@ private:
     void setLiftBool(const char* name);
     void spawnEnemy(engine::SceneObject& parent, engine::Vec3 position, engine::Quat rotation);
     void applyFailAdvice(int m);
+    // The picture the offers show for guns 1 to 3 (the shotgun, MP5 and AKM sprites).
+    const std::string& offerSprite(int gun) const;
+    void showOffer(int gun, engine::Ref<engine::ui::Image>& image, engine::Ref<engine::ui::Label>& name,
+                   engine::Ref<engine::ui::Label>* terms);
     void setTimeScale(float scale);
     void setAudioPaused(bool paused);
     void playSting(const char* clip);

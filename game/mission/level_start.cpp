@@ -61,6 +61,14 @@ void LevelManager::describe(engine::TypeBuilder<LevelManager>& t) {
         .field("rateUsButtonLevelComplete", &LevelManager::rateUsButtonLevelComplete)
         .field("soundImage", &LevelManager::soundImage)
         .field("levelFailGunImage", &LevelManager::levelFailGunImage)
+        .field("gunNames", &LevelManager::gunNames)
+        .field("unlockHints", &LevelManager::unlockHints)
+        .field("ownedGunTerms", &LevelManager::ownedGunTerms)
+        .field("suggestWeaponImage", &LevelManager::suggestWeaponImage)
+        .field("suggestWeaponName", &LevelManager::suggestWeaponName)
+        .field("suggestWeaponTerms", &LevelManager::suggestWeaponTerms)
+        .field("newGunUnlockImage", &LevelManager::newGunUnlockImage)
+        .field("newGunUnlockName", &LevelManager::newGunUnlockName)
         .field("soundOn", &LevelManager::soundOn)
         .field("soundOff", &LevelManager::soundOff)
         .field("aud", &LevelManager::aud)
@@ -381,12 +389,49 @@ void LevelManager::suggestWeapon() {
     need(upgradeWeaponPanel, "upgradeWeaponPanel").setActive(true);
     need(suggestWeaponTextLS, "suggestWeaponTextLS").text =
         entry(upgradeWeaponTextStrings, index, "upgradeWeaponTextStrings");
+    // Advice 1 to 3 suggests gun 1 to 3: the same number.
+    showOffer(index, suggestWeaponImage, suggestWeaponName, &suggestWeaponTerms);
     setTimeScale(0);
 }
 
 void LevelManager::closeUpgradeWeaponClicked() {
     setTimeScale(1);
     need(upgradeWeaponPanel, "upgradeWeaponPanel").setActive(false);
+}
+
+const std::string& LevelManager::offerSprite(int gun) const {
+    static const std::string none;
+    switch (gun) {
+        case 1:
+            return shotGunSprite;
+        case 2:
+            return mp5Sprite;
+        case 3:
+            return akmSprite;
+        default:
+            return none;
+    }
+}
+
+void LevelManager::showOffer(int gun, engine::Ref<engine::ui::Image>& image, engine::Ref<engine::ui::Label>& name,
+                             engine::Ref<engine::ui::Label>* terms) {
+    // A dialog without a picture of what it offers shows none rather than an empty frame.
+    if (engine::ui::Image* picture = image.get()) {
+        const std::string& sprite = offerSprite(gun);
+        picture->setPicture(sprite);
+        if (!sprite.empty()) picture->setNativeSize();
+        picture->object().setActive(!sprite.empty());
+    }
+    auto at = [gun](const std::vector<std::string>& column) {
+        return gun >= 0 && static_cast<std::size_t>(gun) < column.size() ? column[static_cast<std::size_t>(gun)]
+                                                                         : std::string();
+    };
+    if (engine::ui::Label* label = name.get()) label->text = at(gunNames);
+    if (engine::ui::Label* label = terms ? terms->get() : nullptr) {
+        const bool owned =
+            world().services().get<platform::SettingsStore>().getInt(keys::gunUnlocked(gun), 1) == keys::kYes;
+        label->text = owned ? ownedGunTerms : at(unlockHints);
+    }
 }
 
 // --- Weapons ----------------------------------------------------------------------------

@@ -103,11 +103,13 @@ TEST(LevelComplete, GunAnnouncementAtFiveNineAndThirteenOnceEach) {
         int mission;
         const char* key;
         const char* text;
+        const char* name;
+        const char* picture;
     };
     const Case cases[] = {
-        {4, "Gun1Unlocked", "Congratulations. You Have Unlocked Bruster"},
-        {8, "Gun2Unlocked", "Congratulations. You Have Unlocked Mp5"},
-        {12, "Gun3Unlocked", "Congratulations. You Have Unlocked AKM-47"},
+        {4, "Gun1Unlocked", "Congratulations. You Have Unlocked Bruster", "Bruster", "shotgun"},
+        {8, "Gun2Unlocked", "Congratulations. You Have Unlocked Mp5", "Mp5", "mp5"},
+        {12, "Gun3Unlocked", "Congratulations. You Have Unlocked AKM-47", "AKM-47", "akm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -121,6 +123,9 @@ TEST(LevelComplete, GunAnnouncementAtFiveNineAndThirteenOnceEach) {
             EXPECT_EQ(k.shown("Panels/Complete Panel/New Gun"), play == 0) << "play " << play;
             if (play == 0) {
                 EXPECT_EQ(k.text("Panels/Complete Panel/New Gun/Text"), c.text);
+                EXPECT_EQ(k.text("Panels/Complete Panel/New Gun/Name"), c.name);
+                EXPECT_TRUE(k.shown("Panels/Complete Panel/New Gun/Gun"));
+                EXPECT_EQ(k.image("Panels/Complete Panel/New Gun/Gun").picture(), c.picture);
             }
             EXPECT_EQ(k.store.getInt(c.key, 1), 2);
         }

@@ -54,6 +54,8 @@ TEST(LevelFail, AdviceByMissionStageAndGun) {
         EXPECT_EQ(k.shown("Panels/Fail Panel/Advice"), c.adviceShown);
         EXPECT_EQ(k.shown("Panels/Fail Panel/Upgrade Button"), c.adviceShown);
         EXPECT_EQ(k.image("Panels/Fail Panel/Gun").picture(), c.picture);
+        // The scene's own picture is a placeholder that stays hidden: a gun shows only when offered.
+        EXPECT_EQ(k.shown("Panels/Fail Panel/Gun"), std::string(c.picture) != "scene-gun");
     }
 }
 

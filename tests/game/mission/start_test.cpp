@@ -144,17 +144,23 @@ TEST(MissionStart, SuggestionPanelByGunNumber) {
     struct Case {
         int mission, gun;
         std::optional<int> text;
+        bool owned = false;  // the suggested gun is the player's already
     };
     const Case cases[] = {
-        {3, 0, {}}, {4, 0, 1},   {4, 1, {}}, {9, 0, 1},  {10, 2, 2},  {14, 3, {}}, {15, 3, 3},
-        {16, 3, 3}, {17, 0, {}}, {18, 3, 3}, {19, 3, 3}, {19, 4, {}}, {20, 0, {}},
+        {3, 0, {}}, {4, 0, 1},   {4, 1, {}}, {9, 0, 1, true},  {10, 2, 2},  {14, 3, {}}, {15, 3, 3},
+        {16, 3, 3}, {17, 0, {}}, {18, 3, 3}, {19, 3, 3, true}, {19, 4, {}}, {20, 0, {}},
     };
+    // What the panel shows of advice N's gun (gun N): picture, name, how it is had.
+    const char* pictures[] = {"", "shotgun", "mp5", "akm"};
+    const char* names[] = {"", "Bruster", "Mp5", "AKM-47"};
+    const char* hints[] = {"", "at level 4", "at level 8", "at level 12"};
     for (const Case& c : cases) {
         SCOPED_TRACE("mission " + std::to_string(c.mission) + ", gun " + std::to_string(c.gun));
         MissionKit k;
         k.store.setInt(game::keys::FTU, 2);
         k.store.setInt(game::keys::MineFTU, 2);
         k.store.setInt(game::keys::LaserFTU, 2);
+        if (c.owned) k.store.setInt("Gun" + std::to_string(*c.text) + "Unlocked", 2);
         k.play(c.mission, c.gun);
         k.untilMissionPanel();
         k.lm().MissionStart();
@@ -165,6 +171,10 @@ TEST(MissionStart, SuggestionPanelByGunNumber) {
         EXPECT_EQ(k.scale(), c.text ? 0 : 1);
         if (c.text) {
             EXPECT_EQ(k.text("Panels/Upgrade Panel/Text"), "advice " + std::to_string(*c.text));
+            EXPECT_TRUE(k.shown("Panels/Upgrade Panel/Gun"));
+            EXPECT_EQ(k.image("Panels/Upgrade Panel/Gun").picture(), pictures[*c.text]);
+            EXPECT_EQ(k.text("Panels/Upgrade Panel/Name"), names[*c.text]);
+            EXPECT_EQ(k.text("Panels/Upgrade Panel/Terms"), c.owned ? "owned" : hints[*c.text]);
             k.lm().closeUpgradeWeaponClicked();
             EXPECT_EQ(k.scale(), 1);
             EXPECT_FALSE(k.shown("Panels/Upgrade Panel"));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/image.hpp"
 #include "game/game_state/saved_keys.hpp"
 #include "game/menus/level_selection.hpp"
 #include "game/mission/level_manager.hpp"
@@ -126,6 +127,33 @@ TEST(MissionFlow, TheCountdownRunningOutShowsTheFailedPanelASecondLater) {
     EXPECT_EQ(eventsNaming(k, "Fail"), 3);
     const auto g = groups(k);
     EXPECT_EQ(std::count(g.begin(), g.end(), "Level3Fail"), 1);
+}
+
+TEST(MissionFlow, TheFailedPanelShowsTheOfferedGunsRenderOrNoPictureAtAll) {
+    struct Case {
+        int mission, gun;
+        const char* picture;  // nullptr: no gun offered, so no picture shown
+    };
+    // The renders by the weapon screen's numbers: gun1 the shotgun, gun2 the MP5, gun3 the AKM.
+    const Case cases[] = {{2, 0, "gun1"}, {7, 1, nullptr}, {12, 2, "gun2"}, {16, 0, "gun3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mission " + std::to_string(c.mission) + ", gun " + std::to_string(c.gun));
+        ContentKit k;
+        k.start();
+        k.manager().levelNo = c.mission;
+        k.manager().gunNumber = c.gun;
+        k.world.loadScene("Game Play");
+        k.frames(1);
+        ASSERT_GT(secondsUntilShown(k, "Mission Pannel", 3), 0);
+        ASSERT_TRUE(k.ui.click(&k.at("HUD Canvas/Mission Pannel/Box/Start Button")).ok());
+        game::LevelManager::Instance()->LevelFail(0);
+        ASSERT_GT(secondsUntilShown(k, "Level Fail Pannel", 2), 0);
+        auto& gun = k.at("HUD Canvas/Level Fail Pannel/Box/Gun Image");
+        EXPECT_EQ(gun.activeSelf(), c.picture != nullptr);
+        if (c.picture) {
+            EXPECT_EQ(gun.get<engine::ui::Image>()->picture(), c.picture);
+        }
+    }
 }
 
 }  // namespace
