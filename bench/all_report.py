@@ -245,8 +245,8 @@ c = row("destroying 30,000")
 goal("destroying 30,000 roots", "≤ 15 ms (linear)", c, check(c, lambda n: n[0] <= 15000))
 c = row("headless frame of mission 20, every guard")
 goal("mission 20 in combat, headless frame", "≤ 0.1 ms", c, check(c, lambda n: n[0] <= 100))
-c = row("the same, 1,000 writes")
-goal("durable settings write (the store in a benchmark)", "p99 ≤ 1 ms", c,
+c = row("settings write in the game: 1,000 setInt")
+goal("durable settings write in the game (frame thread: median / p99 / worst)", "p99 ≤ 1 ms", c,
      check(c, lambda n: n[3] <= 1000))
 for label, m in screens[:4]:
     v = play[("two", m)]

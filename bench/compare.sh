@@ -96,4 +96,4 @@ loads = [float(x) for x in open(f"{work}/load.txt")]
 print(f"\nLoad average (1 min) {min(loads):.1f}–{max(loads):.1f} over the run.")
 EOF
 echo
-echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); $(godot3-server --version 2>/dev/null | tail -n 1)"
+echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
