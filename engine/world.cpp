@@ -1,7 +1,6 @@
 #include "engine/world.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -782,8 +781,9 @@ void World::forEachInOrder(F&& f) {
     using Flags = Component::RunFlags;
     static_assert(sizeof(Flags) == sizeof(std::uint32_t));
     constexpr bool started = P != kAllPass;
-    constexpr auto mask = std::bit_cast<std::uint32_t>(Flags{true, started, true, true});
-    constexpr auto want = std::bit_cast<std::uint32_t>(Flags{true, started, false, false});
+    // The compilers' builtin: the browser build's standard library has no std::bit_cast yet.
+    constexpr auto mask = __builtin_bit_cast(std::uint32_t, (Flags{true, started, true, true}));
+    constexpr auto want = __builtin_bit_cast(std::uint32_t, (Flags{true, started, false, false}));
     if (orderDirty_) rebuildOrder();
     // The list is read in place: components added meanwhile wait for the next pass, and
     // a rebuild from a nested pass (a quit from a click) retires the buffer, never frees it.
