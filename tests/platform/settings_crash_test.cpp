@@ -39,6 +39,30 @@ std::string differences(const std::map<std::string, StoredValue>& got, const std
     return text;
 }
 
+// Copies what a kill left in `data` to `check` (so the next writer recovers from exactly
+// that) and opens the copy: its values, after checking the file is sound and nothing was
+// moved aside or said.
+std::map<std::string, StoredValue> leftByTheKill(const std::filesystem::path& data,
+                                                 const std::filesystem::path& check) {
+    std::filesystem::remove_all(check);
+    std::filesystem::create_directories(check);
+    for (const auto& entry : std::filesystem::directory_iterator(data))
+        std::filesystem::copy_file(entry.path(), check / entry.path().filename());
+    if (std::filesystem::exists(check / "settings.db")) {
+        EXPECT_EQ(integrityReport(check / "settings.db"), std::vector<std::string>{"ok"});
+    }
+    engine::Log log;
+    engine::LogCapture capture(log);
+    auto store = openSqliteSettingsStore(check, log, SettingsWrites::Inline);
+    EXPECT_TRUE(capture.lines().empty()) << capture.lines().front().message;
+    for (const auto& entry : std::filesystem::directory_iterator(check)) {
+        const auto name = entry.path().filename().string();
+        EXPECT_TRUE(name.find(".corrupt") == std::string::npos && name.find(".orphan") == std::string::npos)
+            << "moved aside: " << name;
+    }
+    return store->all();
+}
+
 TEST(SettingsStoreKilled, EveryReturnedWriteSurvivesInASoundFile) {
     TempDir dir;
     const auto data = dir / "data";
@@ -80,56 +104,15 @@ TEST(SettingsStoreKilled, EveryReturnedWriteSurvivesInASoundFile) {
         EXPECT_EQ(readFile(stderrFile), "") << "the writer's own start logged an error";
 
         // Checked on a copy, so the next writer recovers from exactly what the kill left.
-        std::filesystem::remove_all(check);
-        std::filesystem::create_directories(check);
-        for (const auto& entry : std::filesystem::directory_iterator(data))
-            std::filesystem::copy_file(entry.path(), check / entry.path().filename());
-        if (std::filesystem::exists(check / "settings.db")) {
-            EXPECT_EQ(integrityReport(check / "settings.db"), std::vector<std::string>{"ok"});
-        }
-
-        engine::Log log;
-        engine::LogCapture capture(log);
-        auto store = openSqliteSettingsStore(check, log);
-        EXPECT_TRUE(capture.lines().empty()) << capture.lines().front().message;
-        for (const auto& entry : std::filesystem::directory_iterator(check)) {
-            const auto name = entry.path().filename().string();
-            EXPECT_TRUE(name.find(".corrupt") == std::string::npos && name.find(".orphan") == std::string::npos)
-                << "moved aside: " << name;
-        }
+        const auto got = leftByTheKill(data, check);
         // The write after the last one reported may or may not have landed; nothing else may differ.
         auto withInFlight = acknowledged;
         testing::apply(withInFlight, plannedWrite(static_cast<std::uint64_t>(lastAck + 1)));
-        const auto got = store->all();
         EXPECT_TRUE(got == acknowledged || got == withInFlight) << "differs in" << differences(got, acknowledged);
         if (::testing::Test::HasFailure()) break;
     }
     // The kills fell at many points, so the writes went on across the rounds.
     EXPECT_GT(lastAck, kRounds);
-}
-
-// Copies what a kill left in `data` to `check` (so the next writer recovers from exactly
-// that) and opens the copy: its values, after checking the file is sound and nothing was
-// moved aside or said.
-std::map<std::string, StoredValue> leftByTheKill(const std::filesystem::path& data,
-                                                 const std::filesystem::path& check) {
-    std::filesystem::remove_all(check);
-    std::filesystem::create_directories(check);
-    for (const auto& entry : std::filesystem::directory_iterator(data))
-        std::filesystem::copy_file(entry.path(), check / entry.path().filename());
-    if (std::filesystem::exists(check / "settings.db")) {
-        EXPECT_EQ(integrityReport(check / "settings.db"), std::vector<std::string>{"ok"});
-    }
-    engine::Log log;
-    engine::LogCapture capture(log);
-    auto store = openSqliteSettingsStore(check, log, SettingsWrites::Inline);
-    EXPECT_TRUE(capture.lines().empty()) << capture.lines().front().message;
-    for (const auto& entry : std::filesystem::directory_iterator(check)) {
-        const auto name = entry.path().filename().string();
-        EXPECT_TRUE(name.find(".corrupt") == std::string::npos && name.find(".orphan") == std::string::npos)
-            << "moved aside: " << name;
-    }
-    return store->all();
 }
 
 TEST(SettingsStoreKilled, WritingInTheBackgroundLeavesAnInOrderPrefixOfTheWrites) {
