@@ -54,16 +54,8 @@ suggests() { [ "$1" -gt 3 ] && [ "$1" -ne 17 ]; }
 
 start_mission() {  # $1: index; from the level map to the mission running at time scale 1
   local m=$1
-  echo "call @LevelSelection LevelSelection LevelClick \"$m\""
   # Mission 1 skips the weapon screen; mission 10 opens with its cut scene, skipped.
-  if [ "$m" -eq 9 ]; then
-    echo 'until-scene "Starting CutScene"'
-    echo 'click "Screen Canvas/Skip Button"'
-  fi
-  if [ "$m" -ne 0 ]; then
-    echo 'until-scene "Weapon Selection"'
-    echo 'click "Canvas/Select Button"'
-  fi
+  sh "$(dirname "$0")/../tests/game/scenario/every_mission.sh" --way-in "$m"
   echo 'until-scene "Game Play"'
   echo "advance $(panel_delay "$m")"
   echo 'advance 0.5'

@@ -4,6 +4,22 @@
 # the mission's own progress lines. The way in differs by mission: 0 skips the weapon
 # screen, 9 opens with its cut scene.
 #   every_mission.sh [MISSIONS]   (default 20)
+#   every_mission.sh --way-in M   only the lines from the level map into mission M's scene
+way_in() {
+  echo "call @LevelSelection LevelSelection LevelClick \"$1\""
+  if [ "$1" -eq 9 ]; then
+    echo 'until-scene "Starting CutScene"'
+    echo 'click "Screen Canvas/Skip Button"'
+  fi
+  if [ "$1" -ne 0 ]; then
+    echo 'until-scene "Weapon Selection"'
+    echo 'click "Canvas/Select Button"'
+  fi
+}
+if [ "${1:-}" = --way-in ]; then
+  way_in "$2"
+  exit 0
+fi
 missions=${1:-20}
 echo 'until-scene "Main Menu"'
 m=0
@@ -13,16 +29,8 @@ while [ "$m" -lt "$missions" ]; do
 # mission $m
 call @GameManager GameManager LoadLevel "Level Selection"
 until-scene "Level Selection"
-call @LevelSelection LevelSelection LevelClick "$m"
 SCRIPT
-  if [ "$m" -eq 9 ]; then
-    echo 'until-scene "Starting CutScene"'
-    echo 'click "Screen Canvas/Skip Button"'
-  fi
-  if [ "$m" -ne 0 ]; then
-    echo 'until-scene "Weapon Selection"'
-    echo 'click "Canvas/Select Button"'
-  fi
+  way_in "$m"
   cat <<SCRIPT
 until-scene "Game Play"
 advance 19
