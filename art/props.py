@@ -1,5 +1,6 @@
 """Props of the missions and the cut scenes: the proximity mine, the bomb with its panel, the
-extraction helicopter (the cut scene's animation flies the whole object).
+extraction helicopter (the cut scene's animation flies the whole object) and its main rotor,
+a model of its own so the scene can turn it on the mast.
 
   blender -b --factory-startup --python art/props.py -- NAME OUT.glb
 
@@ -42,7 +43,7 @@ def bomb():
 
 def helicopter():
     """A utility helicopter about 13 m nose to tail: a rounded cabin on skids, a tapering
-    tail boom with its fin and rotor, and a two-blade main rotor on a mast."""
+    tail boom with its fin and rotor, and the mast of the main rotor."""
     body, trim = "olive", "olive_dark"
     parts = [
         # Cabin: a deep box, its nose narrowed, the glazing dark.
@@ -61,11 +62,8 @@ def helicopter():
         Part(box((1.8, 0.6, 0.1), (0, 7.2, 2.3)), trim),
         Part(cylinder(0.12, 0.2, (0.25, 7.6, 3.1), rot=(0, 90, 0), sides=6), "gunmetal"),
         Part(box((0.04, 0.18, 1.5), (0.38, 7.6, 3.1)), "polymer"),
-        # Mast and main rotor: two long blades and a hub.
-        Part(cylinder(0.12, 0.5, (0, 0.8, 3.4), sides=6), "gunmetal"),
-        Part(cylinder(0.3, 0.2, (0, 0.8, 3.7), sides=8), "gunmetal"),
-        Part(box((11.5, 0.45, 0.06), (0, 0.8, 3.78), rot=(0, 0, 20)), "polymer"),
-        Part(box((11.5, 0.45, 0.06), (0, 0.8, 3.8), rot=(0, 0, 110)), "polymer"),
+        # The mast; the rotor it carries is helicopter_rotor, at ROTOR_HUB.
+        Part(cylinder(0.12, 0.5, (0, ROTOR_HUB[1], 3.4), sides=6), "gunmetal"),
     ]
     # Skids: two runners on struts, the runners' soles at the pivot.
     for side in (1, -1):
@@ -80,7 +78,18 @@ def helicopter():
     return parts
 
 
-BUILDERS = {"mine": mine, "bomb": bomb, "helicopter": helicopter}
+# Where the main rotor's pivot sits on the helicopter (Blender's axes: x right, y tail, z up).
+ROTOR_HUB = (0, 0.8, 3.6)
+
+
+def helicopter_rotor():
+    """The main rotor about its pivot on the mast: a hub and two long blades."""
+    return [Part(cylinder(0.3, 0.2, (0, 0, 0.1), sides=8), "gunmetal"),
+            Part(box((11.5, 0.45, 0.06), (0, 0, 0.18), rot=(0, 0, 20)), "polymer"),
+            Part(box((11.5, 0.45, 0.06), (0, 0, 0.2), rot=(0, 0, 110)), "polymer")]
+
+
+BUILDERS = {"mine": mine, "bomb": bomb, "helicopter": helicopter, "helicopter_rotor": helicopter_rotor}
 
 
 def main():

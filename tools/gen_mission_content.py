@@ -994,7 +994,10 @@ def cut_scene(name, title, skippable):
         obj("Lamp", (3, 0, 10), comps=[comp("Model", {"asset": "kit/lamp_post"})]),
         obj("Tower", (22, 0, 18), rot=[0, 200, 0], comps=[comp("Model", {"asset": "kit/tower_watch"})]),
         obj("Heli", (8, HELI_Y, 6), rot=[0, -30, 0], comps=[comp("Model", {"asset": "helicopter"}),
-                                                          comp("Animator", {"controller": "CutSceneHeli"})]),
+                                                          comp("Animator", {"controller": "CutSceneHeli"})],
+            # The rotor idles on the pad and keeps turning in the air (its pivot: art/props.py ROTOR_HUB).
+            children=[obj("Rotor", (0, 3.6, -0.8), comps=[comp("Model", {"asset": "helicopter_rotor"}),
+                                                          comp("RotateIt", {"speed": 420})])]),
         obj("Agent", (2, 0, -2), rot=[0, 180, 0], active=False, comps=[AGENT_MODEL]),
         obj("Hostage", (3.5, 0, -2), rot=[0, 180, 0], active=False, comps=[HOSTAGE_MODEL]),
         obj("Hostage 1", (5, 0, -1), rot=[0, 200, 0], comps=[HOSTAGE_MODEL]),
@@ -1002,8 +1005,8 @@ def cut_scene(name, title, skippable):
     ]
     ui = [label("Caption", title, rect((0, 0), (1, 0), (0, 60), (0, 80)), 34)]
     if skippable:
-        ui.append(button("Skip Button", "SKIP", rect((1, 1), (1, 1), (-110, -60), (180, 70)),
-                         [call(manager, "CutSceneManager", "Skip")], color=BUTTON))
+        ui.append(secondary_button("Skip Button", "SKIP", rect((1, 1), (1, 1), (-110, -60), (180, 70)),
+                                   [call(manager, "CutSceneManager", "Skip")]))
     clip = "CutSceneStarting" if skippable else "CutSceneEnding"
     return {"objects": [
         obj(manager, comps=[comp("CutSceneManager", {"agent": manager + "/Agent", "hostage": manager + "/Hostage",
