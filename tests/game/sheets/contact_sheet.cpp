@@ -13,7 +13,7 @@ namespace sheet {
 namespace {
 
 constexpr int kMargin = 8;
-constexpr int kLabelHeight = 22;
+constexpr int kLabelHeight = 36;  // two lines of the largest caption
 constexpr int kTitleHeight = 40;
 constexpr std::uint8_t kBackground[3] = {28, 30, 34};
 constexpr std::uint8_t kCell[3] = {12, 12, 14};
@@ -87,13 +87,23 @@ bool drawText(Bitmap& into, const Box& box, const std::string& text, int px, std
     if (!TTF_WasInit() && TTF_Init() != 0) return false;
     TTF_Font* font = TTF_OpenFont(engine::render::FontFiles{}.text.c_str(), px);
     if (!font) return false;
-    SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
+    // A caption wider than its cell goes onto a second line rather than losing its end.
+    int width = 0;
+    TTF_SizeUTF8(font, text.c_str(), &width, nullptr);
+    SDL_Surface* s = nullptr;
+    if (width <= box.w) {
+        s = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
+    } else {
+        TTF_SetFontWrappedAlign(font, TTF_WRAPPED_ALIGN_CENTER);
+        s = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255},
+                                           static_cast<std::uint32_t>(box.w));
+    }
     TTF_CloseFont(font);
     if (!s) return false;
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(s);
     if (!rgba) return false;
-    // Centred; a caption longer than its cell keeps its start, as that is what names it.
+    // Centred; a word longer than its cell keeps its start, as that is what names it.
     const int ox = box.x + std::max(0, (box.w - rgba->w) / 2), oy = box.y + (box.h - rgba->h) / 2;
     const auto* pixels = static_cast<const std::uint8_t*>(rgba->pixels);
     for (int y = 0; y < rgba->h; ++y)

@@ -42,8 +42,8 @@ Bitmap contactSheet(const std::vector<Tile>& tiles, const Style& style);
 // stay visible as shades instead of vanishing between samples.
 Bitmap downscale(const Bitmap& source, int width, int height);
 
-// Text in DejaVu Sans (fonts-dejavu-core) at `px` pixels, clipped to the box and centred
-// in it; false when the font cannot be opened.
+// Text in DejaVu Sans (fonts-dejavu-core) at `px` pixels, wrapped to the box's width when
+// wider, clipped to the box and centred in it; false when the font cannot be opened.
 bool drawText(Bitmap& into, const Box& box, const std::string& text, int px, std::uint8_t grey);
 
 }  // namespace sheet

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -116,6 +117,25 @@ TEST(ContactSheet, CaptionsAndTitleAreDrawnInTheirBands) {
     EXPECT_GT(brightIn(b, l.title), 20);
     EXPECT_LE(l.title.y + l.title.h, l.thumbs[0].y);
     EXPECT_EQ(sheet::layoutOf(tiles, {.columns = 2, .thumbWidth = 120, .title = ""}).title.h, 0);
+}
+
+// A caption wider than its cell takes a second line instead of losing its end: its text
+// reaches further down the band than a caption that fits on one.
+TEST(ContactSheet, ALongCaptionWrapsOntoASecondLine) {
+    const std::vector<sheet::Tile> tiles{{"26. Game Play: Upgrade Weapon Panel", solid(64, 36, {0, 0, 0, 255})},
+                                         {"20. Game Play", solid(64, 36, {0, 0, 0, 255})}};
+    const sheet::Style style{.columns = 2, .thumbWidth = 140, .title = ""};
+    const sheet::Layout l = sheet::layoutOf(tiles, style);
+    const Bitmap b = sheet::contactSheet(tiles, style);
+    auto rows = [&](const sheet::Box& band) {
+        int top = band.y + band.h, bottom = band.y - 1;
+        for (int y = band.y; y < band.y + band.h; ++y)
+            if (brightIn(b, {band.x, y, band.w, 1}) > 0) top = std::min(top, y), bottom = std::max(bottom, y);
+        return bottom - top + 1;
+    };
+    const int shortText = rows(l.labels[1]);
+    ASSERT_GT(shortText, 4);
+    EXPECT_GT(rows(l.labels[0]), shortText * 3 / 2);
 }
 
 TEST(ContactSheet, RefusesWhatItCannotTile) {
