@@ -65,13 +65,18 @@ void TouchLayoutEditor::onActivate() {
     wasPressed_ = pressed().has_value();
     dragging.clear();
     resizing = false;
-    // The preview stands for the mission's screen: no banner band may take from it.
+    hideBanner();
+    say(kHowTo);
+    place();
+}
+
+// The preview stands for the mission's screen: no banner band may take from it, including
+// one the menu brings up after the editor opened (the main menu's comes a second in).
+void TouchLayoutEditor::hideBanner() {
     if (engine::SceneObject* banner = world().findPath("Canvas/Banner"); banner && banner->activeSelf()) {
         banner->setActive(false);
         hiddenBanner_ = banner;
     }
-    say(kHowTo);
-    place();
 }
 
 void TouchLayoutEditor::onDeactivate() {
@@ -117,6 +122,7 @@ std::optional<Vec2> TouchLayoutEditor::pressed() const {
 }
 
 void TouchLayoutEditor::onFrame() {
+    hideBanner();
     const std::optional<Vec2> at = pressed();
     const engine::ui::Rect s = screen();
     if (at && !wasPressed_ && s.width > 0 && s.height > 0) {

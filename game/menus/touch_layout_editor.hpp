@@ -58,6 +58,7 @@ private:
     void place();                                     // the previews where the layout says
     void save(const char* said);
     void say(const std::string& text);
+    void hideBanner();
 
     // The menu's banner, switched off while the editor shows so its preview has the whole
     // screen, and on again when it closes.
