@@ -139,8 +139,10 @@ private:
         auto begin = memberStack_.begin() + static_cast<std::ptrdiff_t>(base);
         // Key order, as the loader walks an object; equal neighbours are a key given twice.
         std::sort(begin, memberStack_.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
-        for (auto it = begin; it + 1 < memberStack_.end(); ++it)
-            if (it->key == (it + 1)->key) return false;
+        // (An empty object's range may sit on an empty stack: no stepping past its end.)
+        if (std::adjacent_find(begin, memberStack_.end(),
+                               [](const auto& a, const auto& b) { return a.key == b.key; }) != memberStack_.end())
+            return false;
         auto& n = d_.nodes_[out];
         n.first = static_cast<std::uint32_t>(d_.members_.size());
         n.count = static_cast<std::uint32_t>(memberStack_.size() - base);

@@ -64,6 +64,8 @@ TEST(SceneJson, ReadsWhatTheStrictReaderReadsTheSameWay) {
         "[999999999999999999, -999999999999999999, 1000000000000000000, -1000000000000000000, 0e0]",
         "[1e308, -1.7976931348623157e308, 1e-400, 123456789012345678901234567890]",
         R"([true, false, null, {"x": null}])",
+        // An empty object before any member was read anywhere (the fuzzer's first find).
+        R"([{}, {"a": {}}])",
         // Members come out in key order, escaped or not.
         R"({"b": 1, "a": 2, "ab": 3, "\u0041": 4, "": 5, "\u00e9": 6})",
         nested(64, "[", "]"),
