@@ -190,6 +190,70 @@ class ReportTest(unittest.TestCase):
         self.assertGreaterEqual(page.count('<img alt="" src="data:image/png;base64,'), 6)
 
 
+def balance_module():
+    import importlib.machinery
+    import importlib.util
+    loader = importlib.machinery.SourceFileLoader("balance", os.path.join(ROOT, "tools", "balance"))
+    spec = importlib.util.spec_from_loader("balance", loader)
+    module = importlib.util.module_from_spec(spec)
+    loader.exec_module(module)
+    return module
+
+
+class BalanceScriptTest(unittest.TestCase):
+    """The scripted player's plan for a mission, written before the game runs."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.b = balance_module()
+        cls.layouts = cls.b.mission_layout(os.path.join(ROOT, "content"))
+
+    def script(self, index, layout=None, skill="expert"):
+        import random
+        return self.b.player_script(index, layout or self.layouts[index], skill, random.Random(7)).splitlines()
+
+    def test_the_sniper_missions_are_played_with_the_rifle_a_player_who_got_there_could_buy(self):
+        # Coins: the first start's 1000 and the rewards of every mission before (1000, 1500, ...).
+        for index, coins in ((5, 11000), (18, 95500)):
+            with self.subTest(mission=index + 1):
+                lines = self.script(index)
+                screen = lines[lines.index('until-scene "Weapon Selection" 60'):]
+                self.assertEqual(lines[lines.index('until-scene "Weapon Selection" 60') - 1],
+                                 "setting Money float %d" % coins)
+                self.assertEqual(screen[1:10], ['click "Canvas/Next Button"'] * 6 +
+                                 ["expect @GameManager GameManager gunNumber 6", 'click "Canvas/Buy Button"',
+                                  'click "Canvas/Select Button"'])
+                self.assertEqual(lines.count("player aim on"), len(self.layouts[index]["route"]))
+                aims = {l for l in lines if l.startswith("player look-at")}
+                self.assertFalse([a for a in aims if "/Enemies/" in a], "no guard aimed at by his name")
+                self.assertIn('player look-at "@EnemyHitZone"', aims)
+
+    def test_other_missions_keep_the_starting_gun_and_aim_by_name(self):
+        lines = self.script(2)
+        self.assertFalse([l for l in lines if l.startswith("setting") or "Buy Button" in l or "Next Button" in l])
+        self.assertIn('player look-at "Levels/Level 3/Enemies/Enemy 1/Head"', lines)
+
+    def test_a_scope_mission_the_player_cannot_pay_for_or_out_of_route_order_falls_back(self):
+        poor = dict(self.layouts[5], coins=9999)
+        lines = self.script(5, poor)
+        self.assertFalse([l for l in lines if "Buy Button" in l or l.startswith("setting")])
+        # Three body hits with the pistol against one with the rifle.
+        self.assertEqual(self.b.body_hits_to_drop(self.b.STARTING_GUN), 3)
+        self.assertEqual(self.b.body_hits_to_drop(self.b.SCOPE_RIFLE), 1)
+        route = [dict(stop) for stop in self.layouts[5]["route"]]
+        route[0]["targets"], route[1]["targets"] = route[1]["targets"], route[0]["targets"]
+        lines = self.script(5, dict(self.layouts[5], route=route))
+        self.assertIn('player look-at "Levels/Level 6/Enemies/Enemy 2/Head"', lines)
+        self.assertNotIn('player look-at "@EnemyHitZone"', lines)
+
+    def test_misses_go_into_the_ground_at_the_stop_never_toward_another_guard(self):
+        lines = self.script(18, skill="novice")
+        aims = [l for l in lines if l.startswith("player look-at")]
+        misses = [a for a in aims if "@" not in a]
+        self.assertTrue(misses, "a novice misses some")
+        self.assertTrue(all("/Route/Stop " in a for a in misses), misses)
+
+
 class BalanceTest(unittest.TestCase):
     def setUp(self):
         if not os.environ.get("SS_TEST_GAME"):
@@ -214,6 +278,17 @@ class BalanceTest(unittest.TestCase):
                 page = f.read()
             self.assertEqual([r[:3] for r in rows_of(page, "missions")],
                              [["novice", "2", "1"], ["novice", "3", "1"], ["expert", "2", "1"], ["expert", "3", "1"]])
+
+    def test_an_expert_wins_both_sniper_missions_through_the_scope(self):
+        with tempfile.TemporaryDirectory() as d:
+            subprocess.run([sys.executable, os.path.join(ROOT, "tools", "balance"), "--game",
+                            os.environ["SS_TEST_GAME"], "--runs", "1", "--missions", "6,19", "--skills",
+                            "expert", "--jobs", "2", "--no-plots", "--out", d],
+                           check=True, stdout=subprocess.DEVNULL, timeout=280)
+            db = sqlite3.connect(os.path.join(d, "events.db"))
+            won = db.execute("SELECT name FROM events WHERE name LIKE 'Level%Success' ORDER BY name").fetchall()
+            db.close()
+            self.assertEqual(won, [("Level19Success",), ("Level6Success",)])
 
 
 if __name__ == "__main__":
