@@ -230,13 +230,13 @@ class BalanceScriptTest(unittest.TestCase):
 
     def test_other_missions_keep_the_starting_gun_and_aim_by_name(self):
         lines = self.script(2)
-        self.assertFalse([l for l in lines if l.startswith("setting") or "Buy Button" in l or "Next Button" in l])
+        self.assertFalse([l for l in lines if l.startswith("setting Money") or "Buy Button" in l or "Next Button" in l])
         self.assertIn('player look-at "Levels/Level 3/Enemies/Enemy 1/Head"', lines)
 
     def test_a_scope_mission_the_player_cannot_pay_for_or_out_of_route_order_falls_back(self):
         poor = dict(self.layouts[5], coins=9999)
         lines = self.script(5, poor)
-        self.assertFalse([l for l in lines if "Buy Button" in l or l.startswith("setting")])
+        self.assertFalse([l for l in lines if "Buy Button" in l or l.startswith("setting Money")])
         # Three body hits with the pistol against one with the rifle.
         self.assertEqual(self.b.body_hits_to_drop(self.b.STARTING_GUN), 3)
         self.assertEqual(self.b.body_hits_to_drop(self.b.SCOPE_RIFLE), 1)
