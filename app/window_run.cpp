@@ -38,6 +38,8 @@ public:
         try {
             window_ = engine::render::Window::open(wo);
             renderer_ = std::make_unique<engine::render::Renderer>(world, *window_);
+            renderer_->setRenderScale(
+                options_.renderScale.value_or(engine::render::Renderer::defaultRenderScale(*window_)));
         } catch (const engine::render::DisplayError& e) {
             err << "silent-siege: " << e.what() << "\n";
             window_.reset();

@@ -174,12 +174,66 @@ struct Renderer::Impl final : Overlay {
     Stats stats;
     std::set<std::string> reported;
     int width = 0, height = 0;
+    float renderScale = 1;
+    // The scene's offscreen target below a render scale of 1: colour and depth renderbuffers
+    // (what ES 3.0 and WebGL 2 blit from), remade when the size changes.
+    GLuint sceneFramebuffer = 0, sceneColour = 0, sceneDepth = 0;
+    int targetWidth = 0, targetHeight = 0;
+    bool targetBroken = false;  // the GL refused the target: draw at full size from then on
 
     Impl(World& w, Window& win) : world(w), window(win), textures(w.config().contentDir, w.log()), texts(w.log()) {}
 
     ~Impl() override {
         glDeleteBuffers(1, &quadVbo);
         glDeleteVertexArrays(1, &quadVao);
+        glDeleteRenderbuffers(1, &sceneDepth);
+        glDeleteRenderbuffers(1, &sceneColour);
+        glDeleteFramebuffers(1, &sceneFramebuffer);
+    }
+
+    static int scaled(int size, float scale) {
+        return std::max(1, static_cast<int>(std::lround(static_cast<float>(size) * scale)));
+    }
+
+    // Binds the scene's target at w x h, making it first; false (and the window's own
+    // framebuffer bound) when the GL cannot make one.
+    bool bindSceneTarget(int w, int h) {
+        if (targetBroken) return false;
+        if (!sceneFramebuffer) {
+            glGenFramebuffers(1, &sceneFramebuffer);
+            glGenRenderbuffers(1, &sceneColour);
+            glGenRenderbuffers(1, &sceneDepth);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
+        if (w != targetWidth || h != targetHeight) {
+            glBindRenderbuffer(GL_RENDERBUFFER, sceneColour);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+            glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+            glBindRenderbuffer(GL_RENDERBUFFER, 0);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColour);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+            targetWidth = w;
+            targetHeight = h;
+            if (GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER); status != GL_FRAMEBUFFER_COMPLETE) {
+                reportOnce("the scene's offscreen target is refused (status " + std::to_string(status) +
+                           "); the scene is drawn at the window's size");
+                targetBroken = true;
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The scene's target stretched over the window, smoothly; the window's framebuffer is
+    // left bound for the 2D layer.
+    void blitSceneTarget() {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, targetWidth, targetHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width, height);
     }
 
     void reportOnce(const std::string& message) {
@@ -773,6 +827,26 @@ Window& Renderer::window() const { return impl_->window; }
 int Renderer::width() const { return impl_->window.width(); }
 int Renderer::height() const { return impl_->window.height(); }
 const Renderer::Stats& Renderer::stats() const { return impl_->stats; }
+
+void Renderer::setRenderScale(float scale) {
+    impl_->renderScale = std::isfinite(scale) ? std::clamp(scale, kMinRenderScale, 1.0f) : 1.0f;
+}
+float Renderer::renderScale() const { return impl_->renderScale; }
+int Renderer::sceneWidth() const { return Impl::scaled(width(), impl_->renderScale); }
+int Renderer::sceneHeight() const { return Impl::scaled(height(), impl_->renderScale); }
+
+float Renderer::defaultRenderScale(const Window& window) {
+    const std::string& gl = window.description();
+    // A rasteriser on the CPU pays for every pixel; four in ten fewer keep missions above 60 fps on two cores.
+    for (const char* software : {"llvmpipe", "softpipe", "SwiftShader"})
+        if (gl.find(software) != std::string::npos) return kSoftwareRenderScale;
+#ifdef __ANDROID__
+    // A phone's screen has more pixels than its GPU fills at 60 fps in a busy mission.
+    return 0.75f;
+#else
+    return 1.0f;
+#endif
+}
 bool Renderer::hasFrame() const { return impl_->frameWaiting; }
 
 void Renderer::render() {
@@ -782,7 +856,14 @@ void Renderer::render() {
     const std::int64_t rendersBefore = im.texts.renders();
     im.width = im.window.width();
     im.height = im.window.height();
-    glViewport(0, 0, im.width, im.height);
+    const int sceneWidth = Impl::scaled(im.width, im.renderScale),
+              sceneHeight = Impl::scaled(im.height, im.renderScale);
+    const bool toTarget =
+        (sceneWidth != im.width || sceneHeight != im.height) && im.bindSceneTarget(sceneWidth, sceneHeight);
+    if (toTarget)
+        glViewport(0, 0, sceneWidth, sceneHeight);
+    else
+        glViewport(0, 0, im.width, im.height);
     Atmosphere look = atmosphereOf(im.world);
     // Scripts switch ambient light and fog through the world's render state; once one has,
     // it decides both, and the scene's settings keep the rest (fog colour and density, sky).
@@ -800,6 +881,7 @@ void Renderer::render() {
         im.drawSky(look);
     }
     im.drawScene(look);
+    if (toTarget) im.blitSceneTarget();
     if (guiPass) guiPass();
     im.begin2d();
     for (ScopeOverlay* s : im.world.findAll<ScopeOverlay>())
