@@ -149,6 +149,7 @@ struct Renderer::Impl final : Overlay {
     static constexpr int kTextured = 1, kCookie = 2, kFog = 4, kSkinned = 8, kPalette = 16, kSceneVariants = 32;
     std::array<std::unique_ptr<Program>, kSceneVariants> scenePrograms;
     std::unique_ptr<Program> flat;
+    std::unique_ptr<Program> stretch;  // made the first time the scene is drawn below the window's size
     std::array<std::unique_ptr<GpuMesh>, kPrimitiveCount> primitives;
     struct CustomMesh {
         bool built = false;
@@ -175,10 +176,10 @@ struct Renderer::Impl final : Overlay {
     std::set<std::string> reported;
     int width = 0, height = 0;
     float renderScale = 1;
-    // The scene's offscreen target below a render scale of 1: colour and depth renderbuffers
-    // (what ES 3.0 and WebGL 2 blit from), remade when the size changes.
-    GLuint sceneFramebuffer = 0, sceneColour = 0, sceneDepth = 0;
-    int targetWidth = 0, targetHeight = 0;
+    // The scene's offscreen target below a render scale of 1: a colour texture and a depth
+    // renderbuffer (ES 3.0 and WebGL 2 have both), remade when the size changes.
+    std::unique_ptr<Texture> sceneColour;
+    GLuint sceneFramebuffer = 0, sceneDepth = 0;
     bool targetBroken = false;  // the GL refused the target: draw at full size from then on
 
     Impl(World& w, Window& win) : world(w), window(win), textures(w.config().contentDir, w.log()), texts(w.log()) {}
@@ -187,12 +188,15 @@ struct Renderer::Impl final : Overlay {
         glDeleteBuffers(1, &quadVbo);
         glDeleteVertexArrays(1, &quadVao);
         glDeleteRenderbuffers(1, &sceneDepth);
-        glDeleteRenderbuffers(1, &sceneColour);
         glDeleteFramebuffers(1, &sceneFramebuffer);
     }
 
     static int scaled(int size, float scale) {
         return std::max(1, static_cast<int>(std::lround(static_cast<float>(size) * scale)));
+    }
+
+    void reportOnce(const std::string& message) {
+        if (reported.insert(message).second) world.log().error(message);
     }
 
     // Binds the scene's target at w x h, making it first; false (and the window's own
@@ -201,20 +205,16 @@ struct Renderer::Impl final : Overlay {
         if (targetBroken) return false;
         if (!sceneFramebuffer) {
             glGenFramebuffers(1, &sceneFramebuffer);
-            glGenRenderbuffers(1, &sceneColour);
             glGenRenderbuffers(1, &sceneDepth);
         }
         glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
-        if (w != targetWidth || h != targetHeight) {
-            glBindRenderbuffer(GL_RENDERBUFFER, sceneColour);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        if (!sceneColour || sceneColour->width() != w || sceneColour->height() != h) {
+            sceneColour = std::make_unique<Texture>(w, h);
             glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
             glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
             glBindRenderbuffer(GL_RENDERBUFFER, 0);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColour);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColour->id(), 0);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
-            targetWidth = w;
-            targetHeight = h;
             if (GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER); status != GL_FRAMEBUFFER_COMPLETE) {
                 reportOnce("the scene's offscreen target is refused (status " + std::to_string(status) +
                            "); the scene is drawn at the window's size");
@@ -226,18 +226,25 @@ struct Renderer::Impl final : Overlay {
         return true;
     }
 
-    // The scene's target stretched over the window, smoothly; the window's framebuffer is
-    // left bound for the 2D layer.
-    void blitSceneTarget() {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFramebuffer);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, targetWidth, targetHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    // The scene's target stretched over the window as one opaque textured quad, bilinear: the
+    // software rasteriser has a quick path for exactly that, where a blit costs it several
+    // times as much. Leaves the window's framebuffer bound for the 2D layer.
+    void stretchSceneTarget() {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, width, height);
-    }
-
-    void reportOnce(const std::string& message) {
-        if (reported.insert(message).second) world.log().error(message);
+        if (!stretch)
+            stretch =
+                std::make_unique<Program>("stretch", shaders::kFlatVertex, shaders::kStretchFragment, window.gles());
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        stretch->use();
+        glUniform2f(stretch->uniform("uScreen"), static_cast<float>(width), static_cast<float>(height));
+        glUniform1i(stretch->uniform("uTexture"), 0);
+        // Upside down: the target's first row is the scene's bottom.
+        quadUv({0, 0, static_cast<float>(width), static_cast<float>(height)}, 0, 1, 1, 0, *sceneColour, {1, 1, 1, 1});
+        flush2d();
+        glEnable(GL_BLEND);
     }
 
     // --- Scene --------------------------------------------------------------------
@@ -881,7 +888,7 @@ void Renderer::render() {
         im.drawSky(look);
     }
     im.drawScene(look);
-    if (toTarget) im.blitSceneTarget();
+    if (toTarget) im.stretchSceneTarget();
     if (guiPass) guiPass();
     im.begin2d();
     for (ScopeOverlay* s : im.world.findAll<ScopeOverlay>())
