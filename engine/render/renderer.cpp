@@ -844,7 +844,8 @@ int Renderer::sceneHeight() const { return Impl::scaled(height(), impl_->renderS
 
 float Renderer::defaultRenderScale(const Window& window) {
     const std::string& gl = window.description();
-    // A rasteriser on the CPU pays for every pixel; four in ten fewer keep missions above 60 fps on two cores.
+    // A rasteriser on the CPU pays for every pixel: at 0.6 (a third of them, the stretch
+    // included) missions keep above 60 fps on two cores.
     for (const char* software : {"llvmpipe", "softpipe", "SwiftShader"})
         if (gl.find(software) != std::string::npos) return kSoftwareRenderScale;
 #ifdef __ANDROID__

@@ -42,7 +42,7 @@ public:
     // The share of the window's width and height the 3D scene is drawn at, from kMinRenderScale
     // to 1 (a value outside reads as the nearest, NaN as 1). Screenshots keep the window's size.
     static constexpr float kMinRenderScale = 0.25f;
-    static constexpr float kSoftwareRenderScale = 0.75f;
+    static constexpr float kSoftwareRenderScale = 0.6f;
     void setRenderScale(float scale);
     float renderScale() const;
     // The scene's own pixels at the present scale (the window's size at 1), at least 1 each.
