@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -129,7 +130,19 @@ struct Frustum {
         }
     }
 
+    // Beyond this distance from `eye` the fog hides everything (see withFog).
+    Vec3 eye{};
+    float fogReach = std::numeric_limits<float>::infinity();
+
+    // Exponential-squared fog leaves less than half a colour step of a surface past
+    // sqrt(ln 512) / density: drawing it would change no pixel.
+    void withFog(Vec3 eyeAt, float density) {
+        eye = eyeAt;
+        fogReach = std::sqrt(std::log(512.0f)) / density;
+    }
+
     bool outside(Vec3 centre, float radius) const {
+        if (distance(centre, eye) - radius > fogReach) return true;
         for (const Vec4& p : planes) {
             float length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
             if (p.x * centre.x + p.y * centre.y + p.z * centre.z + p.w < -radius * length) return true;
@@ -498,7 +511,8 @@ struct Renderer::Impl final : Overlay {
         Mat4 viewProjection = perspective(fov, aspect, nearClip, farClip) * viewMatrix(eye.position(), eye.rotation());
         Vec3 eyeAt = eye.position();
         // What lies wholly outside the view costs the rasteriser its vertices and setup anyway.
-        const Frustum view(viewProjection);
+        Frustum view(viewProjection);
+        if (look.fog && look.fogDensity > 0) view.withFog(eyeAt, look.fogDensity);
 
         std::vector<DrawItem> opaque, translucent;
         for (MeshRenderer* m : world.findAll<MeshRenderer>()) {
