@@ -48,9 +48,9 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
     cli.add_option("--height", o.height, "Screen height in pixels, headless too (default 720)");
     std::string safeArea;
     auto* renderScaleOpt = cli.add_option("--render-scale", renderScale,
-                                          "Share of the window's width and height the 3D scene is drawn at, 0.25 "
-                                          "to 1; the HUD stays sharp (default: 0.6 on a software rasteriser, 0.75 "
-                                          "on phones, else 1)");
+                                          "Share of the window's width and height a mission's 3D is drawn at, 0.25 "
+                                          "to 1, the HUD staying sharp; menus are drawn at full size (default: 0.6 "
+                                          "on a software rasteriser, 0.75 on phones, else 1)");
     cli.add_option("--safe-area", safeArea,
                    "Pixels at the left, top, right and bottom edges the UI keeps clear, as a phone's notch "
                    "or cut-out does: L,T,R,B (default 0,0,0,0)");
