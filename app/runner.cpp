@@ -39,6 +39,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
     std::string dataDir, contentDir = defaultContentDir().string(), script, events, seed, scene, settingsTrace,
                          collector;
     double seconds = 0;
+    float renderScale = 1;
     auto* headlessOpt = cli.add_flag("--headless", o.headless, "Run without a window");
     bool windowed = false;
     auto* fullscreenOpt = cli.add_flag("--fullscreen", o.fullscreen, "Play full screen at the desktop's resolution");
@@ -46,6 +47,10 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
     cli.add_option("--width", o.width, "Screen width in pixels, headless too (default 1280)");
     cli.add_option("--height", o.height, "Screen height in pixels, headless too (default 720)");
     std::string safeArea;
+    auto* renderScaleOpt = cli.add_option("--render-scale", renderScale,
+                                          "Share of the window's width and height a mission's 3D is drawn at, 0.25 "
+                                          "to 1, the HUD staying sharp; menus are drawn at full size (default: 0.6 "
+                                          "on a software rasteriser, 0.75 on phones, else 1)");
     cli.add_option("--safe-area", safeArea,
                    "Pixels at the left, top, right and bottom edges the UI keeps clear, as a phone's notch "
                    "or cut-out does: L,T,R,B (default 0,0,0,0)");
@@ -101,6 +106,13 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, RunOption
     if (o.width < 1 || o.width > 16384 || o.height < 1 || o.height > 16384) {
         err << "silent-siege: --width and --height must be from 1 to 16384 pixels\n";
         return kExitBadArguments;
+    }
+    if (*renderScaleOpt) {
+        if (!(renderScale >= 0.25f && renderScale <= 1)) {
+            err << "silent-siege: --render-scale must be from 0.25 to 1, got " << renderScale << "\n";
+            return kExitBadArguments;
+        }
+        o.renderScale = renderScale;
     }
     if (!safeArea.empty()) {
         float v[4] = {};

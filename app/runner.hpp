@@ -58,6 +58,9 @@ struct RunOptions {
     int height = 720;
     // Pixels kept free at the left, top, right and bottom edges, as a notch or cut-out does.
     engine::ui::Insets safeArea;
+    // The share of the window's size the 3D scene is drawn at; empty: the GPU's default
+    // (engine/render/renderer.hpp). Windowed only.
+    std::optional<float> renderScale;
 };
 
 // What a windowed run adds to a session: a window, a renderer and a real clock.

@@ -16,6 +16,7 @@
 #include "engine/render/window.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "engine/world.hpp"
+#include "game/game_state/scene_flow.hpp"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/web_platform.hpp"
 #endif
@@ -38,6 +39,7 @@ public:
         try {
             window_ = engine::render::Window::open(wo);
             renderer_ = std::make_unique<engine::render::Renderer>(world, *window_);
+            missionScale_ = options_.renderScale.value_or(engine::render::Renderer::defaultRenderScale(*window_));
         } catch (const engine::render::DisplayError& e) {
             err << "silent-siege: " << e.what() << "\n";
             window_.reset();
@@ -119,6 +121,12 @@ public:
         Clock::time_point now = Clock::now();
         double dt = std::chrono::duration<double>(now - last_).count();
         last_ = now;
+        // The missions' 3D is where the pixels cost; the menus draw little behind them, and at
+        // full size that costs less than stretching a smaller picture over the window.
+        std::string_view scene = world_->sceneName();
+        bool mission = scene == game::scenes::GamePlay || scene == game::scenes::StartingCutScene ||
+                       scene == game::scenes::EndingCutScene;
+        renderer_->setRenderScale(mission ? missionScale_ : 1.0f);
         // Loading before the first frame is not play time; after that the world clamps stalls.
         if (std::exchange(firstFrame_, false)) return driver_->step();
         return dt;
@@ -147,6 +155,7 @@ private:
     engine::ui::UiSystem* ui_ = nullptr;
     Clock::time_point last_;
     bool firstFrame_ = true;
+    float missionScale_ = 1;  // the render scale in missions
 };
 
 }  // namespace

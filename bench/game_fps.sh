@@ -11,6 +11,7 @@
 #             each second), then in combat with the player firing four shots a second.
 #   missions  every mission in MISSIONS (indices, default 0 to 19) a moment after its start,
 #             its guards on their posts, one after another from the level map.
+# RENDER_SCALE, when set, is passed as --render-scale (else the game's default for this GL).
 # Output, one line a measure: "NAME FPS fps, TEXTS texts drawn a frame" or, for the load,
 # "loading SECONDS s past the panel". Software GL here, so pin it as the target phone
 # would be: taskset -c 0,1 with LP_NUM_THREADS=2 for two cores.
@@ -145,7 +146,7 @@ for run in $runs; do
       ;;
   esac
   SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null "$exe" --data-dir "$d/data-$run" --width 1280 --height 720 \
-    --script "$d/$run.script" --events "$d/$run.jsonl" 2>"$d/$run.err" || {
+    ${RENDER_SCALE:+--render-scale "$RENDER_SCALE"} --script "$d/$run.script" --events "$d/$run.jsonl" 2>"$d/$run.err" || {
     grep '"type":"error"' "$d/$run.jsonl" >&2 || tail -n 5 "$d/$run.err" >&2
     exit 1
   }

@@ -138,6 +138,15 @@ Texture::Texture(const Bitmap& b, bool mipmaps) : width_(b.width), height_(b.hei
     setRepeat(mipmaps);
 }
 
+Texture::Texture(int width, int height) : width_(width), height_(height) {
+    glGenTextures(1, &id_);
+    glBindTexture(GL_TEXTURE_2D, id_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    setRepeat(false);
+}
+
 Texture::~Texture() { glDeleteTextures(1, &id_); }
 
 void Texture::bind(int unit) const {

@@ -55,6 +55,8 @@ class Texture {
 public:
     // Mipmapped and repeating for surfaces; without mipmaps (text, pictures) clamped at the edges.
     explicit Texture(const Bitmap& bitmap, bool mipmaps = true);
+    // A picture to draw into (RGBA8, undefined until drawn): smooth, no mipmaps, clamped.
+    Texture(int width, int height);
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
@@ -63,6 +65,7 @@ public:
     void setRepeat(bool repeat) const;
     int width() const { return width_; }
     int height() const { return height_; }
+    GLuint id() const { return id_; }
 
 private:
     GLuint id_ = 0;

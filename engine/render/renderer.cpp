@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -129,7 +130,19 @@ struct Frustum {
         }
     }
 
+    // Beyond this distance from `eye` the fog hides everything (see withFog).
+    Vec3 eye{};
+    float fogReach = std::numeric_limits<float>::infinity();
+
+    // Exponential-squared fog leaves less than half a colour step of a surface past
+    // sqrt(ln 512) / density: drawing it would change no pixel.
+    void withFog(Vec3 eyeAt, float density) {
+        eye = eyeAt;
+        fogReach = std::sqrt(std::log(512.0f)) / density;
+    }
+
     bool outside(Vec3 centre, float radius) const {
+        if (distance(centre, eye) - radius > fogReach) return true;
         for (const Vec4& p : planes) {
             float length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
             if (p.x * centre.x + p.y * centre.y + p.z * centre.z + p.w < -radius * length) return true;
@@ -149,6 +162,7 @@ struct Renderer::Impl final : Overlay {
     static constexpr int kTextured = 1, kCookie = 2, kFog = 4, kSkinned = 8, kPalette = 16, kSceneVariants = 32;
     std::array<std::unique_ptr<Program>, kSceneVariants> scenePrograms;
     std::unique_ptr<Program> flat;
+    std::unique_ptr<Program> stretch;  // made the first time the scene is drawn below the window's size
     std::array<std::unique_ptr<GpuMesh>, kPrimitiveCount> primitives;
     struct CustomMesh {
         bool built = false;
@@ -174,16 +188,76 @@ struct Renderer::Impl final : Overlay {
     Stats stats;
     std::set<std::string> reported;
     int width = 0, height = 0;
+    float renderScale = 1;
+    // The scene's offscreen target below a render scale of 1: a colour texture and a depth
+    // renderbuffer (ES 3.0 and WebGL 2 have both), remade when the size changes.
+    std::unique_ptr<Texture> sceneColour;
+    GLuint sceneFramebuffer = 0, sceneDepth = 0;
+    bool targetBroken = false;  // the GL refused the target: draw at full size from then on
 
     Impl(World& w, Window& win) : world(w), window(win), textures(w.config().contentDir, w.log()), texts(w.log()) {}
 
     ~Impl() override {
         glDeleteBuffers(1, &quadVbo);
         glDeleteVertexArrays(1, &quadVao);
+        glDeleteRenderbuffers(1, &sceneDepth);
+        glDeleteFramebuffers(1, &sceneFramebuffer);
+    }
+
+    static int scaled(int size, float scale) {
+        return std::max(1, static_cast<int>(std::lround(static_cast<float>(size) * scale)));
     }
 
     void reportOnce(const std::string& message) {
         if (reported.insert(message).second) world.log().error(message);
+    }
+
+    // Binds the scene's target at w x h, making it first; false (and the window's own
+    // framebuffer bound) when the GL cannot make one.
+    bool bindSceneTarget(int w, int h) {
+        if (targetBroken) return false;
+        if (!sceneFramebuffer) {
+            glGenFramebuffers(1, &sceneFramebuffer);
+            glGenRenderbuffers(1, &sceneDepth);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
+        if (!sceneColour || sceneColour->width() != w || sceneColour->height() != h) {
+            sceneColour = std::make_unique<Texture>(w, h);
+            glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+            glBindRenderbuffer(GL_RENDERBUFFER, 0);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColour->id(), 0);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+            if (GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER); status != GL_FRAMEBUFFER_COMPLETE) {
+                reportOnce("the scene's offscreen target is refused (status " + std::to_string(status) +
+                           "); the scene is drawn at the window's size");
+                targetBroken = true;
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The scene's target stretched over the window as one opaque textured quad, bilinear: the
+    // software rasteriser has a quick path for exactly that, where a blit costs it several
+    // times as much. Leaves the window's framebuffer bound for the 2D layer.
+    void stretchSceneTarget() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width, height);
+        if (!stretch)
+            stretch =
+                std::make_unique<Program>("stretch", shaders::kFlatVertex, shaders::kStretchFragment, window.gles());
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        stretch->use();
+        glUniform2f(stretch->uniform("uScreen"), static_cast<float>(width), static_cast<float>(height));
+        glUniform1i(stretch->uniform("uTexture"), 0);
+        // Upside down: the target's first row is the scene's bottom.
+        quadUv({0, 0, static_cast<float>(width), static_cast<float>(height)}, 0, 1, 1, 0, *sceneColour, {1, 1, 1, 1});
+        flush2d();
+        glEnable(GL_BLEND);
     }
 
     // --- Scene --------------------------------------------------------------------
@@ -437,7 +511,8 @@ struct Renderer::Impl final : Overlay {
         Mat4 viewProjection = perspective(fov, aspect, nearClip, farClip) * viewMatrix(eye.position(), eye.rotation());
         Vec3 eyeAt = eye.position();
         // What lies wholly outside the view costs the rasteriser its vertices and setup anyway.
-        const Frustum view(viewProjection);
+        Frustum view(viewProjection);
+        if (look.fog && look.fogDensity > 0) view.withFog(eyeAt, look.fogDensity);
 
         std::vector<DrawItem> opaque, translucent;
         for (MeshRenderer* m : world.findAll<MeshRenderer>()) {
@@ -773,6 +848,27 @@ Window& Renderer::window() const { return impl_->window; }
 int Renderer::width() const { return impl_->window.width(); }
 int Renderer::height() const { return impl_->window.height(); }
 const Renderer::Stats& Renderer::stats() const { return impl_->stats; }
+
+void Renderer::setRenderScale(float scale) {
+    impl_->renderScale = std::isfinite(scale) ? std::clamp(scale, kMinRenderScale, 1.0f) : 1.0f;
+}
+float Renderer::renderScale() const { return impl_->renderScale; }
+int Renderer::sceneWidth() const { return Impl::scaled(width(), impl_->renderScale); }
+int Renderer::sceneHeight() const { return Impl::scaled(height(), impl_->renderScale); }
+
+float Renderer::defaultRenderScale(const Window& window) {
+    const std::string& gl = window.description();
+    // A rasteriser on the CPU pays for every pixel: at 0.6 (a third of them, the stretch
+    // included) missions keep above 60 fps on two cores.
+    for (const char* software : {"llvmpipe", "softpipe", "SwiftShader"})
+        if (gl.find(software) != std::string::npos) return kSoftwareRenderScale;
+#ifdef __ANDROID__
+    // A phone's screen has more pixels than its GPU fills at 60 fps in a busy mission.
+    return 0.75f;
+#else
+    return 1.0f;
+#endif
+}
 bool Renderer::hasFrame() const { return impl_->frameWaiting; }
 
 void Renderer::render() {
@@ -782,7 +878,14 @@ void Renderer::render() {
     const std::int64_t rendersBefore = im.texts.renders();
     im.width = im.window.width();
     im.height = im.window.height();
-    glViewport(0, 0, im.width, im.height);
+    const int sceneWidth = Impl::scaled(im.width, im.renderScale),
+              sceneHeight = Impl::scaled(im.height, im.renderScale);
+    const bool toTarget =
+        (sceneWidth != im.width || sceneHeight != im.height) && im.bindSceneTarget(sceneWidth, sceneHeight);
+    if (toTarget)
+        glViewport(0, 0, sceneWidth, sceneHeight);
+    else
+        glViewport(0, 0, im.width, im.height);
     Atmosphere look = atmosphereOf(im.world);
     // Scripts switch ambient light and fog through the world's render state; once one has,
     // it decides both, and the scene's settings keep the rest (fog colour and density, sky).
@@ -800,6 +903,7 @@ void Renderer::render() {
         im.drawSky(look);
     }
     im.drawScene(look);
+    if (toTarget) im.stretchSceneTarget();
     if (guiPass) guiPass();
     im.begin2d();
     for (ScopeOverlay* s : im.world.findAll<ScopeOverlay>())

@@ -3,7 +3,9 @@
 // from the main camera (Lambert with the scene's directional lights, ambient and fog; one
 // pass, opaque first, then translucent far to near, then the particles of
 // engine/render/particles.hpp), then runs the immediate-mode GUI pass, then the 2D layer
-// (the UI). The atmosphere is the scene's RenderSettings, except that
+// (the UI). Below a render scale of 1 the sky and the scene are drawn into an offscreen
+// target that much smaller and stretched (bilinear) over the window before the GUI pass, so
+// the HUD and menus stay sharp at the window's full size. The atmosphere is the scene's RenderSettings, except that
 // once scripts have used the world's RenderState (engine/render_settings.hpp) its ambient
 // colour, fog switch and cookies apply. The frame stays in the back buffer until present(), so a
 // screenshot between frames reads exactly what was drawn.
@@ -36,6 +38,19 @@ public:
     // The size frames are drawn at: the window's drawable pixels.
     int width() const;
     int height() const;
+
+    // The share of the window's width and height the 3D scene is drawn at, from kMinRenderScale
+    // to 1 (a value outside reads as the nearest, NaN as 1). Screenshots keep the window's size.
+    static constexpr float kMinRenderScale = 0.25f;
+    static constexpr float kSoftwareRenderScale = 0.6f;
+    void setRenderScale(float scale);
+    float renderScale() const;
+    // The scene's own pixels at the present scale (the window's size at 1), at least 1 each.
+    int sceneWidth() const;
+    int sceneHeight() const;
+    // What a player of this GL gets unless they choose: the window's size where the GPU has
+    // fill rate to spare, less where pixels are the frame's cost (a software rasteriser, phones).
+    static float defaultRenderScale(const Window& window);
 
     void render() override;
     void objectDestroyed(SceneObject& object) override;

@@ -149,6 +149,18 @@ void main() {
 }
 )";
 
+// The scene's smaller picture stretched over the window: the texture alone, so the
+// rasteriser's per-pixel work is one bilinear read.
+inline constexpr const char* kStretchFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+    fragColor = texture(uTexture, vUv);
+}
+)";
+
 // Particles: camera-facing quads built on the CPU in world space. A round one is a soft
 // disc worked out from its corner coordinates, so no texture is read; fog fades matter
 // into the fog's colour and light into nothing.

@@ -61,6 +61,10 @@ TEST(CommandLine, BadArgumentsExitWithTwo) {
         {"--safe-area", "10,,0,0"},
         {"--safe-area", "700,0,600,0"},                     // nothing of a 1280 px screen left
         {"--height", "300", "--safe-area", "0,150,0,150"},  // leaves no height
+        {"--render-scale", "0.2"},
+        {"--render-scale", "1.01"},
+        {"--render-scale", "nan"},
+        {"--render-scale", "half"},
     };
     for (const auto& args : cases) {
         app::RunOptions o;
@@ -110,6 +114,12 @@ TEST(CommandLine, DefaultsAndEveryOption) {
     ASSERT_EQ(parse({"--windowed"}, win), std::nullopt);
     EXPECT_FALSE(win.fullscreen);
     EXPECT_EQ(win.safeArea, engine::ui::Insets{});
+    EXPECT_EQ(win.renderScale, std::nullopt);  // the GPU's default
+    for (float scale : {0.25f, 0.6f, 1.0f}) {
+        app::RunOptions scaled;
+        ASSERT_EQ(parse({"--render-scale", std::to_string(scale)}, scaled), std::nullopt);
+        EXPECT_EQ(scaled.renderScale, scale);
+    }
     // A phone's shape headless, with a cut-out on its left.
     app::RunOptions phone;
     ASSERT_EQ(parse({"--headless", "--width", "2400", "--height", "1080", "--safe-area", "96,0,0,24.5"}, phone),

@@ -214,6 +214,42 @@ TEST_F(Offscreen, MeshesOutsideTheViewAreCulledAndOnesReachingIntoItAreDrawn) {
     }
 }
 
+// Fog of density 0.1 leaves no colour step of a surface past 25 units (sqrt(ln 512) / 0.1):
+// what lies wholly beyond is not drawn, what reaches into it is.
+TEST_F(Offscreen, MeshesWhollyLostInTheFogAreCulled) {
+    struct Case {
+        const char* what;
+        Vec3 at, scale;
+        bool fog, drawn;
+    };
+    const Case cases[] = {
+        {"near in the fog", {0, 1, 0}, {1, 1, 1}, true, true},
+        {"its near side just inside the fog's reach", {0, 1, 19}, {1, 1, 1}, true, true},
+        {"its near side just past the fog's reach", {0, 1, 22}, {1, 1, 1}, true, false},
+        {"the same without fog", {0, 1, 22}, {1, 1, 1}, false, true},
+        {"a long wall from far away back into the reach", {0, 1, 60}, {1, 1, 100}, true, true},
+    };
+    camera();  // at (0, 1, -5)
+    engine::render::RenderSettings& look = engine::render::RenderSettings::of(world);
+    look.fogDensity = 0.1f;
+    look.fogColor = {0.5f, 0.5f, 0.5f, 1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        look.fog = c.fog;
+        SceneObject& o = mesh(c.what, Primitive::Box, c.at, c.scale, {1, 1, 1, 1});
+        o.get<MeshRenderer>()->unlit = true;
+        const Bitmap f = draw();
+        EXPECT_EQ(renderer->stats().opaqueDrawn, c.drawn ? 1 : 0);
+        EXPECT_EQ(renderer->stats().culled, c.drawn ? 0 : 1);
+        if (!c.fog) {
+            EXPECT_TRUE(near(f.pixel(kCx, kCy), {255, 255, 255, 255}, 1));
+        }
+        world.destroy(o);
+        world.frame(1.0 / 60);
+        renderer->present();
+    }
+}
+
 TEST_F(Offscreen, TranslucentZonesBlendOverWhatLiesBehindThemWhateverTheOrder) {
     camera();
     // Created first, drawn last: the zone in front, a white wall behind.
