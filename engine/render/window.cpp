@@ -21,7 +21,8 @@ struct Window::Impl {
     bool gles = false;
     std::string description;
     InputFeed feed;
-    Uint32 extras = 0;  // the sensor and haptic subsystems this window brought up
+    Uint32 extras = 0;          // the sensor and haptic subsystems this window brought up
+    GLsync inFlight = nullptr;  // offscreen: the fence of the frame still being drawn
 };
 
 namespace {
@@ -62,6 +63,7 @@ std::string glString(GLenum name) {
 Window::Window() : impl_(std::make_unique<Impl>()) {}
 
 Window::~Window() {
+    if (impl_->inFlight) glDeleteSync(impl_->inFlight);
     if (impl_->context) SDL_GL_DeleteContext(impl_->context);
     if (impl_->window) SDL_DestroyWindow(impl_->window);
     const Uint32 extras = impl_->extras;
@@ -168,7 +170,17 @@ const std::string& Window::description() const { return impl_->description; }
 
 void Window::swap() {
     SDL_GL_SwapWindow(impl_->window);
-    if (impl_->offscreen) glFinish();
+    if (!impl_->offscreen) return;
+    // A pixel-buffer surface's swap waits for nothing, and the software renderer would queue
+    // frames without end: keep one in flight, as a double-buffered screen does, so the next
+    // frame's game and draw calls run while this one is rasterised.
+    GLsync done = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    if (impl_->inFlight) {
+        glClientWaitSync(impl_->inFlight, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+        glDeleteSync(impl_->inFlight);
+    }
+    impl_->inFlight = done;
 }
 
 void Window::rumble(float strength, float seconds) { impl_->feed.rumble(strength, seconds); }
