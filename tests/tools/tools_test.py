@@ -259,12 +259,16 @@ class BalanceTest(unittest.TestCase):
         if not os.environ.get("SS_TEST_GAME"):
             self.skipTest("needs the game: --game EXE")
 
+    def balance(self, out, missions, skills):
+        """One run a mission a skill of the real game, into OUT."""
+        subprocess.run([sys.executable, os.path.join(ROOT, "tools", "balance"), "--game",
+                        os.environ["SS_TEST_GAME"], "--runs", "1", "--missions", missions, "--skills",
+                        skills, "--jobs", "2", "--no-plots", "--out", out],
+                       check=True, stdout=subprocess.DEVNULL, timeout=280)
+
     def test_a_small_run_plays_each_mission_at_each_skill_and_reports_it(self):
         with tempfile.TemporaryDirectory() as d:
-            subprocess.run([sys.executable, os.path.join(ROOT, "tools", "balance"), "--game",
-                            os.environ["SS_TEST_GAME"], "--runs", "1", "--missions", "2,3", "--skills",
-                            "novice,expert", "--jobs", "2", "--no-plots", "--out", d],
-                           check=True, stdout=subprocess.DEVNULL, timeout=280)
+            self.balance(d, "2,3", "novice,expert")
             db = sqlite3.connect(os.path.join(d, "events.db"))
             runs = db.execute("SELECT source, name, count(DISTINCT session) FROM events WHERE name LIKE 'Level_Start'"
                               " GROUP BY source, name ORDER BY source, name").fetchall()
@@ -281,10 +285,7 @@ class BalanceTest(unittest.TestCase):
 
     def test_an_expert_wins_both_sniper_missions_through_the_scope(self):
         with tempfile.TemporaryDirectory() as d:
-            subprocess.run([sys.executable, os.path.join(ROOT, "tools", "balance"), "--game",
-                            os.environ["SS_TEST_GAME"], "--runs", "1", "--missions", "6,19", "--skills",
-                            "expert", "--jobs", "2", "--no-plots", "--out", d],
-                           check=True, stdout=subprocess.DEVNULL, timeout=280)
+            self.balance(d, "6,19", "expert")
             db = sqlite3.connect(os.path.join(d, "events.db"))
             won = db.execute("SELECT name FROM events WHERE name LIKE 'Level%Success' ORDER BY name").fetchall()
             db.close()
