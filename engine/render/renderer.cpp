@@ -882,10 +882,7 @@ void Renderer::render() {
               sceneHeight = Impl::scaled(im.height, im.renderScale);
     const bool toTarget =
         (sceneWidth != im.width || sceneHeight != im.height) && im.bindSceneTarget(sceneWidth, sceneHeight);
-    if (toTarget)
-        glViewport(0, 0, sceneWidth, sceneHeight);
-    else
-        glViewport(0, 0, im.width, im.height);
+    glViewport(0, 0, toTarget ? sceneWidth : im.width, toTarget ? sceneHeight : im.height);
     Atmosphere look = atmosphereOf(im.world);
     // Scripts switch ambient light and fog through the world's render state; once one has,
     // it decides both, and the scene's settings keep the rest (fog colour and density, sky).

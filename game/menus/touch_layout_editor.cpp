@@ -65,6 +65,7 @@ void TouchLayoutEditor::onActivate() {
     wasPressed_ = pressed().has_value();
     dragging.clear();
     resizing = false;
+    banner_ = world().findPath("Canvas/Banner");
     hideBanner();
     say(kHowTo);
     place();
@@ -73,7 +74,7 @@ void TouchLayoutEditor::onActivate() {
 // The preview stands for the mission's screen: no banner band may take from it, including
 // one the menu brings up after the editor opened (the main menu's comes a second in).
 void TouchLayoutEditor::hideBanner() {
-    if (engine::SceneObject* banner = world().findPath("Canvas/Banner"); banner && banner->activeSelf()) {
+    if (engine::SceneObject* banner = banner_.get(); banner && banner->activeSelf()) {
         banner->setActive(false);
         hiddenBanner_ = banner;
     }

@@ -60,8 +60,9 @@ private:
     void say(const std::string& text);
     void hideBanner();
 
-    // The menu's banner, switched off while the editor shows so its preview has the whole
-    // screen, and on again when it closes.
+    // The menu's banner (looked up when the editor opens), switched off while the editor
+    // shows so its preview has the whole screen, and on again when it closes.
+    engine::Ref<engine::SceneObject> banner_;
     engine::Ref<engine::SceneObject> hiddenBanner_;
     engine::TouchLayout layout_;
     struct Drag {
